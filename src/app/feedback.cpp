@@ -1,0 +1,5 @@
+#include "app/feedback.h"
+
+TFeedbackForm::TFeedbackForm(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Marvetta feedback"));
+}

@@ -1,0 +1,108 @@
+// TAppForm: the main window. It carries every control of the program but the
+// dialogs: the file button and path label, the search row, the list of rows,
+// the save button, the status bar, the main menu and the list's pop-up menu.
+// The window only wires controls to the core; its handlers are spread over
+// files by concern:
+//   mainform.cpp         layout, menus, File and Help handlers, drops
+//   mainform_browse.cpp  opening a file and feeding the list (DosyaAc, ...)
+//   mainform_search.cpp  encodings, search, save and copy
+//   mainform_update.cpp  the update-check timer and the notice switch
+// Lives on the user-interface thread for the whole run.
+#pragma once
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStringList>
+
+class AlignPanel;
+class LogView;
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+class TAppForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TAppForm(QWidget* parent = nullptr);
+  ~TAppForm() override;
+
+  // ---- controls, named as in the form definition ----
+  AlignPanel* Panel1;
+  QPushButton* BitBtn1;  // "Select Log File..."
+  QLabel* Label1;        // "[None]" or the open file's path
+  AlignPanel* Panel2;
+  QLineEdit* Edit1;      // the search text
+  QPushButton* BitBtn2;  // "Search"
+  QCheckBox* CheckBox1;  // "Case-Sensitive"
+  LogView* ListView1;
+  AlignPanel* Panel3;
+  QPushButton* BitBtn4;  // "Save Results..."
+  QStatusBar* StatusBar1;
+  QLabel* StatusPanel[3];  // panel 0 progress, 1 line count, 2 elapsed time
+  QTimer* TimerChecker;
+  QFileDialog* OpenDialog1;
+  QFileDialog* SaveDialog1;
+
+  QMenu* File1;
+  QAction* SelectLogFile1;
+  QAction* Exit1;
+  QMenu* Encoding1;
+  QAction* Default1;
+  QAction* ANSI1;
+  QAction* ASCII1;
+  QAction* UTF71;
+  QAction* UTF81;
+  QAction* BigEndianUnicode1;
+  QAction* Unicode1;
+  QMenu* Help1;
+  QAction* Help2;  // "Online Help"
+  QAction* UpdateNotifications1;
+  QAction* SendFeedback1;
+  QAction* About1;
+  QMenu* PopupMenu1;
+  QAction* Copy1;
+
+  // ---- state ----
+  QString LogFileName;          // full path of the open log file
+  bool ShowingResults = false;  // the list shows search results, not file rows
+
+  // ---- handlers: start-up, File and Help menus, drops ----
+  void SelectLogFile1Click();
+  void BitBtn1Click();
+  // The dropped items in the order given: folders skipped, every file
+  // opened, an error on one dropped silently.
+  void WMDropFiles(const QStringList& paths);
+  void Exit1Click();
+  void Help2Click();
+  void About1Click();
+  void SendFeedback1Click();
+
+  // ---- log browsing ----
+  // Opens a log file for browsing. Throws on a file that cannot be read;
+  // the window is then left as a failed load leaves it.
+  void DosyaAc(const QString& str);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void FormCreate();
+  void CreateControls();
+  void CreateMenus();
+  void ShowOpenDialog();
+  void SetupBrowsing();
+};
+
+// The online help page: PublisherSiteAddress + "/help/" + the product name
+// with "A".."Z" made small and spaces turned into "-" + "/".
+QString HelpAddress(const QString& productName);
+
+// Opens a web address in the user's browser; failures are not reported.
+void OpenWebAddress(const QString& address);

@@ -1,0 +1,86 @@
+// The operating system, behind a few small functions. Everything that asks
+// the OS for something (files, error texts, names of the machine and user,
+// the marker of a running instance) goes through here; one source file per
+// platform implements it. No Qt.
+//
+// Paths are UTF-8. All functions may be called from any thread unless noted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace marvetta::platform {
+
+// An OS error: its numeric code and the system's description of it as the
+// message (what()).
+class SystemError : public std::runtime_error {
+ public:
+  explicit SystemError(int code);
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The system's description of an error code, without a final period.
+std::string ErrorDescription(int code);
+
+// The code of the last failed OS call on this thread.
+int LastErrorCode();
+
+// Codes the program raises itself for failures the OS has no call for.
+int NoDataErrorCode();        // "no data available": a missing version block
+int IsDirectoryErrorCode();   // a directory opened as a file
+
+// A file opened read-only; the program never writes the files it reads.
+// Move-only; closes on destruction. Not for concurrent use of one object.
+class ReadOnlyFile {
+ public:
+  // Throws SystemError when the file cannot be opened, or names a directory.
+  static ReadOnlyFile Open(const std::string& path);
+
+  ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+  ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  ~ReadOnlyFile();
+
+  // Reads up to `size` bytes at the current position and advances it.
+  // Returns the number read, 0 at the end. Throws SystemError on failure.
+  std::size_t Read(void* buffer, std::size_t size);
+
+  // Reads up to `size` bytes at `offset` without moving the position.
+  // Returns the number read, 0 at or past the end. Throws SystemError.
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size);
+
+  // The file's size now (it may change while the file is open).
+  std::uint64_t Size() const;
+
+  // Hints that the file will be read from start to end.
+  void AdviseSequential();
+
+ private:
+  explicit ReadOnlyFile(std::intptr_t handle) : handle_(handle) {}
+  void Close() noexcept;
+  std::intptr_t handle_ = -1;
+};
+
+// True when the path names an existing directory (links followed).
+bool IsDirectory(const std::string& path);
+
+// The full path of the running executable.
+std::string ExecutablePath();
+
+// The version block compiled into the executable file at `path`: the bytes
+// of a VS_VERSIONINFO structure. Throws SystemError when the file cannot be
+// read or carries no block.
+std::vector<std::uint8_t> ReadVersionBlock(const std::string& path);
+
+// Takes the system-wide marker of a running instance, held until the
+// process ends. Nothing reads it; a second instance runs like the first.
+void HoldInstanceMarker(const std::string& name);
+
+}  // namespace marvetta::platform

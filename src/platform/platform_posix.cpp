@@ -1,0 +1,158 @@
+// The platform seam on Linux and other POSIX systems.
+#include "platform/platform.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+namespace marvetta::platform {
+
+// The ELF section the build puts the version block into.
+constexpr std::string_view kVersionSection = ".marvetta.version";
+
+SystemError::SystemError(int code) : std::runtime_error(ErrorDescription(code)), code_(code) {}
+
+std::string ErrorDescription(int code) {
+  char buffer[256];
+  // The GNU strerror_r returns the text, which may or may not be `buffer`.
+  return ::strerror_r(code, buffer, sizeof buffer);
+}
+
+int LastErrorCode() { return errno; }
+int NoDataErrorCode() { return ENODATA; }
+int IsDirectoryErrorCode() { return EISDIR; }
+
+ReadOnlyFile ReadOnlyFile::Open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SystemError(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw SystemError(EISDIR);
+  }
+  return ReadOnlyFile(fd);
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+ReadOnlyFile::~ReadOnlyFile() { Close(); }
+
+void ReadOnlyFile::Close() noexcept {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+std::size_t ReadOnlyFile::Read(void* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw SystemError(errno);
+  }
+}
+
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw SystemError(errno);
+  }
+}
+
+std::uint64_t ReadOnlyFile::Size() const {
+  struct stat st {};
+  if (::fstat(static_cast<int>(handle_), &st) != 0) throw SystemError(errno);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void ReadOnlyFile::AdviseSequential() {
+  ::posix_fadvise(static_cast<int>(handle_), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+bool IsDirectory(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : path.string();
+}
+
+namespace {
+
+template <typename T>
+bool ReadStruct(ReadOnlyFile& file, std::uint64_t offset, T* out) {
+  return file.ReadAt(offset, out, sizeof(T)) == sizeof(T);
+}
+
+// Finds the named section in a 64-bit ELF file; returns its bytes, or
+// nothing when the file is not such a file or has no such section.
+std::vector<std::uint8_t> FindElfSection(ReadOnlyFile& file, std::string_view name) {
+  Elf64_Ehdr header{};
+  if (!ReadStruct(file, 0, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr) ||
+      header.e_shstrndx >= header.e_shnum)
+    return {};
+  auto section_header = [&](unsigned index, Elf64_Shdr* out) {
+    return ReadStruct(file, header.e_shoff + std::uint64_t{index} * sizeof(Elf64_Shdr), out);
+  };
+  Elf64_Shdr names{};
+  if (!section_header(header.e_shstrndx, &names)) return {};
+  for (unsigned i = 0; i < header.e_shnum; ++i) {
+    Elf64_Shdr section{};
+    if (!section_header(i, &section) || section.sh_name >= names.sh_size) continue;
+    char candidate[64] = {};
+    file.ReadAt(names.sh_offset + section.sh_name, candidate, sizeof candidate - 1);
+    if (name != candidate || section.sh_type == SHT_NOBITS) continue;
+    if (section.sh_size > (1u << 20)) return {};
+    std::vector<std::uint8_t> bytes(section.sh_size);
+    if (file.ReadAt(section.sh_offset, bytes.data(), bytes.size()) != bytes.size()) return {};
+    return bytes;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadVersionBlock(const std::string& path) {
+  ReadOnlyFile file = ReadOnlyFile::Open(path);
+  std::vector<std::uint8_t> block = FindElfSection(file, kVersionSection);
+  if (block.empty()) throw SystemError(ENODATA);
+  return block;
+}
+
+void HoldInstanceMarker(const std::string& name) {
+  // An abstract-namespace socket name: it exists while the socket is open
+  // and vanishes with the process. The result is not examined.
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::size_t length = std::min(name.size(), sizeof address.sun_path - 1);
+  std::memcpy(address.sun_path + 1, name.data(), length);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address),
+             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length)) != 0)
+    ::close(fd);  // another instance holds it; we run all the same
+}
+
+}  // namespace marvetta::platform
