@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QIcon>
 
 void SetUpApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("Marvetta"));

@@ -16,12 +16,13 @@ void ShowMessageBox(QMessageBox::Icon icon, const QString& caption, const QStrin
 
 void ShowErrorBox(const QString& message);
 
-// Wraps an event handler so that an exception leaving it reaches the box.
+// Wraps an event handler that takes no arguments so that an exception
+// leaving it reaches the box. Signals with arguments connect to it too.
 template <typename Handler>
 auto Guarded(Handler handler) {
-  return [handler = std::move(handler)](auto&&... args) {
+  return [handler = std::move(handler)]() {
     try {
-      handler(std::forward<decltype(args)>(args)...);
+      handler();
     } catch (const std::exception& e) {
       ShowErrorBox(QString::fromStdString(e.what()));
     }

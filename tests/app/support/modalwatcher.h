@@ -1,0 +1,32 @@
+// Answers the modal windows a test provokes. While it lives, it looks for
+// an active modal widget every few milliseconds: a QMessageBox is recorded
+// (caption, text, icon) and closed with OK; any other modal dialog is handed
+// to `onDialog`, which must close it (by default it is rejected).
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class QDialog;
+
+class ModalWatcher : public QObject {
+  Q_OBJECT
+ public:
+  struct Box {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon;
+  };
+
+  ModalWatcher();
+
+  QList<Box> boxes;
+  std::function<void(QDialog*)> onDialog;
+
+ private:
+  void poll();
+  QTimer timer_;
+};
