@@ -55,10 +55,12 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
   setAcceptDrops(true);
   CreateControls();
   CreateMenus();
-  SetupBrowsing();
-
   TimerChecker = new QTimer(this);
   TimerChecker->setInterval(1000);
+
+  SetupBrowsing();
+  SetupSearch();
+  SetupUpdateCheck();
 
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -88,6 +88,12 @@ class TAppForm : public QMainWindow {
   // the window is then left as a failed load leaves it.
   void DosyaAc(const QString& str);
 
+  // ---- search and results ----
+  // Row `row` of the list while it shows search results.
+  QString ResultRowText(qint64 row) const;
+
+  // ---- update check ----
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -98,6 +104,8 @@ class TAppForm : public QMainWindow {
   void CreateMenus();
   void ShowOpenDialog();
   void SetupBrowsing();
+  void SetupSearch();
+  void SetupUpdateCheck();
 };
 
 // The online help page: PublisherSiteAddress + "/help/" + the product name
