@@ -1,0 +1,90 @@
+// ResultStore: the lines a search found, in file order, each without its
+// line terminator. Built for millions of lines: the text of all lines lives
+// in a few large chunks (never one heap string per line, never a doubling
+// copy of one huge buffer), plus one 64-bit offset per line.
+//
+// Lines are kept as WTF-8: UTF-8, but a lone UTF-16 surrogate (which the
+// UTF-16 and UTF-7 decoders may produce) is kept as its own three-byte form,
+// so line_utf16(i) gives back exactly the code units that were appended.
+//
+// Layout: chunks of kChunkSize bytes, filled front to back; a line never
+// straddles two chunks (a line that does not fit in what is left of the
+// current chunk starts the next one; a line longer than kChunkSize gets a
+// chunk of its own size). Every chunk has a base in one logical byte space;
+// a line's start is a logical offset, its end the next line's start or the
+// used end of its chunk, whichever is smaller.
+//
+// Move-only. Not for concurrent use while it is being appended to; reading
+// from several threads is safe once appending has stopped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marvetta {
+
+class ResultStore {
+ public:
+  static constexpr std::size_t kChunkSize = std::size_t{4} << 20;
+
+  ResultStore() = default;
+  ResultStore(ResultStore&&) noexcept = default;
+  ResultStore& operator=(ResultStore&&) noexcept = default;
+  ResultStore(const ResultStore&) = delete;
+  ResultStore& operator=(const ResultStore&) = delete;
+
+  std::size_t size() const { return starts_.size(); }
+  bool empty() const { return starts_.empty(); }
+
+  // Line i (i < size()) as WTF-8 bytes. The view stays valid while the store
+  // lives and is not cleared or moved from; appending does not move text.
+  std::string_view line(std::size_t i) const;
+
+  // Line i as the UTF-16 code units that were appended.
+  std::u16string line_utf16(std::size_t i) const;
+
+  // Adds a line at the end. Throws std::bad_alloc when memory runs out; the
+  // store then holds the lines before it.
+  void append(std::u16string_view text);
+
+  // Adds a line given as bytes that are already well-formed UTF-8 (or
+  // WTF-8); they are stored as they are.
+  void append_utf8(std::string_view bytes);
+
+  void clear();
+
+  // Bytes of line text held (terminators are not stored).
+  std::uint64_t text_bytes() const { return text_bytes_; }
+
+ private:
+  struct Chunk {
+    std::uint64_t base = 0;  // logical offset of its first byte
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+    std::unique_ptr<char[]> bytes;
+  };
+
+  // Room for `length` bytes of one line; returns where to write them.
+  char* Reserve(std::size_t length);
+  const Chunk& ChunkOf(std::uint64_t offset) const;
+
+  std::vector<Chunk> chunks_;
+  std::deque<std::uint64_t> starts_;  // logical start of every line
+  std::uint64_t text_bytes_ = 0;
+  std::string scratch_;  // conversion buffer for append(u16string_view)
+};
+
+// Writes the lines to a file created anew (an existing one is replaced), in
+// the system code page, which here is UTF-8 (a lone surrogate becomes
+// U+FFFD), without a byte-order mark, every line followed by CR LF.
+// Throws std::runtime_error "Cannot create file "<path>". <reason>" when the
+// file cannot be created and "Stream write error" when writing fails; the
+// file then keeps what was written.
+void WriteResultsFile(const ResultStore& lines, const std::string& path);
+
+}  // namespace marvetta
