@@ -42,6 +42,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -85,9 +86,15 @@ class TLineReader {
   // Reads up to `size` more bytes onto the end of block_; a failed read
   // counts as no bytes. Returns how many were added.
   std::size_t ReadMore(std::size_t size);
+  // Ends block_ where the decoder's BlockEnd says (fill step 3), never
+  // inside the first `skip` bytes (the mark); the bytes cut off are read
+  // again by the next fill. Returns true when it cut something.
+  bool CutAtBlockEnd(std::size_t skip);
+  // Decodes block_ after the mark into text; throws RejectedBlockError.
+  void DecodeBlock(std::size_t skip, std::u16string& text) const;
   std::size_t Buffered() const { return text_.size() - head_; }
 
-  platform::ReadOnlyFile file_;
+  std::optional<platform::ReadOnlyFile> file_;
   const Decoder* decoder_;
   std::u16string text_;   // buffered text: text_[head_..] not yet handed out
   std::size_t head_ = 0;

@@ -54,7 +54,12 @@ class ReadOnlyFile {
 
   // Reads up to `size` bytes at `offset` without moving the position.
   // Returns the number read, 0 at or past the end. Throws SystemError.
+  // Several threads may call it on one object at once.
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size);
+
+  // True for a plain file; false for a FIFO, socket or device (which Open
+  // opens without waiting for a writer).
+  bool IsRegularFile() const;
 
   // The file's size now (it may change while the file is open).
   std::uint64_t Size() const;
@@ -65,6 +70,30 @@ class ReadOnlyFile {
  private:
   explicit ReadOnlyFile(std::intptr_t handle) : handle_(handle) {}
   void Close() noexcept;
+  std::intptr_t handle_ = -1;
+};
+
+// A file created anew for writing: an existing file of that name is
+// truncated. Move-only; closes on destruction (errors then go unreported).
+class NewFile {
+ public:
+  // Throws SystemError when the file cannot be created.
+  static NewFile Create(const std::string& path);
+
+  NewFile(NewFile&& other) noexcept;
+  NewFile& operator=(NewFile&& other) noexcept;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile();
+
+  // Writes all `size` bytes. Throws SystemError on failure (disk full).
+  void Write(const void* data, std::size_t size);
+
+  // Closes the file. Throws SystemError when the close reports a failed write.
+  void Close();
+
+ private:
+  explicit NewFile(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_ = -1;
 };
 
