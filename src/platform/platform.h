@@ -112,4 +112,22 @@ std::vector<std::uint8_t> ReadVersionBlock(const std::string& path);
 // process ends. Nothing reads it; a second instance runs like the first.
 void HoldInstanceMarker(const std::string& name);
 
+// Facts about the machine, sent with the update check. None throws.
+std::string ComputerName();  // the host name, at most its first 15 characters
+std::string UserName();      // the login name, "Unknown" when it cannot be had
+// The machine's identifier (/etc/machine-id), "" when it has none. It is
+// confidential: never send it as it is (the update check sends a keyed hash).
+std::string MachineId();
+
+// The facts the operating-system description is built from: the text of
+// the os-release file ("" when missing) and uname's name, release and
+// machine.
+struct SystemFacts {
+  std::string osRelease;
+  std::string sysname;
+  std::string release;
+  std::string machine;
+};
+SystemFacts ReadSystemFacts();
+
 }  // namespace marvetta::platform

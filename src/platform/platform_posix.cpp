@@ -3,9 +3,11 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -200,6 +202,59 @@ void HoldInstanceMarker(const std::string& name) {
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address),
              static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length)) != 0)
     ::close(fd);  // another instance holds it; we run all the same
+}
+
+namespace {
+
+// A small text file's content, "" when it cannot be read.
+std::string ReadSmallFile(const char* path) {
+  std::string text;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  ssize_t n;
+  while (text.size() < 65536 && (n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+std::string ComputerName() {
+  char name[256] = "";
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return std::string(name).substr(0, 15);
+}
+
+std::string UserName() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? size : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+      !found->pw_name || !*found->pw_name || std::strlen(found->pw_name) > 254) {
+    return "Unknown";
+  }
+  return found->pw_name;
+}
+
+std::string MachineId() {
+  std::string id = ReadSmallFile("/etc/machine-id");
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  return id;
+}
+
+SystemFacts ReadSystemFacts() {
+  SystemFacts facts;
+  facts.osRelease = ReadSmallFile("/etc/os-release");
+  if (facts.osRelease.empty()) facts.osRelease = ReadSmallFile("/usr/lib/os-release");
+  utsname names{};
+  if (::uname(&names) == 0) {
+    facts.sysname = names.sysname;
+    facts.release = names.release;
+    facts.machine = names.machine;
+  }
+  return facts;
 }
 
 }  // namespace marvetta::platform
