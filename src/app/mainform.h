@@ -93,6 +93,13 @@ class TAppForm : public QMainWindow {
   QString ResultRowText(qint64 row) const;
 
   // ---- update check ----
+  bool CheckStarted = false;  // set on TimerChecker's first tick
+  // First tick: starts the check thread. Later ticks: once the check is
+  // done, stop, enable the switch (without its mark when ShowUpdate was 0)
+  // and show the notice when a new version was found.
+  void TimerCheckerTimer();
+  // Toggles the switch's mark and stores ShowUpdate as "0" or "1".
+  void UpdateNotifications1Click();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
