@@ -2,6 +2,21 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+
+void ChooseFile(QDialog* dialog, const QString& path) {
+  auto* chooser = qobject_cast<QFileDialog*>(dialog);
+  auto* name = chooser ? chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+  if (!name) {
+    dialog->reject();
+    return;
+  }
+  chooser->setDirectory(QFileInfo(path).path());
+  name->setText(QFileInfo(path).fileName());
+  dialog->accept();
+}
 
 ModalWatcher::ModalWatcher() {
   connect(&timer_, &QTimer::timeout, this, &ModalWatcher::poll);

@@ -12,6 +12,10 @@
 
 class QDialog;
 
+// Answers a file dialog (open or save) as a user would: goes to the
+// folder of `path`, types its file name and confirms.
+void ChooseFile(QDialog* dialog, const QString& path);
+
 class ModalWatcher : public QObject {
   Q_OBJECT
  public:
