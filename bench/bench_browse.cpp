@@ -1,0 +1,60 @@
+// Browsing a log: the load (count, index and the first 1000 rows) and 60
+// rows read at the start and at the end of the file, as the window does
+// them. The file is named by MARVETTA_BENCH_LOG; compare_browse.py makes
+// one and sets it.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/lineindex.h"
+#include "core/logfile.h"
+#include "core/rangereader.h"
+
+namespace {
+
+const std::string& LogPath() {
+  static const std::string path = [] {
+    const char* value = std::getenv("MARVETTA_BENCH_LOG");
+    if (value == nullptr) {
+      std::fprintf(stderr, "Set MARVETTA_BENCH_LOG to a log file.\n");
+      std::exit(2);
+    }
+    return std::string(value);
+  }();
+  return path;
+}
+
+marvetta::LineIndex IndexOf(const std::string& path) {
+  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path);
+  return marvetta::BuildLineIndex(file);
+}
+
+void BM_Load(benchmark::State& state) {
+  for (auto _ : state) {
+    marvetta::LineIndex index = IndexOf(LogPath());
+    auto rows = marvetta::ReadRows(LogPath(), index, 0, 999);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ReadSixtyRows(benchmark::State& state, bool at_end) {
+  static const marvetta::LineIndex index = IndexOf(LogPath());
+  const std::int64_t first = at_end ? index.line_count() - 60 : 0;
+  for (auto _ : state) {
+    auto rows = marvetta::ReadRows(LogPath(), index, first, first + 59);
+    if (rows.size() != 60) state.SkipWithError("fewer than 60 rows");
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+
+void BM_RowsAtStart(benchmark::State& state) { ReadSixtyRows(state, false); }
+void BM_RowsAtEnd(benchmark::State& state) { ReadSixtyRows(state, true); }
+BENCHMARK(BM_RowsAtStart)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RowsAtEnd)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

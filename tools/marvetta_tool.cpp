@@ -1,0 +1,70 @@
+// The command dispatch of marvetta-tool; the commands are in the
+// marvetta_tool_*.cpp files beside this one.
+#include "marvetta_tool.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace {
+
+std::vector<ToolCommand>& Commands() {
+  static std::vector<ToolCommand> commands;
+  return commands;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage:\n");
+  std::vector<ToolCommand> sorted = Commands();
+  std::sort(sorted.begin(), sorted.end(),
+            [](const ToolCommand& a, const ToolCommand& b) { return a.name < b.name; });
+  for (const ToolCommand& command : sorted)
+    std::fprintf(stderr, "  marvetta-tool %.*s %.*s\n", static_cast<int>(command.name.size()),
+                 command.name.data(), static_cast<int>(command.usage.size()),
+                 command.usage.data());
+  return 2;
+}
+
+}  // namespace
+
+bool RegisterToolCommand(const ToolCommand& command) {
+  Commands().push_back(command);
+  return true;
+}
+
+long long ParseCount(const std::string& text, const char* what) {
+  long long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+    throw UsageError(std::string(what) + " is not a number from 0 up: \"" + text + "\"");
+  return value;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string name = argv[1];
+  auto command = std::find_if(Commands().begin(), Commands().end(),
+                              [&](const ToolCommand& c) { return c.name == name; });
+  if (command == Commands().end()) {
+    std::fprintf(stderr, "marvetta-tool: unknown command \"%s\"\n", name.c_str());
+    return Usage();
+  }
+  try {
+    int status = command->run(ToolArguments(argv + 2, argv + argc));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "marvetta-tool: cannot write the output\n");
+      return 1;
+    }
+    return status;
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "marvetta-tool: %s\nusage: marvetta-tool %.*s %.*s\n", e.what(),
+                 static_cast<int>(command->name.size()), command->name.data(),
+                 static_cast<int>(command->usage.size()), command->usage.data());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "marvetta-tool: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,37 @@
+// marvetta-tool: the command line over the core, for scripts and
+// benchmarks. Each command lives in a file of its own
+// (marvetta_tool_<name>.cpp) and puts itself in the table main dispatches
+// on with one line:
+//
+//   static const bool registered = RegisterToolCommand({"count", "FILE", CountCommand});
+//
+// A command gets its arguments after its name, writes its result to
+// standard output and returns the exit status. Errors are thrown as
+// exceptions: main prints them to standard error and exits with 1; a
+// UsageError also prints the command's usage and exits with 2.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using ToolArguments = std::vector<std::string>;
+
+struct ToolCommand {
+  std::string_view name;
+  std::string_view usage;  // the arguments, as in "FILE FIRST LAST"
+  int (*run)(const ToolArguments& arguments);
+};
+
+// Adds `command` to the table; returns true so it can initialise a static.
+bool RegisterToolCommand(const ToolCommand& command);
+
+// Wrong arguments for a command.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `text` as a non-negative 64-bit number; throws UsageError naming `what`.
+long long ParseCount(const std::string& text, const char* what);

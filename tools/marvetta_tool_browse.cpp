@@ -1,0 +1,53 @@
+// marvetta-tool count and rows: the line count of a file, and rows of it as
+// the viewer's list shows them.
+#include <cstdio>
+#include <string>
+
+#include "core/lineindex.h"
+#include "core/logfile.h"
+#include "core/rangereader.h"
+#include "core/utf.h"
+#include "marvetta_tool.h"
+
+namespace {
+
+marvetta::ReadAtFunction ReaderOf(marvetta::platform::ReadOnlyFile& file) {
+  return [&file](std::uint64_t offset, void* buffer, std::size_t size) {
+    return file.ReadAt(offset, buffer, size);
+  };
+}
+
+// count FILE: the number of lines, in plain decimal.
+int CountCommand(const ToolArguments& arguments) {
+  if (arguments.size() != 1) throw UsageError("count takes one file");
+  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(arguments[0]);
+  const marvetta::LineIndex index = marvetta::BuildLineIndex(file);
+  std::printf("%lld\n", static_cast<long long>(index.line_count()));
+  return 0;
+}
+
+// rows FILE FIRST LAST: rows FIRST to LAST (from 0, inclusive, stopping at
+// the file's last row), in UTF-8, each followed by LF.
+int RowsCommand(const ToolArguments& arguments) {
+  if (arguments.size() != 3) throw UsageError("rows takes a file and two row numbers");
+  const long long first = ParseCount(arguments[1], "FIRST");
+  const long long last = ParseCount(arguments[2], "LAST");
+  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(arguments[0]);
+  const marvetta::LineIndex index = marvetta::BuildLineIndex(file);
+  std::string out;
+  marvetta::VisitRows(ReaderOf(file), index, first, last, [&out](std::u16string& text) {
+    out += marvetta::Utf16ToUtf8(text);
+    out += '\n';
+    if (out.size() >= (1u << 16)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  });
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+const bool registered = RegisterToolCommand({"count", "FILE", CountCommand}) &&
+                        RegisterToolCommand({"rows", "FILE FIRST LAST", RowsCommand});
+
+}  // namespace
