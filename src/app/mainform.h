@@ -14,6 +14,11 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QStringList>
+#include <string>
+#include <vector>
+
+#include "core/lineindex.h"
+#include "core/rowcache.h"
 
 class AlignPanel;
 class LogView;
@@ -87,6 +92,20 @@ class TAppForm : public QMainWindow {
   // Opens a log file for browsing. Throws on a file that cannot be read;
   // the window is then left as a failed load leaves it.
   void DosyaAc(const QString& str);
+  // ListView1's row text: a result line while ShowingResults, else the row
+  // from RowCache (empty when it is not cached).
+  QString ListView1Data(qint64 row) const;
+  // ListView1's announcement of the rows it is about to paint.
+  void ListView1DataHint(qint64 StartIndex, qint64 EndIndex);
+  // Makes sure rows StartIndex..EndIndex of the open file are in RowCache.
+  void MyListCacheEkle(qint64 StartIndex, qint64 EndIndex);
+  // Rows basla..bitir of the file `dosyaadi`, as the list shows them, read
+  // through LogIndex (which must describe that file). Throws when the file
+  // cannot be opened or read.
+  std::vector<std::u16string> OkuBFS(const QString& dosyaadi, qint64 basla, qint64 bitir) const;
+
+  marvetta::RowCache RowCache;   // cached rows of the open file, most recent first
+  marvetta::LineIndex LogIndex;  // line count and checkpoints of the open file
 
   // ---- search and results ----
   // Row `row` of the list while it shows search results.
