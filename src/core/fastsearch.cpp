@@ -426,14 +426,10 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
 
   // The parts' lines follow each other; where memory ran out the search
   // ends with the lines found so far.
-  outcome.lines = std::move(results[0].lines);
-  bool complete = !results[0].out_of_memory;
   try {
-    for (std::size_t i = 1; i < results.size() && complete; ++i) {
-      ResultStore& lines = results[i].lines;
-      for (std::size_t k = 0; k < lines.size(); ++k) outcome.lines.append_utf8(lines.line(k));
-      complete = !results[i].out_of_memory;
-      lines.clear();
+    for (PartResult& result : results) {
+      outcome.lines.append_all(std::move(result.lines));
+      if (result.out_of_memory) break;
     }
   } catch (const std::bad_alloc&) {
   }

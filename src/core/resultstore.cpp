@@ -31,6 +31,7 @@ char* ResultStore::Reserve(std::size_t length) {
     chunk.base = chunks_.empty() ? 0 : chunks_.back().base + chunks_.back().capacity;
     chunk.capacity = std::max(length, kChunkSize);
     chunk.bytes = std::make_unique_for_overwrite<char[]>(chunk.capacity);
+    platform::AdviseLargePages(chunk.bytes.get(), chunk.capacity);
     chunks_.push_back(std::move(chunk));
   }
   Chunk& chunk = chunks_.back();
@@ -50,6 +51,20 @@ void ResultStore::append(std::u16string_view text) {
   scratch_.clear();
   AppendWtf8(text, scratch_);
   append_utf8(scratch_);
+}
+
+void ResultStore::append_all(ResultStore&& other) {
+  // Past the end of this store's logical space, so bases keep rising and
+  // this store's last line still ends at its chunk's used end.
+  const std::uint64_t shift =
+      chunks_.empty() ? 0 : chunks_.back().base + chunks_.back().capacity;
+  for (std::uint64_t start : other.starts_) starts_.push_back(start + shift);
+  for (Chunk& chunk : other.chunks_) {
+    chunk.base += shift;
+    chunks_.push_back(std::move(chunk));
+  }
+  text_bytes_ += other.text_bytes_;
+  other.clear();
 }
 
 void ResultStore::clear() {

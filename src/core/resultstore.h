@@ -56,6 +56,11 @@ class ResultStore {
   // WTF-8); they are stored as they are.
   void append_utf8(std::string_view bytes);
 
+  // Moves every line of `other` to the end, without copying its text (its
+  // chunks join this store's); `other` is left empty. Parts of a file
+  // searched side by side are joined this way.
+  void append_all(ResultStore&& other);
+
   void clear();
 
   // Bytes of line text held (terminators are not stored).

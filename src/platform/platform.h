@@ -97,6 +97,11 @@ class NewFile {
   std::intptr_t handle_ = -1;
 };
 
+// Hints that [address, address + size), a large buffer filled once, should
+// be backed by large pages where the system has them: most page faults of
+// filling it go. It may do nothing.
+void AdviseLargePages(void* address, std::size_t size);
+
 // True when the path names an existing directory (links followed).
 bool IsDirectory(const std::string& path);
 

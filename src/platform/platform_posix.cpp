@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -134,6 +135,21 @@ void NewFile::Close() {
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
   if (fd >= 0 && ::close(fd) != 0) throw SystemError(errno);
+}
+
+void AdviseLargePages(void* address, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  // Only the whole pages inside the buffer; the system then backs every
+  // large-page-aligned stretch of them with one large page.
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(address);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t last = (start + size) / page * page;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)address;
+  (void)size;
+#endif
 }
 
 bool IsDirectory(const std::string& path) {
