@@ -59,7 +59,7 @@ QFont Tahoma(int pixels) {
   return font;
 }
 
-void SetTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
   QPalette colors = widget->palette();
   colors.setColor(role, color);
   widget->setPalette(colors);
@@ -86,7 +86,7 @@ TAboutBox::TAboutBox(QWidget* parent)
       rain_(MatrixRandom) {
   setObjectName(QStringLiteral("AboutBox"));
   setFont(Tahoma(11));
-  SetTextColor(this, QPalette::Window, Qt::black);
+  SetColor(this, QPalette::Window, Qt::black);
   CreateControls();
   setFixedSize(kClientWidth, kClientHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -100,8 +100,8 @@ void TAboutBox::CreateControls() {
   Panel1->setLineWidth(1);
   Panel1->setGeometry(48, 42, 350, 291);
   Panel1->setAutoFillBackground(true);
-  SetTextColor(Panel1, QPalette::Window, Qt::black);
-  SetTextColor(Panel1, QPalette::WindowText, Qt::white);
+  SetColor(Panel1, QPalette::Window, Qt::black);
+  SetColor(Panel1, QPalette::WindowText, Qt::white);
 
   Image2 = new QLabel(Panel1);
   Image2->setGeometry(3, 1, 344, 105);
@@ -122,13 +122,13 @@ void TAboutBox::CreateControls() {
   Label2->setTextFormat(Qt::PlainText);
   Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label2->setFont(Tahoma(16));
-  SetTextColor(Label2, QPalette::WindowText, Qt::white);
+  SetColor(Label2, QPalette::WindowText, Qt::white);
 
   BitBtn1 = new QPushButton(Panel1);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setGeometry(49, 224, 122, 33);
   BitBtn1->setFont(Tahoma(16));
-  SetTextColor(BitBtn1, QPalette::ButtonText, Qt::black);
+  SetColor(BitBtn1, QPalette::ButtonText, Qt::black);
   BitBtn1->setDefault(true);
   connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
 
@@ -152,7 +152,7 @@ void TAboutBox::CreateControls() {
   Label5->setTextFormat(Qt::PlainText);
   Label5->setAlignment(Qt::AlignCenter);
   Label5->setCursor(Qt::PointingHandCursor);
-  SetTextColor(Label5, QPalette::WindowText, QColor(0, 255, 0));
+  SetColor(Label5, QPalette::WindowText, QColor(0, 255, 0));
   const int link_height = Label5->sizeHint().height();
   Label5->setGeometry(4, 291 - 1 - 3 - link_height, 342, link_height);
 
@@ -222,31 +222,31 @@ void TAboutBox::ResetMatrix() {
 void TAboutBox::tmTimerTimer() { MatrixTick(); }
 
 void TAboutBox::MatrixTick() {
-  rain_.Tick([this](const marvetta::MatrixDrop& drop, char c) { DrawDrop(drop, c); });
+  QPainter canvas(&surface_);
+  canvas.setFont(matrixFont_);
+  rain_.Tick([&](const marvetta::MatrixDrop& drop, char c) { DrawDrop(canvas, drop, c); });
   update();
 }
 
-void TAboutBox::DrawDrop(const marvetta::MatrixDrop& drop, char c) {
+void TAboutBox::DrawDrop(QPainter& canvas, const marvetta::MatrixDrop& drop, char c) {
   using marvetta::kMatrixCharHeight;
   using marvetta::kMatrixCharWidth;
   const marvetta::MatrixDropCells cells = marvetta::DropCells(drop, rain_.grid().height);
   const marvetta::MatrixDropColors colors = marvetta::DropColors(drop.brightness);
   const int x = cells.column * kMatrixCharWidth;
 
-  QPainter painter(&surface_);
-  painter.fillRect(x, cells.eraseRow * kMatrixCharHeight, kMatrixCharWidth, kMatrixCharHeight,
-                   Qt::black);
-  painter.setFont(matrixFont_);
+  canvas.fillRect(x, cells.eraseRow * kMatrixCharHeight, kMatrixCharWidth, kMatrixCharHeight,
+                  Qt::black);
   const QString text(QChar::fromLatin1(c));
-  const QFontMetrics metrics(matrixFont_);
+  const QFontMetrics metrics = canvas.fontMetrics();
   // Each character is written on an opaque black ground, replacing what
   // was under it.
   auto write = [&](int row, const marvetta::MatrixColor& color) {
     const QRect cell(x, row * kMatrixCharHeight, metrics.horizontalAdvance(text),
                      kMatrixCharHeight);
-    painter.fillRect(cell, Qt::black);
-    painter.setPen(ToQColor(color));
-    painter.drawText(cell.x(), cell.y() + metrics.ascent(), text);
+    canvas.fillRect(cell, Qt::black);
+    canvas.setPen(ToQColor(color));
+    canvas.drawText(cell.x(), cell.y() + metrics.ascent(), text);
   };
   if (cells.dimRow >= 0) write(cells.dimRow, colors.dim);
   write(cells.headRow, colors.head);

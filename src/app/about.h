@@ -22,6 +22,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QPainter;
 class QPushButton;
 class QTimer;
 
@@ -70,7 +71,8 @@ class TAboutBox : public QDialog {
   void StartMatrix();
   void ResetMatrix();
   void MatrixTick();
-  void DrawDrop(const marvetta::MatrixDrop& drop, char c);
+  // Draws one drop with the character `c` on the surface (`canvas`).
+  void DrawDrop(QPainter& canvas, const marvetta::MatrixDrop& drop, char c);
   // Drag-move (FormMouseDown, FormMouseMove, FormMouseUp); true when the
   // event was one of them.
   bool DragEvent(QEvent* event);
