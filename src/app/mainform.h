@@ -14,10 +14,13 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QStringList>
+
 #include <string>
 #include <vector>
 
+#include "core/encoding.h"
 #include "core/lineindex.h"
+#include "core/resultstore.h"
 #include "core/rowcache.h"
 
 class AlignPanel;
@@ -108,8 +111,26 @@ class TAppForm : public QMainWindow {
   marvetta::LineIndex LogIndex;  // line count and checkpoints of the open file
 
   // ---- search and results ----
+  marvetta::ResultStore ResultLines;  // the lines the last search found
   // Row `row` of the list while it shows search results.
   QString ResultRowText(qint64 row) const;
+  // The Encoding items: each checks itself and unchecks the six others.
+  void Default1Click();
+  void ANSI1Click();
+  void ASCII1Click();
+  void UTF71Click();
+  void UTF81Click();
+  void BigEndianUnicode1Click();
+  void Unicode1Click();
+  // The search's decoder: the first checked of ANSI1, ASCII1, UTF71, UTF81,
+  // BigEndianUnicode1, Unicode1; the system code page when none is.
+  marvetta::Encoding ChosenEncoding() const;
+  // Search: the lines of LogFileName that contain Edit1's text.
+  void BitBtn2Click();
+  // "Save Results...": ResultLines to the file chosen in SaveDialog1.
+  void BitBtn4Click();
+  // "Copy": the selected rows as shown, each followed by CR LF.
+  void Copy1Click();
 
   // ---- update check ----
   bool CheckStarted = false;  // set on TimerChecker's first tick
@@ -131,6 +152,7 @@ class TAppForm : public QMainWindow {
   void ShowOpenDialog();
   void SetupBrowsing();
   void SetupSearch();
+  void CheckEncodingItem(QAction* item);
   void SetupUpdateCheck();
 };
 
