@@ -356,7 +356,12 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
   const bool wide = IsWide(encoding);
   std::uint64_t size, begin = 0, end;
   try {
+    // The size of anything but a plain file (a pipe), and the size 0 of a
+    // file under /proc, say nothing of what reading it gives. (A truly empty
+    // file costs the reference nothing.) A size larger than what can be
+    // read makes a read come short, which hands the file over as well.
     size = file.Size();
+    if (!file.IsRegularFile() || size == 0) return reference();
     std::string_view mark = plan.decoder->ByteOrderMark();
     char head[4] = {};
     if (!mark.empty() && size >= mark.size() && ReadFully(file, 0, head, mark.size()) &&

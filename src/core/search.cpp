@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "core/fastsearch.h"
 #include "core/linereader.h"
 #include "platform/platform.h"
 
@@ -62,7 +63,7 @@ SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view 
 
 SearchOutcome SearchLines(const std::string& path, std::u16string_view text, bool case_sensitive,
                           Encoding encoding) {
-  return SearchLinesReference(path, text, case_sensitive, encoding);
+  return SearchLinesFast(path, text, case_sensitive, encoding);
 }
 
 }  // namespace marvetta

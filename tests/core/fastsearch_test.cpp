@@ -89,9 +89,11 @@ const FastSearchOptions kOptionSets[] = {
 };
 
 // Whether the fast search may decide itself, by a rule of our own that
-// reads the reference's decoders: "UTF-7" never; "UTF-8" when the whole
-// file after its mark is accepted; UTF-16 unless a last block is one byte.
+// reads the reference's decoders: never for an empty file (nothing to gain)
+// or "UTF-7"; "UTF-8" when the whole file after its mark is accepted;
+// UTF-16 unless a last block is one byte.
 bool FastPathExpected(std::string_view bytes, Encoding encoding) {
+  if (bytes.empty()) return false;
   std::string_view mark = DecoderFor(encoding).ByteOrderMark();
   bool marked = !mark.empty() && bytes.starts_with(mark);
   switch (encoding) {
@@ -415,6 +417,18 @@ TEST(FastSearchTest, FailsToOpenAsTheReferenceDoes) {
     EXPECT_FALSE(want.empty()) << path;
     EXPECT_EQ(got, want);
   }
+}
+
+TEST(FastSearchTest, AFileWhoseSizeSaysNothingIsReadToItsEnd) {
+  // Files under /proc have size 0 and yet hold text.
+  const std::string path = "/proc/version";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+  bool used_reference = false;
+  SearchOutcome got = SearchLinesFast(path, u"", false, Encoding::Default,
+                                      {.used_reference = &used_reference});
+  EXPECT_TRUE(used_reference);
+  EXPECT_GE(got.lines.size(), 1u);
+  ExpectSameOutcome(SearchLinesReference(path, u"", false, Encoding::Default), got);
 }
 
 TEST(FastSearchTest, ABigCleanFileIsSearchedInPartsWithoutTheReference) {
