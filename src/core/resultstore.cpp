@@ -75,6 +75,22 @@ void ResultStore::clear() {
   scratch_.shrink_to_fit();
 }
 
+void AppendUtf8Line(std::string_view line, std::string& out) {
+  // A surrogate's three-byte form is ED A0..BF xx; no well-formed sequence
+  // has ED followed by A0 or more.
+  std::size_t from = 0;
+  for (std::size_t at = line.find('\xED'); at != std::string_view::npos;
+       at = line.find('\xED', at + 1)) {
+    if (at + 2 < line.size() && static_cast<unsigned char>(line[at + 1]) >= 0xA0) {
+      out.append(line.substr(from, at - from));
+      out.append("\xEF\xBF\xBD");
+      from = at + 3;
+      at += 2;
+    }
+  }
+  out.append(line.substr(from));
+}
+
 void WriteResultsFile(const ResultStore& lines, const std::string& path) {
   platform::NewFile file = [&path] {
     try {
@@ -93,24 +109,14 @@ void WriteResultsFile(const ResultStore& lines, const std::string& path) {
   };
   try {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      std::string_view line = lines.line(i);
-      // The system code page cannot hold a lone surrogate: its three-byte
-      // form (ED A0..BF xx) becomes U+FFFD.
-      std::size_t from = 0;
-      for (std::size_t at = line.find('\xED'); at != std::string_view::npos;
-           at = line.find('\xED', at + 1)) {
-        if (at + 1 < line.size() && static_cast<unsigned char>(line[at + 1]) >= 0xA0) {
-          piece.append(line.substr(from, at - from));
-          piece.append("\xEF\xBF\xBD");
-          from = at + 3;
-          at += 2;
-        }
-      }
-      if (line.size() - from >= kPiece) {
+      // The system code page is UTF-8 here, which holds every character
+      // but a lone surrogate.
+      const std::string_view line = lines.line(i);
+      if (line.size() >= kPiece && line.find('\xED') == std::string_view::npos) {
         flush();
-        file.Write(line.data() + from, line.size() - from);
+        file.Write(line.data(), line.size());
       } else {
-        piece.append(line.substr(from));
+        AppendUtf8Line(line, piece);
       }
       piece.append("\r\n");
       if (piece.size() >= kPiece) flush();

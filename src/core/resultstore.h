@@ -84,6 +84,10 @@ class ResultStore {
   std::string scratch_;  // conversion buffer for append(u16string_view)
 };
 
+// Adds a stored line's bytes to `out` as well-formed UTF-8: the three-byte
+// form of a lone surrogate becomes U+FFFD.
+void AppendUtf8Line(std::string_view line, std::string& out);
+
 // Writes the lines to a file created anew (an existing one is replaced), in
 // the system code page, which here is UTF-8 (a lone surrogate becomes
 // U+FFFD), without a byte-order mark, every line followed by CR LF.

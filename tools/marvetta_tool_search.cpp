@@ -1,0 +1,88 @@
+// marvetta-tool search: the lines of a file that contain a text, found as
+// the window's Search finds them.
+#include <cstdio>
+#include <string>
+
+#include "core/encoding.h"
+#include "core/resultstore.h"
+#include "core/search.h"
+#include "core/utf.h"
+#include "marvetta_tool.h"
+
+namespace {
+
+// Exit status when lines were found but a block did not decode ("Encoding
+// mismatch!"); 1 and 2 are errors and wrong arguments.
+constexpr int kEncodingMismatchStatus = 3;
+
+void PrintLines(const marvetta::ResultStore& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    marvetta::AppendUtf8Line(lines.line(i), out);
+    out += '\n';
+    if (out.size() >= (std::size_t{1} << 20)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+// search FILE TEXT [--case-sensitive] [--encoding NAME] [--count] [--save OUT]
+//   prints the lines found in UTF-8, each followed by LF; with --count only
+//   their number; with --save writes them to OUT as "Save Results..." does
+//   (and prints only the count when --count is also given).
+int SearchCommand(const ToolArguments& arguments) {
+  std::vector<std::string> positional;
+  bool case_sensitive = false;
+  bool count_only = false;
+  std::string save_path;
+  bool save = false;
+  marvetta::Encoding encoding = marvetta::Encoding::Default;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    auto value = [&](const char* option) -> const std::string& {
+      if (i + 1 >= arguments.size()) throw UsageError(std::string(option) + " needs a value");
+      return arguments[++i];
+    };
+    if (a == "--case-sensitive") {
+      case_sensitive = true;
+    } else if (a == "--count") {
+      count_only = true;
+    } else if (a == "--encoding") {
+      const std::string& name = value("--encoding");
+      if (!marvetta::ParseEncodingName(name, encoding))
+        throw UsageError("unknown encoding \"" + name + "\"");
+    } else if (a == "--save") {
+      save_path = value("--save");
+      save = true;
+    } else if (a.starts_with("--")) {
+      throw UsageError("unknown option \"" + a + "\"");
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) throw UsageError("search takes a file and a text");
+
+  const marvetta::SearchOutcome outcome = marvetta::SearchLines(
+      positional[0], marvetta::Utf8ToUtf16(positional[1]), case_sensitive, encoding);
+  if (save) marvetta::WriteResultsFile(outcome.lines, save_path);
+  if (count_only)
+    std::printf("%zu\n", outcome.lines.size());
+  else if (!save)
+    PrintLines(outcome.lines);
+  if (outcome.read_failed) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Encoding mismatch!\n");
+    return kEncodingMismatchStatus;
+  }
+  return 0;
+}
+
+const bool registered = RegisterToolCommand(
+    {"search",
+     "FILE TEXT [--case-sensitive] "
+     "[--encoding default|ansi|ascii|utf-7|utf-8|utf-16be|utf-16le] [--count] [--save OUT]",
+     SearchCommand});
+
+}  // namespace
