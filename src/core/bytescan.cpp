@@ -191,21 +191,101 @@ MARVETTA_AVX2 const Lane* FindLastBreakAvx2(const Lane* begin, const Lane* p, La
   return FindLastBreakPortable(begin, p, lf, cr);
 }
 
+// A 16-entry table in both halves of a vector, for _mm256_shuffle_epi8.
+MARVETTA_AVX2 __m256i NibbleTable(const std::uint8_t (&entries)[16]) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries)));
+}
+
+// Well-formed UTF-8, 32 bytes at a time, by looking each byte up with the
+// byte before it: every ill-formed pair of neighbours is one of a few
+// kinds, and three tables (the high and low half of the first byte, the
+// high half of the second) each give the kinds that half allows; a pair is
+// ill-formed when all three agree on a kind. Two continuation bytes in a
+// row are right exactly where the byte two or three back opened a three- or
+// four-byte character. (The approach of Keiser and Lemire, "Validating
+// UTF-8 in less than one instruction per byte".)
 MARVETTA_AVX2 bool IsWellFormedUtf8Avx2(const std::uint8_t* p, const std::uint8_t* end) {
-  for (;;) {
-    std::uint32_t high = 0;
-    for (; end - p >= 32; p += 32) {
-      high = static_cast<std::uint32_t>(_mm256_movemask_epi8(Load(p)));
-      if (high) break;
+  constexpr std::uint8_t kTooShort = 1 << 0;      // a lead byte not followed by a continuation
+  constexpr std::uint8_t kTooLong = 1 << 1;       // a continuation after an ASCII byte
+  constexpr std::uint8_t kOverlong3 = 1 << 2;     // E0 80..9F
+  constexpr std::uint8_t kTooLarge = 1 << 3;      // F4 90..BF, F5..FF 90..BF
+  constexpr std::uint8_t kSurrogate = 1 << 4;     // ED A0..BF
+  constexpr std::uint8_t kOverlong2 = 1 << 5;     // C0..C1 followed by a continuation
+  constexpr std::uint8_t kTooLarge1000 = 1 << 6;  // F5..FF 80..8F
+  constexpr std::uint8_t kOverlong4 = 1 << 6;     // F0 80..8F
+  constexpr std::uint8_t kTwoConts = 1 << 7;      // a continuation after a continuation
+  // Kinds that the low half of the first byte does not decide.
+  constexpr std::uint8_t kAnyLow = kTooShort | kTooLong | kTwoConts;
+  constexpr std::uint8_t kFirstHigh[16] = {
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+      kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+      kTooShort | kOverlong2,
+      kTooShort,
+      kTooShort | kOverlong3 | kSurrogate,
+      kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+  constexpr std::uint8_t kBig = kAnyLow | kTooLarge | kTooLarge1000;  // F5..FF
+  constexpr std::uint8_t kFirstLow[16] = {
+      kAnyLow | kOverlong2 | kOverlong3 | kOverlong4,
+      kAnyLow | kOverlong2,
+      kAnyLow,
+      kAnyLow,
+      kAnyLow | kTooLarge,
+      kBig, kBig, kBig, kBig, kBig, kBig, kBig, kBig,
+      kBig | kSurrogate,
+      kBig, kBig};
+  constexpr std::uint8_t kContinuation = kTooLong | kOverlong2 | kTwoConts;
+  constexpr std::uint8_t kSecondHigh[16] = {
+      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+      kContinuation | kOverlong3 | kTooLarge1000 | kOverlong4,  // 80..8F
+      kContinuation | kOverlong3 | kTooLarge,                   // 90..9F
+      kContinuation | kSurrogate | kTooLarge,                   // A0..AF
+      kContinuation | kSurrogate | kTooLarge,                   // B0..BF
+      kTooShort, kTooShort, kTooShort, kTooShort};
+  const __m256i first_high = NibbleTable(kFirstHigh);
+  const __m256i first_low = NibbleTable(kFirstLow);
+  const __m256i second_high = NibbleTable(kSecondHigh);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const std::uint8_t* begin = p;
+  __m256i previous = _mm256_setzero_si256();  // what lies before `begin` counts as ASCII
+  __m256i errors = _mm256_setzero_si256();
+  bool previous_ascii = true;
+  for (; end - p >= 32; p += 32) {
+    const __m256i input = Load(p);
+    const bool ascii = _mm256_movemask_epi8(input) == 0;
+    if (!ascii || !previous_ascii) {
+      // The bytes one, two and three before each byte.
+      const __m256i carried = _mm256_permute2x128_si256(previous, input, 0x21);
+      const __m256i before1 = _mm256_alignr_epi8(input, carried, 15);
+      const __m256i before2 = _mm256_alignr_epi8(input, carried, 14);
+      const __m256i before3 = _mm256_alignr_epi8(input, carried, 13);
+      const __m256i kinds = _mm256_and_si256(
+          _mm256_and_si256(
+              _mm256_shuffle_epi8(first_high,
+                                  _mm256_and_si256(_mm256_srli_epi16(before1, 4), nibble)),
+              _mm256_shuffle_epi8(first_low, _mm256_and_si256(before1, nibble))),
+          _mm256_shuffle_epi8(second_high, _mm256_and_si256(_mm256_srli_epi16(input, 4), nibble)));
+      // 0x80 where a continuation must come: two after E0..FF, three after F0..FF.
+      const __m256i must_continue = _mm256_and_si256(
+          _mm256_or_si256(_mm256_subs_epu8(before2, _mm256_set1_epi8(0xE0 - 0x80)),
+                          _mm256_subs_epu8(before3, _mm256_set1_epi8(0xF0 - 0x80))),
+          _mm256_set1_epi8(static_cast<char>(0x80)));
+      errors = _mm256_or_si256(errors, _mm256_xor_si256(kinds, must_continue));
     }
-    if (end - p < 32) return IsWellFormedUtf8Portable(p, end);
-    p += std::countr_zero(high);
-    while (p < end && *p >= 0x80) {
-      std::size_t length = SequenceLength(p, end);
-      if (length == 0) return false;
-      p += length;
+    previous = input;
+    previous_ascii = ascii;
+  }
+  if (!_mm256_testz_si256(errors, errors)) return false;
+  // The rest, from the first byte of the last character the loop may have
+  // left open (at most three bytes back).
+  const std::uint8_t* from = p;
+  for (const std::uint8_t* back = p; back > begin && p - back < 3;) {
+    --back;
+    if ((*back & 0xC0) != 0x80) {
+      from = back;
+      break;
     }
   }
+  return IsWellFormedUtf8Portable(from, end);
 }
 
 #endif  // MARVETTA_HAVE_AVX2

@@ -226,12 +226,32 @@ class PartSearch {
         plan_.decoder->Decode(Bytes(begin, end), line_);
         result_.lines.append(line_);
       }
-    } else if (plan_.swapped) {
-      line_.assign(begin, end);
-      for (char16_t& unit : line_) unit = static_cast<char16_t>(unit << 8 | unit >> 8);
-      result_.lines.append(line_);
     } else {
-      result_.lines.append(std::u16string_view(begin, static_cast<std::size_t>(end - begin)));
+      if (plan_.swapped) {
+        line_.assign(begin, end);
+        for (char16_t& unit : line_) unit = static_cast<char16_t>(unit << 8 | unit >> 8);
+        begin = line_.data();
+        end = begin + line_.size();
+      }
+      bytes_.clear();
+      AppendAsWtf8(begin, end, bytes_);
+      result_.lines.append_utf8(bytes_);
+    }
+  }
+
+  // What ResultStore::append stores, faster for the usual mostly-ASCII
+  // line: ASCII runs are narrowed in one loop the compiler vectorises, the
+  // rest goes through AppendWtf8 (a surrogate pair is never split, both
+  // halves being outside ASCII).
+  static void AppendAsWtf8(const char16_t* p, const char16_t* end, std::string& out) {
+    while (p < end) {
+      const char16_t* run = p;
+      while (p < end && *p < 0x80) ++p;
+      std::size_t old_size = out.size();
+      out.resize(old_size + static_cast<std::size_t>(p - run));
+      for (char* to = out.data() + old_size; run < p;) *to++ = static_cast<char>(*run++);
+      while (p < end && *p >= 0x80) ++p;
+      AppendWtf8(std::u16string_view(run, static_cast<std::size_t>(p - run)), out);
     }
   }
 
@@ -255,6 +275,7 @@ class PartSearch {
   const std::atomic<bool>& abandon_;
   Breaks<Lane> breaks_;
   std::u16string line_;  // scratch: one decoded line
+  std::string bytes_;    // scratch: one line as stored
 };
 
 // The first line start at or after `target` (a lane boundary), found within

@@ -77,16 +77,20 @@ TEST_P(KernelTest, TellsWellFormedUtf8ByTheUnicodeTable) {
       "\xED\xA0\x80", "\xED\xBF\xBF", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
       "\xFF", "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xE9"};
   std::mt19937 rng(11);
-  for (int round = 0; round < 3000; ++round) {
+  const std::size_t kWellFormed = 9;  // the first pieces
+  for (int round = 0; round < 20000; ++round) {
     std::string bytes;
-    // Half the rounds: a long ASCII run first, so the bad piece lies
-    // anywhere in or after whole vectors.
+    // Half the rounds: a long ASCII run first, so the pieces lie anywhere
+    // in or after whole vectors.
     if (round % 2) bytes.assign(rng() % 70, 'x');
-    int count = static_cast<int>(rng() % 6);
-    for (int i = 0; i < count; ++i) {
-      // Mostly well-formed pieces: most rounds test a long good stretch.
-      std::size_t pick = rng() % 3 ? rng() % 9 : rng() % pieces.size();
-      bytes += pieces[pick];
+    // Long well-formed stretches with at most one piece of any kind put
+    // somewhere among them, or a few pieces of any kind.
+    bool long_stretch = round % 3 != 0;
+    int count = static_cast<int>(long_stretch ? rng() % 80 : rng() % 6);
+    int odd_one = long_stretch && rng() % 2 ? static_cast<int>(rng() % (count + 1)) : -1;
+    for (int i = 0; i <= count; ++i) {
+      if (i == odd_one) bytes += pieces[rng() % pieces.size()];
+      if (i < count) bytes += pieces[long_stretch ? rng() % kWellFormed : rng() % pieces.size()];
     }
     bool expected = Utf16ToUtf8(Utf8ToUtf16(bytes)) == bytes;
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""The line search side by side with ripgrep on generated logs, warm cache.
+
+usage: bench/compare_search.py BUILD_DIR [--size 2G] [--small-size 200M] [--runs 5] [--keep]
+
+BUILD_DIR is a build configured with -DMARVETTA_BUILD_BENCH=ON whose bin/
+holds marvetta-tool and make_log. Logs are made by make_log (deterministic)
+in /tmp: the large one, a small one and the small one converted to UTF-16
+LE with its mark. They are removed at the end unless --keep is given.
+
+For each case `marvetta-tool search ... --count` runs against `rg -c`, and
+the tool printing the lines it found against rg printing them, both into a
+pipe; the two alternate, so load from elsewhere falls on both alike.
+Prints medians and the ratios tool / rg, and the peak resident memory of a
+search with an empty text (every line found) against the file's size
+(/usr/bin/time).
+"""
+import argparse
+import codecs
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+
+def timed_run(command, expect=(0,)):
+    """Runs `command` with its output piped and read; returns (seconds, stdout)."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    out = process.stdout.read()
+    code = process.wait()
+    seconds = time.perf_counter() - start
+    if code not in expect:
+        sys.exit(f"{' '.join(command)} failed with status {code}")
+    return seconds, out
+
+
+def make_log(bin_dir, size, path):
+    print(f"generating {path} ({size}) ...", flush=True)
+    subprocess.run([os.path.join(bin_dir, "make_log"), size, path], check=True)
+
+
+def to_utf16le_with_mark(source, target):
+    print(f"converting to UTF-16 LE: {target} ...", flush=True)
+    decoder = codecs.getincrementaldecoder("utf-8")()
+    with open(source, "rb") as src, open(target, "wb") as dst:
+        dst.write(codecs.BOM_UTF16_LE)
+        while chunk := src.read(8 << 20):
+            dst.write(decoder.decode(chunk).encode("utf-16-le"))
+        dst.write(decoder.decode(b"", final=True).encode("utf-16-le"))
+
+
+def compare(name, tool_command, rg_command, runs, goal):
+    """Medians of the tool and rg, alternated; returns the printed row's figures."""
+    tool_times, rg_times = [], []
+    tool_out = rg_out = None
+    for _ in range(runs):
+        seconds, tool_out = timed_run(tool_command)
+        tool_times.append(seconds)
+        # rg exits with 1 when it finds nothing; that is no failure here.
+        seconds, rg_out = timed_run(rg_command, expect=(0, 1))
+        rg_times.append(seconds)
+    tool, rg = statistics.median(tool_times), statistics.median(rg_times)
+    ratio = tool / rg
+    verdict = "" if goal is None else f"(goal <= {goal:.2f}: {'met' if ratio <= goal else 'MISSED'})"
+    same = "same output" if tool_out == rg_out else "OUTPUTS DIFFER"
+    print(f"  {name:<44} {tool:7.3f} s  rg {rg:7.3f} s  {ratio:5.2f} x  {same}  {verdict}")
+    return ratio
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build_dir")
+    parser.add_argument("--size", default="2G")
+    parser.add_argument("--small-size", default="200M")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--keep", action="store_true")
+    args = parser.parse_args()
+
+    bin_dir = os.path.join(args.build_dir, "bin")
+    tool = os.path.join(bin_dir, "marvetta-tool")
+    big = f"/tmp/marvetta-search-bench-{args.size}.log"
+    small = f"/tmp/marvetta-search-bench-{args.small_size}.log"
+    wide = f"/tmp/marvetta-search-bench-{args.small_size}-utf16le.log"
+    generated = []
+    for path, size in ((big, args.size), (small, args.small_size)):
+        if not os.path.exists(path):
+            make_log(bin_dir, size, path)
+            generated.append(path)
+    if not os.path.exists(wide):
+        to_utf16le_with_mark(small, wide)
+        generated.append(wide)
+
+    try:
+        for path in (big, small, wide):
+            timed_run(["cat", path])  # warm the cache
+        sizes = {path: os.path.getsize(path) for path in (big, small, wide)}
+        print(f"logs: {sizes[big] / 2**30:.2f} GiB, {sizes[small] / 2**20:.0f} MiB, "
+              f"{sizes[wide] / 2**20:.0f} MiB as UTF-16 LE; medians of {args.runs} runs, "
+              f"warm cache, output into a pipe")
+
+        cases = [
+            ('"error", case-insensitive, Default', big,
+             ["error"], ["-F", "-i", "error"], 0.6),
+            ('"ERROR", case-sensitive, UTF-8', big,
+             ["ERROR", "--case-sensitive", "--encoding", "utf-8"], ["-F", "ERROR"], 0.9),
+            ('"error", case-insensitive, Unicode (UTF-16 LE)', wide,
+             ["error", "--encoding", "utf-16le"], ["-F", "-i", "--encoding", "utf-16le", "error"],
+             0.5),
+        ]
+        for label, path, tool_args, rg_args, goal in cases:
+            print(f"{label}, {sizes[path] / 2**20:.0f} MiB:")
+            compare("--count against rg -c", [tool, "search", path, *tool_args, "--count"],
+                    ["rg", "-c", *rg_args, path], args.runs, goal)
+            compare("printing the lines against rg printing them",
+                    [tool, "search", path, *tool_args], ["rg", *rg_args, path], args.runs, None)
+
+        # Measured by /usr/bin/time, whose child starts small: a child of
+        # this script would inherit its high-water mark across exec.
+        peaks = []
+        for _ in range(3):
+            result = subprocess.run(["/usr/bin/time", "-f", "%M", tool, "search", small, "", "--count"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                    check=True)
+            peaks.append(int(result.stderr.split()[-1]))
+        peak = max(peaks) * 1024
+        ratio = peak / sizes[small]
+        print(f'empty text (every line found), {sizes[small] / 2**20:.0f} MiB log:')
+        print(f"  peak RSS {peak / 2**20:7.1f} MiB  {ratio:5.2f} x the file's size  "
+              f"(goal <= 2.50: {'met' if ratio <= 2.5 else 'MISSED'})")
+    finally:
+        if not args.keep:
+            for path in generated:
+                os.remove(path)
+
+
+if __name__ == "__main__":
+    main()
