@@ -48,12 +48,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 void TAppForm::SetupSearch() {
   const std::pair<QAction*, void (TAppForm::*)()> items[] = {
-      {Default1, &TAppForm::Default1Click},
-      {ANSI1, &TAppForm::ANSI1Click},
-      {ASCII1, &TAppForm::ASCII1Click},
-      {UTF71, &TAppForm::UTF71Click},
-      {UTF81, &TAppForm::UTF81Click},
-      {BigEndianUnicode1, &TAppForm::BigEndianUnicode1Click},
+      {Default1, &TAppForm::Default1Click}, {ANSI1, &TAppForm::ANSI1Click},
+      {ASCII1, &TAppForm::ASCII1Click},     {UTF71, &TAppForm::UTF71Click},
+      {UTF81, &TAppForm::UTF81Click},       {BigEndianUnicode1, &TAppForm::BigEndianUnicode1Click},
       {Unicode1, &TAppForm::Unicode1Click},
   };
   for (const auto& [item, handler] : items)
@@ -83,9 +80,12 @@ void TAppForm::Unicode1Click() { CheckEncodingItem(Unicode1); }
 marvetta::Encoding TAppForm::ChosenEncoding() const {
   using marvetta::Encoding;
   const std::pair<QAction*, Encoding> order[] = {
-      {ANSI1, Encoding::Ansi},   {ASCII1, Encoding::Ascii},
-      {UTF71, Encoding::Utf7},   {UTF81, Encoding::Utf8},
-      {BigEndianUnicode1, Encoding::Utf16BE}, {Unicode1, Encoding::Utf16LE},
+      {ANSI1, Encoding::Ansi},
+      {ASCII1, Encoding::Ascii},
+      {UTF71, Encoding::Utf7},
+      {UTF81, Encoding::Utf8},
+      {BigEndianUnicode1, Encoding::Utf16BE},
+      {Unicode1, Encoding::Utf16LE},
   };
   for (const auto& [item, encoding] : order)
     if (item->isChecked()) return encoding;

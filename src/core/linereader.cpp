@@ -48,8 +48,7 @@ bool TLineReader::CutAtBlockEnd(std::size_t skip) {
 
 void TLineReader::DecodeBlock(std::size_t skip, std::u16string& text) const {
   text.clear();
-  if (!decoder_->Decode(std::string_view(block_).substr(skip), text).ok)
-    throw RejectedBlockError();
+  if (!decoder_->Decode(std::string_view(block_).substr(skip), text).ok) throw RejectedBlockError();
 }
 
 void TLineReader::Fill() {

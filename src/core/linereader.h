@@ -96,9 +96,9 @@ class TLineReader {
 
   std::optional<platform::ReadOnlyFile> file_;
   const Decoder* decoder_;
-  std::u16string text_;   // buffered text: text_[head_..] not yet handed out
+  std::u16string text_;  // buffered text: text_[head_..] not yet handed out
   std::size_t head_ = 0;
-  std::string block_;     // the bytes of the current fill
+  std::string block_;           // the bytes of the current fill
   std::uint64_t position_ = 0;  // file offset of the next byte to read
   bool exhausted_ = false;
   bool mark_pending_ = true;

@@ -36,8 +36,7 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 
 QStringList ShownRows(const TAppForm& form) {
   QStringList rows;
-  for (qint64 row = 0; row < form.ListView1->rowCount(); ++row)
-    rows << form.ResultRowText(row);
+  for (qint64 row = 0; row < form.ListView1->rowCount(); ++row) rows << form.ResultRowText(row);
   return rows;
 }
 
@@ -95,11 +94,11 @@ class TestSearch : public QObject {
 
   void encodingItemsKeepExactlyOneChecked() {
     TAppForm form;
-    QAction* items[] = {form.Default1, form.ANSI1, form.ASCII1, form.UTF71,
-                        form.UTF81, form.BigEndianUnicode1, form.Unicode1};
+    QAction* items[] = {form.Default1,          form.ANSI1,   form.ASCII1, form.UTF71, form.UTF81,
+                        form.BigEndianUnicode1, form.Unicode1};
     const marvetta::Encoding encodings[] = {
-        marvetta::Encoding::Default, marvetta::Encoding::Ansi,    marvetta::Encoding::Ascii,
-        marvetta::Encoding::Utf7,    marvetta::Encoding::Utf8,    marvetta::Encoding::Utf16BE,
+        marvetta::Encoding::Default, marvetta::Encoding::Ansi, marvetta::Encoding::Ascii,
+        marvetta::Encoding::Utf7,    marvetta::Encoding::Utf8, marvetta::Encoding::Utf16BE,
         marvetta::Encoding::Utf16LE};
     QCOMPARE(form.ChosenEncoding(), marvetta::Encoding::Default);
     for (int i = 0; i < 7; ++i) {
@@ -188,8 +187,8 @@ class TestSearch : public QObject {
     form.Default1->trigger();  // the system code page takes every byte
     form.BitBtn2->click();
     QCOMPARE(watcher.boxes.size(), 1);
-    QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("caf\uFFFD error"),
-                                           QStringLiteral("plain error")}));
+    QCOMPARE(ShownRows(form),
+             (QStringList{QStringLiteral("caf\uFFFD error"), QStringLiteral("plain error")}));
   }
 
   void fileThatCannotBeOpenedLeavesTheResults() {
@@ -319,8 +318,7 @@ class TestSearch : public QObject {
     form.ListView1->setRowSelected(0, true);
     form.ListView1->setRowSelected(2, true);
     form.Copy1->trigger();
-    QCOMPARE(QGuiApplication::clipboard()->text(),
-             QStringLiteral("ERROR one\r\nErrors: 3\r\n"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ERROR one\r\nErrors: 3\r\n"));
 
     form.ListView1->clearSelection();
     form.Copy1->trigger();

@@ -51,8 +51,7 @@ const DecodeCase kDecodeCases[] = {
     {"default_four_byte_character_is_a_pair", Encoding::Default, "\xF0\x9F\x98\x80", true,
      u"\U0001F600", 4},
     {"default_lone_e9_becomes_fffd", Encoding::Default, "a\xE9z", true, u"a\uFFFDz", 3},
-    {"default_truncated_sequence_is_one_fffd", Encoding::Default, "a\xE2\x82", true, u"a\uFFFD",
-     3},
+    {"default_truncated_sequence_is_one_fffd", Encoding::Default, "a\xE2\x82", true, u"a\uFFFD", 3},
     {"default_overlong_is_replaced", Encoding::Default, "\xC0\xAF", true, u"\uFFFD\uFFFD", 2},
     {"default_encoded_surrogate_is_replaced", Encoding::Default, "\xED\xA0\x80", true,
      u"\uFFFD\uFFFD\uFFFD", 3},
@@ -60,8 +59,7 @@ const DecodeCase kDecodeCases[] = {
     {"ansi_is_the_same_decoder", Encoding::Ansi, "a\xE9\xC3\xA9", true, u"a\uFFFDé", 4},
     // US-ASCII.
     {"ascii_high_bytes_become_fffd", Encoding::Ascii, "a\x80\xFF", true, u"a\uFFFD\uFFFD", 3},
-    {"ascii_nul_is_a_character", Encoding::Ascii, std::string("a\0b", 3), true, U({u"a\0b", 3}),
-     3},
+    {"ascii_nul_is_a_character", Encoding::Ascii, std::string("a\0b", 3), true, U({u"a\0b", 3}), 3},
     // UTF-8, strict.
     {"utf8_valid", Encoding::Utf8, "d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC", true, u"déjà €", 10},
     {"utf8_pair", Encoding::Utf8, "\xF0\x9F\x98\x80", true, u"\U0001F600", 4},
@@ -83,7 +81,8 @@ const DecodeCase kDecodeCases[] = {
      U({u"\xD800", 1}), 2},
     {"utf16le_reads_be_mark_as_fffe", Encoding::Utf16LE, "\xFE\xFF", true, u"\uFFFE", 2},
     {"utf16be_pairs", Encoding::Utf16BE, std::string("\0a\0b", 4), true, u"ab", 4},
-    {"utf16be_surrogate_pair", Encoding::Utf16BE, std::string("\xD8\x3D\xDE\x00", 4), true, u"\U0001F600", 4},
+    {"utf16be_surrogate_pair", Encoding::Utf16BE, std::string("\xD8\x3D\xDE\x00", 4), true,
+     u"\U0001F600", 4},
     {"utf16be_single_byte_rejects", Encoding::Utf16BE, "\xFE", false, u"", 0},
     // UTF-7 (RFC 2152 examples first).
     {"utf7_rfc_hi_mom", Encoding::Utf7, "Hi Mom -+Jjo--!", true, u"Hi Mom -\u263A-!", 15},
@@ -227,9 +226,7 @@ TEST(Wtf8, KeepsLoneSurrogatesAndRoundTrips) {
   EXPECT_EQ(bytes, "\xED\xA0\x80");
 }
 
-TEST(Wtf8, IllFormedBytesBecomeFffd) {
-  EXPECT_EQ(Wtf8ToUtf16("a\xE9z"), u"a\uFFFDz");
-}
+TEST(Wtf8, IllFormedBytesBecomeFffd) { EXPECT_EQ(Wtf8ToUtf16("a\xE9z"), u"a\uFFFDz"); }
 
 TEST(EncodingNames, ParsesTheCommandLineNames) {
   Encoding e{};

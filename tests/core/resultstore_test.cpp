@@ -80,7 +80,8 @@ TEST(ResultStore, ClearAndMoveLeaveAnEmptyStore) {
 
 class ResultsFile : public ::testing::Test {
  protected:
-  std::string path_ = (std::filesystem::path(::testing::TempDir()) / "marvetta-results.txt").string();
+  std::string path_ =
+      (std::filesystem::path(::testing::TempDir()) / "marvetta-results.txt").string();
   void TearDown() override { std::filesystem::remove(path_); }
 };
 

@@ -45,43 +45,116 @@ TEST_P(SearchTable, FindsTheLinesThatContainTheText) {
   }
 }
 
-const std::string kLog = "Error one\nall fine\n\nERROR two\nan error\r\nerrors: none\rÉcole école\n";
+const std::string kLog =
+    "Error one\nall fine\n\nERROR two\nan error\r\nerrors: none\rÉcole école\n";
 
 const SearchCase kSearchCases[] = {
-    {"empty_text_finds_every_line_empty_ones_too", kLog, u"", false, Encoding::Default,
+    {"empty_text_finds_every_line_empty_ones_too",
+     kLog,
+     u"",
+     false,
+     Encoding::Default,
      {"Error one", "all fine", "", "ERROR two", "an error", "errors: none", "École école"},
      false},
     {"empty_file_finds_nothing", "", u"", false, Encoding::Default, {}, false},
-    {"case_insensitive_folds_ascii_capitals", kLog, u"error", false, Encoding::Default,
-     {"Error one", "ERROR two", "an error", "errors: none"}, false},
-    {"folded_text_too", kLog, u"ERROR", false, Encoding::Default,
-     {"Error one", "ERROR two", "an error", "errors: none"}, false},
+    {"case_insensitive_folds_ascii_capitals",
+     kLog,
+     u"error",
+     false,
+     Encoding::Default,
+     {"Error one", "ERROR two", "an error", "errors: none"},
+     false},
+    {"folded_text_too",
+     kLog,
+     u"ERROR",
+     false,
+     Encoding::Default,
+     {"Error one", "ERROR two", "an error", "errors: none"},
+     false},
     {"case_sensitive_is_exact", kLog, u"ERROR", true, Encoding::Default, {"ERROR two"}, false},
-    {"non_ascii_capitals_are_not_folded", kLog, u"é", false, Encoding::Default, {"École école"},
+    {"non_ascii_capitals_are_not_folded",
+     kLog,
+     u"é",
+     false,
+     Encoding::Default,
+     {"École école"},
      false},
-    {"capital_e_acute_finds_only_itself", kLog, u"É", false, Encoding::Default, {"École école"},
+    {"capital_e_acute_finds_only_itself",
+     kLog,
+     u"É",
+     false,
+     Encoding::Default,
+     {"École école"},
      false},
-    {"spaces_in_the_text_take_part", kLog, u" error", false, Encoding::Default, {"an error"},
+    {"spaces_in_the_text_take_part",
+     kLog,
+     u" error",
+     false,
+     Encoding::Default,
+     {"an error"},
      false},
     {"trailing_space_takes_part", kLog, u"one ", false, Encoding::Default, {}, false},
     {"text_longer_than_every_line", "ab\ncd\n", u"abcd", false, Encoding::Default, {}, false},
     {"cr_only_lines_are_split", "x1\rx2\ry3", u"x", true, Encoding::Default, {"x1", "x2"}, false},
-    {"replacement_character_finds_a_bad_byte", "ok\nbad \xE9 byte\n", u"\uFFFD", true,
-     Encoding::Default, {"bad \xEF\xBF\xBD byte"}, false},
-    {"ascii_bad_byte_is_replaced", "ok\nbad \xE9\n", u"\uFFFD", false, Encoding::Ascii,
-     {"bad \xEF\xBF\xBD"}, false},
-    {"utf8_mark_not_part_of_the_first_line", "\xEF\xBB\xBF" "abc\n", u"abc", true,
-     Encoding::Utf8, {"abc"}, false},
-    {"default_keeps_the_mark_in_the_first_line", "\xEF\xBB\xBF" "abc\n", u"\uFEFFabc", true,
-     Encoding::Default, {"\xEF\xBB\xBF" "abc"}, false},
-    {"utf16le_case_insensitive", "\xFF\xFE" + Utf16LeBytes(u"An ERROR\r\nfine\r\nerror é\r\n"),
-     u"error", false, Encoding::Utf16LE, {"An ERROR", "error é"}, false},
+    {"replacement_character_finds_a_bad_byte",
+     "ok\nbad \xE9 byte\n",
+     u"\uFFFD",
+     true,
+     Encoding::Default,
+     {"bad \xEF\xBF\xBD byte"},
+     false},
+    {"ascii_bad_byte_is_replaced",
+     "ok\nbad \xE9\n",
+     u"\uFFFD",
+     false,
+     Encoding::Ascii,
+     {"bad \xEF\xBF\xBD"},
+     false},
+    {"utf8_mark_not_part_of_the_first_line",
+     "\xEF\xBB\xBF"
+     "abc\n",
+     u"abc",
+     true,
+     Encoding::Utf8,
+     {"abc"},
+     false},
+    {"default_keeps_the_mark_in_the_first_line",
+     "\xEF\xBB\xBF"
+     "abc\n",
+     u"\uFEFFabc",
+     true,
+     Encoding::Default,
+     {"\xEF\xBB\xBF"
+      "abc"},
+     false},
+    {"utf16le_case_insensitive",
+     "\xFF\xFE" + Utf16LeBytes(u"An ERROR\r\nfine\r\nerror é\r\n"),
+     u"error",
+     false,
+     Encoding::Utf16LE,
+     {"An ERROR", "error é"},
+     false},
     {"utf16le_odd_length_drops_the_last_byte_quietly",
-     Utf16LeBytes(u"one\ntwo") + "X", u"", false, Encoding::Utf16LE, {"one", "two"}, false},
-    {"utf7_text_found_in_a_run", "plain\n+ZeVnLIqe- x\n", u"本", true, Encoding::Utf7,
-     {"日本語 x"}, false},
-    {"nul_bytes_are_ordinary_characters", std::string("a\0b\nc\n", 6), std::u16string(u"\0b", 2),
-     true, Encoding::Default, {std::string("a\0b", 3)}, false},
+     Utf16LeBytes(u"one\ntwo") + "X",
+     u"",
+     false,
+     Encoding::Utf16LE,
+     {"one", "two"},
+     false},
+    {"utf7_text_found_in_a_run",
+     "plain\n+ZeVnLIqe- x\n",
+     u"本",
+     true,
+     Encoding::Utf7,
+     {"日本語 x"},
+     false},
+    {"nul_bytes_are_ordinary_characters",
+     std::string("a\0b\nc\n", 6),
+     std::u16string(u"\0b", 2),
+     true,
+     Encoding::Default,
+     {std::string("a\0b", 3)},
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Search, SearchTable, ::testing::ValuesIn(kSearchCases),
@@ -141,14 +214,12 @@ TEST(Search, MissingFileNamesTheFileAndTheReason) {
     SearchLines(path, u"x", false, Encoding::Default);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". " +
-                                         platform::ErrorDescription(ENOENT));
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + path + "\". " + platform::ErrorDescription(ENOENT));
   }
 }
 
-TEST(Search, FoldsOnlyAsciiCapitals) {
-  EXPECT_EQ(FoldAsciiCapitals(u"AZaz@[`{ÉÀ"), u"azaz@[`{ÉÀ");
-}
+TEST(Search, FoldsOnlyAsciiCapitals) { EXPECT_EQ(FoldAsciiCapitals(u"AZaz@[`{ÉÀ"), u"azaz@[`{ÉÀ"); }
 
 }  // namespace
 }  // namespace marvetta

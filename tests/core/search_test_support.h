@@ -24,8 +24,7 @@ class ScratchFile {
     static const unsigned tag = std::random_device{}();
     static std::atomic<int> counter{0};
     path_ = (std::filesystem::path(::testing::TempDir()) /
-             ("marvetta-search-" + std::to_string(tag) + "-" + std::to_string(counter++) +
-              ".log"))
+             ("marvetta-search-" + std::to_string(tag) + "-" + std::to_string(counter++) + ".log"))
                 .string();
     std::ofstream(path_, std::ios::binary).write(bytes.data(), bytes.size());
   }
