@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -342,10 +343,18 @@ bool SearchParts(const std::string& path, ReadOnlyFile& file, const std::vector<
   results.resize(parts.size());
   std::atomic<bool> abandon{false};
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < parts.size(); ++i)
-    threads.emplace_back(SearchPart<Lane>, std::cref(path), nullptr, parts[i], std::cref(plan),
-                         read_size, std::ref(results[i]), std::ref(abandon));
-  SearchPart<Lane>(path, &file, parts[0], plan, read_size, results[0], abandon);
+  std::vector<std::size_t> here = {0};  // parts searched on this thread
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    try {
+      threads.emplace_back(SearchPart<Lane>, std::cref(path), nullptr, parts[i], std::cref(plan),
+                           read_size, std::ref(results[i]), std::ref(abandon));
+    } catch (const std::system_error&) {
+      here.push_back(i);  // no thread to be had
+    }
+  }
+  for (std::size_t i : here)
+    SearchPart<Lane>(path, i == 0 ? &file : nullptr, parts[i], plan, read_size, results[i],
+                     abandon);
   for (std::thread& thread : threads) thread.join();
   return std::none_of(results.begin(), results.end(),
                       [](const PartResult& r) { return r.irregular; });
