@@ -15,12 +15,15 @@
 //     last block of one single byte (a file one byte longer than a multiple
 //     of 4096, or a mark and one byte) is rejected, and such a file goes to
 //     the reference. An odd last byte otherwise is dropped.
-//   - "UTF-7" always goes to the reference.
+//   - "UTF-7" always goes to the reference, and so does anything whose
+//     size says nothing of its content (a pipe, a file under /proc, an
+//     empty file) or that cannot be read to its end.
 // Line breaks (LF, CR LF, lone CR) are single bytes or units in all these
 // encodings, so lines are found in the raw data; only the lines that match
-// are converted. A needle with no ASCII-only trap (see fastsearch.cpp) is
-// searched for in the encoded bytes, with the ASCII capitals folded on both
-// sides; any other needle is tested against each decoded line.
+// are converted. The search text is looked for in the encoded data, with
+// the ASCII capitals folded on both sides, where its bytes can occur only
+// where its characters do (SearchableInBytes in fastsearch.cpp); otherwise
+// each line is decoded and tested.
 //
 // Both cores: the file is cut at line starts into parts searched on their
 // own threads; a line never spans two parts, so their results simply follow
