@@ -97,8 +97,8 @@ QString OSDescription() {
 QString UserLocaleName() {
   static const QRegularExpression shape(QStringLiteral("^[a-z]{2}-[A-Z]{2}$"));
   const QLocale locale = QLocale::system();
-  const QString name = QLocale::languageToCode(locale.language(), QLocale::ISO639Part1) +
-                       u'-' + QLocale::territoryToCode(locale.territory());
+  const QString name = QLocale::languageToCode(locale.language(), QLocale::ISO639Part1) + u'-' +
+                       QLocale::territoryToCode(locale.territory());
   return shape.match(name).hasMatch() ? name : QString();
 }
 

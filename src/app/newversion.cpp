@@ -32,7 +32,8 @@ QFont Tahoma13() {
 
 }  // namespace
 
-TNewVer::TNewVer() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool) {
+TNewVer::TNewVer()
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool) {
   setObjectName(QStringLiteral("NewVer"));
   setAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -92,8 +93,9 @@ TNewVer::TNewVer() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysO
   row->addWidget(Panel2, 1);
   row->addWidget(Panel3);
 
-  for (QWidget* w : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Image1),
-                     static_cast<QWidget*>(Label1), Panel3, Panel2, static_cast<QWidget*>(Label2)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Image1), static_cast<QWidget*>(Label1),
+        Panel3, Panel2, static_cast<QWidget*>(Label2)}) {
     w->installEventFilter(this);
   }
   connect(Button1, &QPushButton::clicked, this, &TNewVer::Button1Click);
@@ -119,8 +121,8 @@ void TNewVer::FormCreate() {
   QRect place(0, 0, kClientWidth, kClientHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect whole = screen->geometry();
-    place.moveTopLeft(QPoint(whole.x() + whole.width() - kClientWidth - kScreenGap,
-                             whole.y() + kScreenGap));
+    place.moveTopLeft(
+        QPoint(whole.x() + whole.width() - kClientWidth - kScreenGap, whole.y() + kScreenGap));
   }
   setGeometry(place);
   Label1->setText(QStringLiteral("UPDATE AVAILABLE"));

@@ -31,12 +31,12 @@ class TNewVer : public QWidget {
   TNewVer();
 
   // ---- controls, named as in the form definition ----
-  QFrame* Panel1;     // fills the window; its raised bevel is the frame
-  QLabel* Image1;     // the program's icon
-  QWidget* Panel2;    // between Image1 and Panel3
-  QLabel* Label1;     // "UPDATE AVAILABLE"
-  QLabel* Label2;     // the link
-  QWidget* Panel3;    // right edge, holds Button1
+  QFrame* Panel1;        // fills the window; its raised bevel is the frame
+  QLabel* Image1;        // the program's icon
+  QWidget* Panel2;       // between Image1 and Panel3
+  QLabel* Label1;        // "UPDATE AVAILABLE"
+  QLabel* Label2;        // the link
+  QWidget* Panel3;       // right edge, holds Button1
   QPushButton* Button1;  // closes the notice
   QTimer* TimerStart;
   QTimer* TimerClose;

@@ -32,17 +32,25 @@ std::string WindowsVersionName(int major, int minor, bool server, bool x64, bool
   const int version = major * 10 + minor;
   if (major > 10 || minor > 9) return "Windows";
   switch (version) {
-    case 50: return "Windows 2000";
-    case 51: return "Windows XP";
+    case 50:
+      return "Windows 2000";
+    case 51:
+      return "Windows XP";
     case 52:
       if (!server && x64) return "Windows XP";
       return r2 ? "Windows Server 2003 R2" : "Windows Server 2003";
-    case 60: return server ? "Windows Server 2008" : "Windows Vista";
-    case 61: return server ? "Windows Server 2008 R2" : "Windows 7";
-    case 62: return server ? "Windows Server 2012" : "Windows 8";
-    case 63: return server ? "Windows Server 2012 R2" : "Windows 8.1";
-    case 100: return server ? "Windows Server 2016" : "Windows 10";
-    default: return "Windows";
+    case 60:
+      return server ? "Windows Server 2008" : "Windows Vista";
+    case 61:
+      return server ? "Windows Server 2008 R2" : "Windows 7";
+    case 62:
+      return server ? "Windows Server 2012" : "Windows 8";
+    case 63:
+      return server ? "Windows Server 2012 R2" : "Windows 8.1";
+    case 100:
+      return server ? "Windows Server 2016" : "Windows 10";
+    default:
+      return "Windows";
   }
 }
 

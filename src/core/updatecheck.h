@@ -27,13 +27,13 @@ std::optional<std::int32_t> ParseInt32(std::string_view text);
 
 // The facts the request describes, each already in its final text.
 struct CheckRequest {
-  std::string appCaption;    // "QUILLON - Marvetta"
-  std::string appVersion;    // "2.2"
+  std::string appCaption;  // "QUILLON - Marvetta"
+  std::string appVersion;  // "2.2"
   std::string computerName;
   std::string userName;
   std::string osDescription;
-  std::string locale;        // "en-US", or empty
-  std::string machineGuid;   // empty when the machine has none
+  std::string locale;       // "en-US", or empty
+  std::string machineGuid;  // empty when the machine has none
 };
 
 // The field lines in wire order: cmd=check, appname, version, computername,

@@ -106,8 +106,7 @@ std::string ReplyCharset(std::string_view contentType, ReplyPath path) {
   return "iso-8859-1";  // each byte the character of the same code
 }
 
-std::string DecodeReplyBody(std::string_view body, std::string_view contentType,
-                            ReplyPath path) {
+std::string DecodeReplyBody(std::string_view body, std::string_view contentType, ReplyPath path) {
   const std::string charset = ReplyCharset(contentType, path);
   if (charset == "utf-8" || charset == "utf8") return Utf16ToUtf8(Utf8ToUtf16(body));
   if (charset == "iso-8859-1" || charset == "latin1") {

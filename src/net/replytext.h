@@ -22,7 +22,6 @@ std::string ReplyCharset(std::string_view contentType, ReplyPath path);
 
 // The body decoded to UTF-8. Throws PostError for a charset the system
 // does not know.
-std::string DecodeReplyBody(std::string_view body, std::string_view contentType,
-                            ReplyPath path);
+std::string DecodeReplyBody(std::string_view body, std::string_view contentType, ReplyPath path);
 
 }  // namespace marvetta::net

@@ -138,18 +138,25 @@ class TestCheck : public QObject {
     QTest::addColumn<QString>("serverVersion");
 
     const QVariant none;
-    QTest::newRow("a newer version is announced") << Reply("2.3") << none << true << true << 1 << "2.3";
+    QTest::newRow("a newer version is announced")
+        << Reply("2.3") << none << true << true << 1 << "2.3";
     QTest::newRow("the same version is not") << Reply("2.2") << none << true << false << 1 << "2.2";
-    QTest::newRow("2.2.0 differs from 2.2 by text") << Reply("2.2.0") << none << true << true << 1 << "2.2.0";
-    QTest::newRow("an older version is announced too") << Reply("2.1") << none << true << true << 1 << "2.1";
+    QTest::newRow("2.2.0 differs from 2.2 by text")
+        << Reply("2.2.0") << none << true << true << 1 << "2.2.0";
+    QTest::newRow("an older version is announced too")
+        << Reply("2.1") << none << true << true << 1 << "2.1";
     QTest::newRow("2.3b does not convert") << Reply("2.3b") << none << true << false << 1 << "2.3b";
-    QTest::newRow("ShowUpdate 0 silences it") << Reply("2.3") << QVariant("0") << true << false << 0 << "2.3";
+    QTest::newRow("ShowUpdate 0 silences it")
+        << Reply("2.3") << QVariant("0") << true << false << 0 << "2.3";
     QTest::newRow("ShowUpdate 1") << Reply("2.3") << QVariant("1") << true << true << 1 << "2.3";
-    QTest::newRow("ShowUpdate abc counts as 1") << Reply("2.3") << QVariant("abc") << true << true << 1 << "2.3";
-    QTest::newRow("ShowUpdate 2 is not exactly 1") << Reply("2.3") << QVariant("2") << true << false << 2 << "2.3";
+    QTest::newRow("ShowUpdate abc counts as 1")
+        << Reply("2.3") << QVariant("abc") << true << true << 1 << "2.3";
+    QTest::newRow("ShowUpdate 2 is not exactly 1")
+        << Reply("2.3") << QVariant("2") << true << false << 2 << "2.3";
     QTest::newRow("ShowUpdate not a text counts as 1")
         << Reply("2.3") << QVariant(QStringList{"a", "b"}) << true << true << 1 << "2.3";
-    QTest::newRow("status 0 is usable") << Reply("2.3", "u", "0") << none << true << true << 1 << "2.3";
+    QTest::newRow("status 0 is usable")
+        << Reply("2.3", "u", "0") << none << true << true << 1 << "2.3";
     QTest::newRow("status 2 is not") << Reply("2.3", "u", "2") << none << false << false << 1 << "";
     QTest::newRow("empty status") << Reply("2.3", "u", "") << none << false << false << 1 << "";
     QTest::newRow("three lines")

@@ -92,7 +92,8 @@ class TestNewVersion : public QObject {
     ServerVersion = QStringLiteral("<b>2.3</b><img src=x>");
     QPointer<TNewVer> notice = openNotice();
     QVERIFY(notice);
-    QCOMPARE(notice->Label2->text(), QStringLiteral("Click to download Marvetta <b>2.3</b><img src=x>"));
+    QCOMPARE(notice->Label2->text(),
+             QStringLiteral("Click to download Marvetta <b>2.3</b><img src=x>"));
     QCOMPARE(notice->Label2->textFormat(), Qt::PlainText);
     delete notice;
   }
@@ -111,8 +112,10 @@ class TestNewVersion : public QObject {
     QTest::addColumn<QString>("download");
     QTest::addColumn<QString>("opened");
     const QString site = QStringLiteral("http://site.example");
-    QTest::newRow("https address") << "https://dl.example/m.zip" << "https://dl.example/m.zip";
-    QTest::newRow("http address") << "http://dl.example/m.zip" << "http://dl.example/m.zip";
+    QTest::newRow("https address") << "https://dl.example/m.zip"
+                                   << "https://dl.example/m.zip";
+    QTest::newRow("http address") << "http://dl.example/m.zip"
+                                  << "http://dl.example/m.zip";
     QTest::newRow("empty address opens the site") << "" << site;
     QTest::newRow("a local file opens the site") << "file:///etc/passwd" << site;
     QTest::newRow("ftp opens the site") << "ftp://dl.example/m.zip" << site;
@@ -146,8 +149,8 @@ class TestNewVersion : public QObject {
     notice->TimerClose->stop();  // the test gives the ticks
     for (int tick = 1; tick <= 10; ++tick) notice->TimerCloseTimer();
     QCOMPARE(notice->NoticeTicksLeft, 1);
-    QTest::qWait(150);
-    QVERIFY(notice && notice->isVisible());
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->width(), 320);
     notice->TimerCloseTimer();
     QVERIFY(notice);  // shrinks first
     QTRY_VERIFY(notice.isNull() || notice->width() < 320);
@@ -159,9 +162,9 @@ class TestNewVersion : public QObject {
     QVERIFY(notice);
     notice->TimerClose->stop();
     QTRY_COMPARE(notice->geometry(), expectedPlace());
-    for (QWidget* handle : {static_cast<QWidget*>(notice->Label1),
-                            static_cast<QWidget*>(notice->Image1), notice->Panel3,
-                            static_cast<QWidget*>(notice->Panel1)}) {
+    for (QWidget* handle :
+         {static_cast<QWidget*>(notice->Label1), static_cast<QWidget*>(notice->Image1),
+          notice->Panel3, static_cast<QWidget*>(notice->Panel1)}) {
       const QPoint start = notice->pos();
       QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 2));
       QTest::mouseMove(handle, QPoint(2 - 30, 2 + 12));

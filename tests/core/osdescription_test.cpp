@@ -61,9 +61,10 @@ TEST(OsReleasePrettyNameTest, ReadsTheQuotedOrBareValue) {
 }
 
 TEST(LinuxVersionFactsTest, TakesNumbersFromTheKernelRelease) {
-  const OSVersionFacts facts = LinuxVersionFacts("PRETTY_NAME=\"Debian GNU/Linux 12\"", "Linux",
-                                                 "6.1.0-18-amd64", "x86_64");
-  EXPECT_EQ(FormatOSDescription(facts), "Debian GNU/Linux 12 (Version 6.1, Build 0, 64-bit Edition)");
+  const OSVersionFacts facts =
+      LinuxVersionFacts("PRETTY_NAME=\"Debian GNU/Linux 12\"", "Linux", "6.1.0-18-amd64", "x86_64");
+  EXPECT_EQ(FormatOSDescription(facts),
+            "Debian GNU/Linux 12 (Version 6.1, Build 0, 64-bit Edition)");
   EXPECT_EQ(FormatOSDescription(LinuxVersionFacts("", "Linux", "5.15.133+", "armv7l")),
             "Linux (Version 5.15, Build 133, 32-bit Edition)");
   EXPECT_EQ(FormatOSDescription(LinuxVersionFacts("", "", "weird", "aarch64")),

@@ -55,8 +55,7 @@ TEST_F(PostFormTest, SendsTheFormBodyByteForByte) {
       {"line break", {"feedback=one\r\ntwo"}, "feedback=one%0D%0Atwo"},
       {"trailing spaces kept", {"feedback=x  "}, "feedback=x++"},
       {"empty value", {"cmd=check", "guid="}, "cmd=check&guid="},
-      {"unreserved kept, tilde and plus encoded",
-       {"v=*-._~+%&"}, "v=*-._%7E%2B%25%26"},
+      {"unreserved kept, tilde and plus encoded", {"v=*-._~+%&"}, "v=*-._%7E%2B%25%26"},
       {"non-ASCII as UTF-8", {"name=\xC3\xA9"}, "name=%C3%A9"},
       {"order kept", {"b=2", "a=1", "c=3"}, "b=2&a=1&c=3"},
   };
@@ -153,8 +152,8 @@ TEST_F(PostFormTest, SecureGzipBodyIsDecoded) {
 }
 
 TEST_F(PostFormTest, ByteOrderMarkIsKept) {
-  server_->SetReplies({{.headers = {"Content-Type: text/plain; charset=utf-8"},
-                        .body = "\xEF\xBB\xBFok"}});
+  server_->SetReplies(
+      {{.headers = {"Content-Type: text/plain; charset=utf-8"}, .body = "\xEF\xBB\xBFok"}});
   EXPECT_EQ(Post("https", {"a=1"}), "\xEF\xBB\xBFok");
   EXPECT_EQ(Post("http", {"a=1"}), "\xEF\xBB\xBFok");
 }
@@ -163,7 +162,7 @@ struct CharsetCase {
   const char* scheme;
   const char* contentType;  // "" sends none
   const char* body;
-  const char* text;         // UTF-8
+  const char* text;  // UTF-8
 };
 
 TEST_F(PostFormTest, DecodesTheReplyByItsCharset) {
@@ -190,8 +189,8 @@ TEST_F(PostFormTest, DecodesTheReplyByItsCharset) {
 }
 
 TEST_F(PostFormTest, UnknownCharsetFails) {
-  server_->SetReplies({{.headers = {"Content-Type: text/plain; charset=no-such-set"},
-                        .body = "x"}});
+  server_->SetReplies(
+      {{.headers = {"Content-Type: text/plain; charset=no-such-set"}, .body = "x"}});
   EXPECT_THROW(Post("https", {"a=1"}), PostError);
 }
 

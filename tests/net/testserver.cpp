@@ -121,9 +121,7 @@ TestServer::~TestServer() {
   RemoveTree(dir_);
 }
 
-std::string TestServer::HostAndPort() const {
-  return "127.0.0.1:" + std::to_string(port_);
-}
+std::string TestServer::HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
 std::string TestServer::Address(const std::string& scheme, const std::string& path) const {
   return scheme + "://" + HostAndPort() + path;
@@ -169,7 +167,10 @@ std::vector<ReceivedRequest> TestServer::Requests() const {
       std::size_t eol = head.find("\r\n", pos);
       if (eol == std::string::npos) eol = head.size();
       std::string line = head.substr(pos, eol - pos);
-      if (first) r.requestLine = line; else r.headers.push_back(line);
+      if (first)
+        r.requestLine = line;
+      else
+        r.headers.push_back(line);
       first = false;
       pos = eol + 2;
     }

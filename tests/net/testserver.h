@@ -25,14 +25,14 @@ struct ServerReply {
   std::vector<std::string> headers{};  // "Name: value"
   std::string body{};                  // raw bytes
   bool gzip = false;
-  long repeat = 1;                   // the body is sent this many times over
-  std::string mode = "normal";       // normal, silent, trickle, close
+  long repeat = 1;              // the body is sent this many times over
+  std::string mode = "normal";  // normal, silent, trickle, close
 };
 
 // A request as the server received it.
 struct ReceivedRequest {
-  std::string scheme;       // "http" or "https"
-  std::string requestLine;  // "POST /path HTTP/1.1"
+  std::string scheme;                  // "http" or "https"
+  std::string requestLine;             // "POST /path HTTP/1.1"
   std::vector<std::string> headers{};  // "Name: value", as received
   std::string body;
 

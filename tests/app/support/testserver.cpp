@@ -34,9 +34,7 @@ TestServer::~TestServer() {
   }
 }
 
-QString TestServer::hostAndPort() const {
-  return QStringLiteral("127.0.0.1:%1").arg(port_);
-}
+QString TestServer::hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
 
 QString TestServer::address(const QString& scheme, const QString& path) const {
   return scheme + QStringLiteral("://") + hostAndPort() + path;

@@ -29,14 +29,14 @@ struct ServerReply {
   QList<QByteArray> headers{};  // "Name: value"
   QByteArray body{};            // raw bytes
   bool gzip = false;
-  qint64 repeat = 1;          // the body is sent this many times over
+  qint64 repeat = 1;                        // the body is sent this many times over
   QString mode = QStringLiteral("normal");  // normal, silent, trickle, close
 };
 
 // A request as the server received it.
 struct ReceivedRequest {
-  QString scheme;          // "http" or "https"
-  QByteArray requestLine;  // "POST /path HTTP/1.1"
+  QString scheme;             // "http" or "https"
+  QByteArray requestLine;     // "POST /path HTTP/1.1"
   QList<QByteArray> headers;  // "Name: value", as received
   QByteArray body;
 
