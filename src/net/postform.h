@@ -11,20 +11,24 @@
 //     error page is reply text, not a failure); a gzip body is decoded; the
 //     charset of Content-Type decodes it, UTF-8 when none is named. The
 //     server certificate and host name are checked as the system checks them.
-//   - plain: any other address (also "HTTPS://..."), sent as plain HTTP.
-//     Header "Content-Type: application/x-www-form-urlencoded". Connect and
+//   - plain: any other address. The plain client speaks http:// only, so
+//     "HTTPS://..." (scheme in capitals) or any other scheme fails on it
+//     without a byte sent. Header
+//     "Content-Type: application/x-www-form-urlencoded". Connect and
 //     read bounds 3000 ms each. Redirects are not followed: a redirect reply
 //     gives the empty text. A 4xx or 5xx status raises a PostError whose
 //     message holds the status line ("HTTP/1.1 404 Not Found"). The body is
 //     decoded in the charset of Content-Type; without one, ISO-8859-1 for
 //     text/* ("us-ascii" for text/xml-like types), else byte for byte
 //     (Latin-1).
-// On both paths a byte-order mark at the start of the body is kept (it is
-// the first character of the returned text), and a body larger than
+// On both paths the reply bound runs from the moment a request goes out until
+// its whole reply is in (not per read), so a server that trickles bytes
+// cannot hold a call longer; a byte-order mark at the start of the body is
+// kept (it is the first character of the returned text), and a body larger than
 // kMaxReplyBytes (after decompression) is a failure.
 //
 // The body on the wire: each field line "name=value" is split at its first
-// "=", name and value are form-encoded separately (see form.h) and the pairs
+// "=", name and value are form-encoded separately (core/form.h) and the pairs
 // are joined with "&".
 //
 // Every call builds and frees its own client: PostForm may run on any
