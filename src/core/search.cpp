@@ -45,13 +45,10 @@ SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view 
       outcome.read_failed = true;  // the line is then empty
     }
     try {
-      bool match = true;
-      if (text.empty())
-        match = true;
-      else if (case_sensitive)
-        match = line.find(text) != std::u16string::npos;
-      else
-        match = FoldAsciiCapitals(line).find(folded_text) != std::u16string::npos;
+      bool match = true;  // an empty text matches every line, empty ones too
+      if (!text.empty())
+        match = case_sensitive ? line.find(text) != std::u16string::npos
+                               : FoldAsciiCapitals(line).find(folded_text) != std::u16string::npos;
       if (match) outcome.lines.append(line);
     } catch (const std::bad_alloc&) {
       break;  // out of memory: keep the lines found so far
