@@ -26,20 +26,34 @@ void ExpectLines(const ResultStore& store, const std::vector<std::string>& lines
   EXPECT_EQ(store.text_bytes(), bytes);
 }
 
+// Lines given by length and letter, made only when the case runs (test
+// cases are built when the program starts, for every test it runs).
+struct Line {
+  std::size_t length;
+  char letter;
+};
+
 struct JoinCase {
   const char* name;
-  std::vector<std::string> first, second;
+  std::vector<Line> first, second;
 };
+
+std::vector<std::string> Make(const std::vector<Line>& lines) {
+  std::vector<std::string> out;
+  for (const Line& line : lines) out.emplace_back(line.length, line.letter);
+  return out;
+}
 
 class ResultStoreAppendAll : public ::testing::TestWithParam<JoinCase> {};
 
 TEST_P(ResultStoreAppendAll, KeepsEveryLineOfBothInOrder) {
-  const JoinCase& c = GetParam();
-  ResultStore store = StoreOf(c.first);
-  ResultStore other = StoreOf(c.second);
+  const std::vector<std::string> first = Make(GetParam().first);
+  const std::vector<std::string> second = Make(GetParam().second);
+  ResultStore store = StoreOf(first);
+  ResultStore other = StoreOf(second);
   store.append_all(std::move(other));
-  std::vector<std::string> all = c.first;
-  all.insert(all.end(), c.second.begin(), c.second.end());
+  std::vector<std::string> all = first;
+  all.insert(all.end(), second.begin(), second.end());
   ExpectLines(store, all);
   EXPECT_TRUE(other.empty());
   // Lines added afterwards follow, in the joined store's last chunk or a new one.
@@ -56,16 +70,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ResultStoreAppendAll,
     ::testing::Values(
         JoinCase{"BothEmpty", {}, {}},
-        JoinCase{"IntoAnEmptyStore", {}, {"a", "", "b"}},
-        JoinCase{"AnEmptyStoreAdded", {"a", "", "b"}, {}},
-        JoinCase{"EmptyLinesAtTheSeam", {"a", ""}, {"", "b"}},
-        JoinCase{"OnlyEmptyLines", {"", ""}, {""}},
+        JoinCase{"IntoAnEmptyStore", {}, {{1, 'a'}, {0, ' '}, {1, 'b'}}},
+        JoinCase{"AnEmptyStoreAdded", {{1, 'a'}, {0, ' '}, {1, 'b'}}, {}},
+        JoinCase{"EmptyLinesAtTheSeam", {{1, 'a'}, {0, ' '}}, {{0, ' '}, {1, 'b'}}},
+        JoinCase{"OnlyEmptyLines", {{0, ' '}, {0, ' '}}, {{0, ' '}}},
         // The first store's chunk exactly full: its last line must not run
         // into the second store's first.
-        JoinCase{"AFullChunkBeforeTheSeam", {std::string(kChunk - 3, 'x'), "abc", ""}, {"next"}},
+        JoinCase{"AFullChunkBeforeTheSeam", {{kChunk - 3, 'x'}, {3, 'c'}, {0, ' '}}, {{4, 'n'}}},
         JoinCase{"LinesLongerThanAChunk",
-                 {"head", std::string(kChunk + 5, 'y')},
-                 {std::string(kChunk + 1, 'w'), "tail"}}),
+                 {{4, 'h'}, {kChunk + 5, 'y'}},
+                 {{kChunk + 1, 'w'}, {4, 't'}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
