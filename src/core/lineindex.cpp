@@ -1,7 +1,9 @@
 #include "core/lineindex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "core/newlines.h"
@@ -10,31 +12,31 @@ namespace marvetta {
 namespace {
 
 constexpr std::uint64_t kOpenEnd = UINT64_MAX;
-constexpr std::uint64_t kSplitThreshold = 64u << 20;
-constexpr std::uint64_t kPartAlignment = 1u << 16;
-constexpr unsigned kMaxParts = 4;
+constexpr std::uint64_t kThreadThreshold = 64u << 20;
+constexpr unsigned kMaxThreads = 4;
 
-// What one part of the pass found. Line numbers in `checkpoints` count the
-// LFs from the part's start; the merge turns them into file line numbers.
-struct PartScan {
+// What one chunk of the pass found. Line numbers in `checkpoints` count the
+// LFs from the chunk's start; the merge turns them into file line numbers.
+struct ChunkScan {
   std::uint64_t bytes = 0;
   std::uint64_t newlines = 0;
   bool reached_end = true;  // false: a read failed or the file ended early
   std::vector<Checkpoint> checkpoints;
 };
 
-// Scans [begin, end) of the file; with end kOpenEnd, until a read returns
-// nothing.
-PartScan ScanPart(const ReadAtFunction& read, std::uint64_t begin, std::uint64_t end,
-                  const IndexOptions& options) {
-  PartScan scan;
-  std::vector<char> buffer(options.read_size);
-  const auto every = static_cast<std::uint64_t>(std::max<std::int64_t>(1, options.lines_per_checkpoint));
+// Scans [begin, end) of the file through `buffer`; with end kOpenEnd,
+// until a read returns nothing.
+ChunkScan ScanChunk(const ReadAtFunction& read, std::uint64_t begin, std::uint64_t end,
+                    std::vector<char>& buffer, const IndexOptions& options) {
+  ChunkScan scan;
+  const auto every =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(1, options.lines_per_checkpoint));
   std::uint64_t position = begin;
   std::uint64_t last_checkpoint = begin;
   std::uint64_t until_checkpoint = every;  // LFs to pass before the next one
   while (position < end) {
-    std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - position));
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - position));
     std::size_t got = 0;
     try {
       got = read(position, buffer.data(), wanted);
@@ -66,10 +68,10 @@ PartScan ScanPart(const ReadAtFunction& read, std::uint64_t begin, std::uint64_t
   return scan;
 }
 
-unsigned ChooseParts(std::uint64_t size, const IndexOptions& options) {
-  if (options.parts > 0) return options.parts;
-  if (size < kSplitThreshold) return 1;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxParts);
+unsigned ChooseThreads(std::uint64_t size, const IndexOptions& options) {
+  if (options.threads > 0) return options.threads;
+  if (size < kThreadThreshold) return 1;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
 }
 
 }  // namespace
@@ -82,32 +84,43 @@ Checkpoint LineIndex::CheckpointBefore(std::int64_t line) const {
 
 LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
                          const IndexOptions& options) {
-  const unsigned parts = ChooseParts(size, options);
-  std::vector<std::uint64_t> bounds;  // part i is [bounds[i], bounds[i + 1])
-  for (unsigned i = 0; i < parts; ++i)
-    bounds.push_back(size / parts * i / kPartAlignment * kPartAlignment);
-  bounds.push_back(kOpenEnd);
-  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+  // Chunk i is [i * chunk, (i + 1) * chunk); the last one is open-ended.
+  const std::uint64_t chunk = std::max<std::uint64_t>(1, options.chunk_size);
+  const std::uint64_t chunks = std::max<std::uint64_t>(1, (size + chunk - 1) / chunk);
+  auto begin_of = [&](std::uint64_t i) { return i * chunk; };
+  auto end_of = [&](std::uint64_t i) { return i + 1 == chunks ? kOpenEnd : (i + 1) * chunk; };
 
-  std::vector<PartScan> scans(bounds.size() - 1);
-  std::vector<std::exception_ptr> errors(scans.size());
-  auto run = [&](std::size_t i) {
-    try {
-      scans[i] = ScanPart(read, bounds[i], bounds[i + 1], options);
-    } catch (...) {
-      errors[i] = std::current_exception();
+  std::vector<ChunkScan> scans(chunks);
+  std::vector<std::exception_ptr> errors(chunks);
+  std::atomic<std::uint64_t> next{0};
+  auto work = [&] {
+    std::vector<char> buffer(std::max<std::size_t>(1, options.read_size));
+    for (std::uint64_t i; (i = next.fetch_add(1)) < chunks;) {
+      try {
+        scans[i] = ScanChunk(read, begin_of(i), end_of(i), buffer, options);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
     }
   };
+  const unsigned threads =
+      static_cast<unsigned>(std::min<std::uint64_t>(ChooseThreads(size, options), chunks));
   std::vector<std::thread> helpers;
-  for (std::size_t i = 1; i < scans.size(); ++i) helpers.emplace_back(run, i);
-  run(0);
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ones there share the chunks
+    }
+  }
+  work();
   for (std::thread& helper : helpers) helper.join();
   for (const std::exception_ptr& error : errors)
     if (error) std::rethrow_exception(error);
 
   LineIndex index;
   std::uint64_t newlines = 0;
-  for (const PartScan& scan : scans) {
+  for (const ChunkScan& scan : scans) {
     for (const Checkpoint& local : scan.checkpoints)
       index.checkpoints_.push_back(
           {static_cast<std::int64_t>(newlines) + local.line, local.offset});

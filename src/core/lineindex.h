@@ -15,10 +15,11 @@
 // logs, and 16 bytes per 4 MiB on files of very long lines.
 //
 // The pass reads the file in large positioned reads into buffers it reuses,
-// so memory stays flat whatever the file's size; a large file is split into
-// parts counted at once on the processor's cores. A read that fails or
+// so memory stays flat whatever the file's size. The file is cut into
+// chunks that the processor's cores take in turn, so a core that is busy
+// elsewhere holds up no more than its current chunk. A read that fails or
 // returns nothing ends the pass like the end of the file: the count covers
-// the bytes read until then, and parts after it are not counted.
+// the bytes read until then, and later chunks are not counted.
 //
 // A LineIndex is a plain value: copyable, and safe to read from several
 // threads once built.
@@ -43,9 +44,11 @@ struct IndexOptions {
   std::int64_t lines_per_checkpoint = 2048;
   std::uint64_t bytes_per_checkpoint = 4u << 20;  // checked once per read
   std::size_t read_size = 1u << 20;
-  // Parts counted at once; 0 chooses: one per core (at most 4) for files of
-  // 64 MiB or more, else one.
-  unsigned parts = 0;
+  // Threads counting at once; 0 chooses: one per core (at most 4) for files
+  // of 64 MiB or more, else one.
+  unsigned threads = 0;
+  // The last chunk runs on to the end of the file, however long.
+  std::uint64_t chunk_size = 32u << 20;
 };
 
 class LineIndex {

@@ -32,10 +32,12 @@ class LineCountTest : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(LineCountTest, CountsLineFeedsPlusOneInANonEmptyFile) {
   const CountCase& c = GetParam();
-  // Also with tiny reads and several parts, whose edges fall anywhere.
-  for (IndexOptions options : {IndexOptions{}, IndexOptions{1, 4, 1, 3}, IndexOptions{2, 3, 2, 2}}) {
+  // Also with tiny reads and chunks, whose edges fall anywhere.
+  for (IndexOptions options :
+       {IndexOptions{}, IndexOptions{.read_size = 1, .threads = 3, .chunk_size = 1},
+        IndexOptions{.read_size = 2, .threads = 2, .chunk_size = 3}}) {
     EXPECT_EQ(IndexOf(MemoryFile{c.bytes}, options).line_count(), c.lines)
-        << "read size " << options.read_size << ", parts " << options.parts;
+        << "read size " << options.read_size << ", chunk size " << options.chunk_size;
   }
 }
 
@@ -107,7 +109,7 @@ void ExpectValidCheckpoints(const std::string& bytes, const LineIndex& index) {
   }
 }
 
-TEST(LineIndexTest, CheckpointsAreLineStartsWhateverTheReadsAndParts) {
+TEST(LineIndexTest, CheckpointsAreLineStartsWhateverTheReadsAndChunks) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
     std::string bytes(random() % 2000, 'x');
@@ -116,7 +118,8 @@ TEST(LineIndexTest, CheckpointsAreLineStartsWhateverTheReadsAndParts) {
     options.lines_per_checkpoint = 1 + random() % 6;
     options.bytes_per_checkpoint = 1 + random() % 100;
     options.read_size = 1 + random() % 70;
-    options.parts = 1 + random() % 4;
+    options.chunk_size = 1 + random() % 300;
+    options.threads = 1 + random() % 3;
     const LineIndex index = IndexOf(MemoryFile{bytes}, options);
     ExpectValidCheckpoints(bytes, index);
     EXPECT_EQ(index.line_count(), bytes.empty() ? 0 : static_cast<std::int64_t>(CountNewlines(bytes.data(), bytes.size())) + 1);
@@ -128,7 +131,6 @@ TEST(LineIndexTest, ACheckpointEveryKLines) {
   for (int i = 0; i < 1000; ++i) bytes += "line " + std::to_string(i) + "\n";
   IndexOptions options;
   options.lines_per_checkpoint = 64;
-  options.parts = 1;
   const LineIndex index = IndexOf(MemoryFile{bytes}, options);
   ExpectValidCheckpoints(bytes, index);
   ASSERT_EQ(index.checkpoints().size(), 1000u / 64 + 1);
@@ -175,23 +177,23 @@ TEST(LineIndexTest, AFailedReadEndsThePassWithTheBytesReadSoFar) {
   file.fail_at = 45;
   IndexOptions options;
   options.read_size = 10;
-  options.parts = 1;
   const LineIndex index = IndexOf(file, options);
   // Reads of 10: the one covering bytes 40..49 fails.
   EXPECT_EQ(index.byte_count(), 40u);
   EXPECT_EQ(index.line_count(), 41);
 }
 
-TEST(LineIndexTest, AFailureInAMiddlePartDropsTheLaterParts) {
+TEST(LineIndexTest, AFailureInAMiddleChunkDropsTheLaterChunks) {
   MemoryFile file{std::string(300000, '\n')};
   file.fail_at = 150000;
   IndexOptions options;
   options.read_size = 1000;
-  options.parts = 3;  // parts start at 0, 65536 and 196608
+  options.chunk_size = 65536;
+  options.threads = 3;
   const LineIndex index = IndexOf(file, options);
-  // The middle part's read of 149536..150535 fails.
-  EXPECT_EQ(index.byte_count(), 149536u);
-  EXPECT_EQ(index.line_count(), 149537);
+  // The third chunk starts at 131072; its read of 149072..150071 fails.
+  EXPECT_EQ(index.byte_count(), 149072u);
+  EXPECT_EQ(index.line_count(), 149073);
   ExpectValidCheckpoints(file.bytes, index);
 }
 
@@ -199,14 +201,15 @@ TEST(LineIndexTest, AFileThatShrankDuringThePassEndsWhereItEnds) {
   MemoryFile file{std::string(300000, 'a')};
   file.end_at = 100000;
   IndexOptions options;
-  options.parts = 3;
+  options.chunk_size = 65536;
+  options.threads = 3;
   EXPECT_EQ(IndexOf(file, options).byte_count(), 100000u);
 }
 
 TEST(LineIndexTest, BytesAppendedDuringThePassAreCounted) {
   const MemoryFile file{std::string(1000, '\n')};
   IndexOptions options;
-  options.parts = 1;
+  options.chunk_size = 4;
   EXPECT_EQ(BuildLineIndex(file.Reader(), 10, options).line_count(), 1001);
 }
 

@@ -95,13 +95,14 @@ TEST(RangeReaderTest, MatchesTheReferenceOnRandomFiles) {
     std::string bytes;
     for (int i = static_cast<int>(random() % 400); i > 0; --i) bytes += pieces[random() % pieces.size()];
     const MemoryFile file{bytes};
-    // Small reads and checkpoints put read-buffer, part and checkpoint edges
+    // Small reads and checkpoints put read-buffer, chunk and checkpoint edges
     // everywhere, also between a CR and its LF and inside a character.
     IndexOptions options;
     options.lines_per_checkpoint = 1 + random() % 8;
     options.bytes_per_checkpoint = 1 + random() % 64;
     options.read_size = 1 + random() % 50;
-    options.parts = 1 + random() % 3;
+    options.chunk_size = 1 + random() % 200;
+    options.threads = 1 + random() % 3;
     const LineIndex index = IndexOf(file, options);
     const std::vector<std::u16string> reference = ReferenceRows(bytes);
     ASSERT_EQ(index.line_count(), static_cast<std::int64_t>(reference.size()));
