@@ -212,10 +212,12 @@ MARVETTA_AVX2 bool IsWellFormedUtf8Avx2(const std::uint8_t* p, const std::uint8_
   constexpr std::uint8_t kSurrogate = 1 << 4;     // ED A0..BF
   constexpr std::uint8_t kOverlong2 = 1 << 5;     // C0..C1 followed by a continuation
   constexpr std::uint8_t kTooLarge1000 = 1 << 6;  // F5..FF 80..8F
-  constexpr std::uint8_t kOverlong4 = 1 << 6;     // F0 80..8F
+  constexpr std::uint8_t kOverlong4 = 1 << 6;     // F0 80..8F (a bit shared: the low half of
+                                                  // the first byte tells the two apart)
   constexpr std::uint8_t kTwoConts = 1 << 7;      // a continuation after a continuation
   // Kinds that the low half of the first byte does not decide.
   constexpr std::uint8_t kAnyLow = kTooShort | kTooLong | kTwoConts;
+  // clang-format off
   constexpr std::uint8_t kFirstHigh[16] = {
       kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
       kTwoConts, kTwoConts, kTwoConts, kTwoConts,
@@ -241,6 +243,7 @@ MARVETTA_AVX2 bool IsWellFormedUtf8Avx2(const std::uint8_t* p, const std::uint8_
       kContinuation | kSurrogate | kTooLarge,                   // A0..AF
       kContinuation | kSurrogate | kTooLarge,                   // B0..BF
       kTooShort, kTooShort, kTooShort, kTooShort};
+  // clang-format on
   const __m256i first_high = NibbleTable(kFirstHigh);
   const __m256i first_low = NibbleTable(kFirstLow);
   const __m256i second_high = NibbleTable(kSecondHigh);
@@ -259,10 +262,9 @@ MARVETTA_AVX2 bool IsWellFormedUtf8Avx2(const std::uint8_t* p, const std::uint8_
       const __m256i before2 = _mm256_alignr_epi8(input, carried, 14);
       const __m256i before3 = _mm256_alignr_epi8(input, carried, 13);
       const __m256i kinds = _mm256_and_si256(
-          _mm256_and_si256(
-              _mm256_shuffle_epi8(first_high,
-                                  _mm256_and_si256(_mm256_srli_epi16(before1, 4), nibble)),
-              _mm256_shuffle_epi8(first_low, _mm256_and_si256(before1, nibble))),
+          _mm256_and_si256(_mm256_shuffle_epi8(
+                               first_high, _mm256_and_si256(_mm256_srli_epi16(before1, 4), nibble)),
+                           _mm256_shuffle_epi8(first_low, _mm256_and_si256(before1, nibble))),
           _mm256_shuffle_epi8(second_high, _mm256_and_si256(_mm256_srli_epi16(input, 4), nibble)));
       // 0x80 where a continuation must come: two after E0..FF, three after F0..FF.
       const __m256i must_continue = _mm256_and_si256(

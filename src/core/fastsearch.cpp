@@ -262,11 +262,11 @@ class PartSearch {
       line_.clear();
       plan_.decoder->Decode(Bytes(begin, end), line_);
       const std::u16string& text = plan_.folded_text;
-      bool found = plan_.fold
-                       ? std::search(line_.begin(), line_.end(), text.begin(), text.end(),
-                                     [](char16_t a, char16_t b) { return FoldUnit(a) == b; }) !=
-                             line_.end()
-                       : std::u16string_view(line_).find(text) != std::u16string_view::npos;
+      bool found =
+          plan_.fold
+              ? std::search(line_.begin(), line_.end(), text.begin(), text.end(),
+                            [](char16_t a, char16_t b) { return FoldUnit(a) == b; }) != line_.end()
+              : std::u16string_view(line_).find(text) != std::u16string_view::npos;
       if (found) result_.lines.append(line_);
     }
   }
@@ -427,10 +427,9 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
   } else if (SearchableInBytes(text, encoding)) {
     plan.mode = Mode::kFinder;
     std::string bytes = Utf16ToUtf8(text);
-    plan.byte_finder.emplace(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                      bytes.size()),
-        plan.fold);
+    plan.byte_finder.emplace(std::span<const std::uint8_t>(
+                                 reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                             plan.fold);
   } else {
     plan.mode = Mode::kDecoded;
     plan.folded_text = plan.fold ? FoldAsciiCapitals(text) : std::u16string(text);
@@ -438,8 +437,8 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
 
   unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
   std::uint64_t part_size = std::max<std::uint64_t>(options.part_size, 1);
-  std::uint64_t count = std::clamp<std::uint64_t>((end - begin) / part_size, 1,
-                                                  std::max(threads, 1u));
+  std::uint64_t count =
+      std::clamp<std::uint64_t>((end - begin) / part_size, 1, std::max(threads, 1u));
   std::vector<PartResult> results;
   bool proven;
   try {

@@ -43,7 +43,7 @@
 namespace marvetta {
 
 struct FastSearchOptions {
-  std::size_t read_size = std::size_t{1} << 20;  // bytes asked of each read
+  std::size_t read_size = std::size_t{1} << 20;       // bytes asked of each read
   std::uint64_t part_size = std::uint64_t{32} << 20;  // least bytes worth a thread of its own
   unsigned threads = 0;  // at most this many threads; 0: one per processor
   // When set, told whether the reference search gave the outcome (a file

@@ -71,11 +71,31 @@ TEST_P(KernelTest, FindsTheFirstAndLastLineBreakOfUnitsInEitherByteOrder) {
 TEST_P(KernelTest, TellsWellFormedUtf8ByTheUnicodeTable) {
   // Pieces that are well-formed alone and pieces that are not, mixed at
   // random: a conversion there and back keeps exactly the well-formed.
-  const std::vector<std::string> pieces = {
-      "a", "text ", "\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
-      "\xEF\xBF\xBD", "\xEE\x80\x80", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF",
-      "\xED\xA0\x80", "\xED\xBF\xBF", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
-      "\xFF", "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xE9"};
+  const std::vector<std::string> pieces = {"a",
+                                           "text ",
+                                           "\n",
+                                           "\xC3\xA9",
+                                           "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xF4\x8F\xBF\xBF",
+                                           "\xEF\xBF\xBD",
+                                           "\xEE\x80\x80",
+                                           "\xC0\x80",
+                                           "\xC1\xBF",
+                                           "\xE0\x80\x80",
+                                           "\xE0\x9F\xBF",
+                                           "\xED\xA0\x80",
+                                           "\xED\xBF\xBF",
+                                           "\xF0\x8F\xBF\xBF",
+                                           "\xF4\x90\x80\x80",
+                                           "\xF5\x80\x80\x80",
+                                           "\xFF",
+                                           "\x80",
+                                           "\xBF",
+                                           "\xC3",
+                                           "\xE2\x82",
+                                           "\xF0\x9F\x98",
+                                           "\xE9"};
   std::mt19937 rng(11);
   const std::size_t kWellFormed = 9;  // the first pieces
   for (int round = 0; round < 20000; ++round) {
@@ -136,7 +156,8 @@ void CheckFinder(Kernel kernel, const std::vector<Lane>& alphabet, bool swapped)
     std::vector<Lane> hay = RandomLanes(rng, rng() % 160, alphabet);
     if (!hay.empty() && rng() % 2) {  // plant it, in a different case at times
       std::size_t at = rng() % hay.size();
-      for (std::size_t i = 0; i < needle.size() && at + i < hay.size(); ++i) hay[at + i] = needle[i];
+      for (std::size_t i = 0; i < needle.size() && at + i < hay.size(); ++i)
+        hay[at + i] = needle[i];
     }
     std::vector<char16_t> plain;  // the needle as units, for the finder
     for (Lane lane : needle) {
@@ -161,8 +182,8 @@ TEST_P(KernelTest, FindsBytesWithAndWithoutFoldingCapitals) {
 }
 
 TEST_P(KernelTest, FindsUnitsInEitherByteOrder) {
-  std::vector<char16_t> alphabet = {u'a', u'A', u'b', u'B', 0x0041 + 0x100, 0xE9, 0xC9,
-                                    0x6100, 0x4100, 0x6200, 0x4200, 0x4120};
+  std::vector<char16_t> alphabet = {u'a', u'A',   u'b',   u'B',   0x0041 + 0x100, 0xE9,
+                                    0xC9, 0x6100, 0x4100, 0x6200, 0x4200,         0x4120};
   CheckFinder<char16_t>(GetParam(), alphabet, false);
   CheckFinder<char16_t>(GetParam(), alphabet, true);
 }

@@ -30,10 +30,10 @@ class TempFile {
     // Test programs may run side by side: a random tag keeps names apart.
     static const unsigned tag = std::random_device{}();
     static std::atomic<int> counter{0};
-    path_ = (std::filesystem::path(::testing::TempDir()) /
-             ("marvetta-fastsearch-" + std::to_string(tag) + "-" +
-              std::to_string(counter++) + ".log"))
-                .string();
+    path_ =
+        (std::filesystem::path(::testing::TempDir()) /
+         ("marvetta-fastsearch-" + std::to_string(tag) + "-" + std::to_string(counter++) + ".log"))
+            .string();
     std::ofstream(path_, std::ios::binary).write(bytes.data(), bytes.size());
   }
   ~TempFile() { std::filesystem::remove(path_); }
@@ -53,13 +53,20 @@ const Encoding kEncodingsWithFewerTexts[] = {Encoding::Ansi, Encoding::Utf7};
 
 const char* NameOf(Encoding encoding) {
   switch (encoding) {
-    case Encoding::Default: return "Default";
-    case Encoding::Ansi: return "ANSI";
-    case Encoding::Ascii: return "ASCII";
-    case Encoding::Utf7: return "UTF-7";
-    case Encoding::Utf8: return "UTF-8";
-    case Encoding::Utf16BE: return "BigEndianUnicode";
-    case Encoding::Utf16LE: return "Unicode";
+    case Encoding::Default:
+      return "Default";
+    case Encoding::Ansi:
+      return "ANSI";
+    case Encoding::Ascii:
+      return "ASCII";
+    case Encoding::Utf7:
+      return "UTF-7";
+    case Encoding::Utf8:
+      return "UTF-8";
+    case Encoding::Utf16BE:
+      return "BigEndianUnicode";
+    case Encoding::Utf16LE:
+      return "Unicode";
   }
   return "?";
 }
@@ -68,10 +75,25 @@ const char* NameOf(Encoding encoding) {
 // replacement character, a surrogate pair and its halves alone, line
 // breaks (never found), a NUL.
 const std::u16string kTexts[] = {
-    u"",       u"error",      u"ERROR",   u"e",          u" ",
-    u"rror  x", u"\u00e9",    u"\u00c9rror", u"\u20ac",    u"\uFFFD",
-    u"\U0001F600", u"\xD83D",  u"\xDE00",  u"a\nb",       u"\r",
-    std::u16string(u"x\0y", 3), u"\uFEFF", u"\u0a00",   u"line 7 ERROR: disk",
+    u"",
+    u"error",
+    u"ERROR",
+    u"e",
+    u" ",
+    u"rror  x",
+    u"\u00e9",
+    u"\u00c9rror",
+    u"\u20ac",
+    u"\uFFFD",
+    u"\U0001F600",
+    u"\xD83D",
+    u"\xDE00",
+    u"a\nb",
+    u"\r",
+    std::u16string(u"x\0y", 3),
+    u"\uFEFF",
+    u"\u0a00",
+    u"line 7 ERROR: disk",
 };
 const std::u16string kFewerTexts[] = {u"", u"ERROR", u"\uFFFD"};
 
@@ -120,13 +142,13 @@ void ExpectSameOutcome(const SearchOutcome& want, const SearchOutcome& got) {
 
 void Compare(const TempFile& file, bool fast_expected, Encoding encoding,
              const std::u16string& text, bool case_sensitive) {
-  SCOPED_TRACE(::testing::Message() << NameOf(encoding)
-                                    << (case_sensitive ? ", case-sensitive" : "") << ", text \""
-                                    << Utf16ToUtf8(text) << "\" (" << text.size() << " units)");
+  SCOPED_TRACE(::testing::Message()
+               << NameOf(encoding) << (case_sensitive ? ", case-sensitive" : "") << ", text \""
+               << Utf16ToUtf8(text) << "\" (" << text.size() << " units)");
   SearchOutcome want = SearchLinesReference(file.path(), text, case_sensitive, encoding);
   for (FastSearchOptions options : kOptionSets) {
-    SCOPED_TRACE(::testing::Message() << "read size " << options.read_size << ", "
-                                      << options.threads << " threads");
+    SCOPED_TRACE(::testing::Message()
+                 << "read size " << options.read_size << ", " << options.threads << " threads");
     bool used_reference = false;
     options.used_reference = &used_reference;
     SearchOutcome got = SearchLinesFast(file.path(), text, case_sensitive, encoding, options);
@@ -154,10 +176,26 @@ void CompareEverywhere(std::string_view bytes) {
 
 // Log-like lines: words, numbers, levels in several cases, some non-ASCII.
 std::string LogLines(int count, std::string_view line_break, unsigned seed) {
-  static const char* const kWords[] = {
-      "alpha", "beta", "ERROR", "error", "Error", "eRRoR", "info", "WARN", "disk", "x", "y",
-      "line",  "7",    "caf\xC3\xA9", "\xC3\x89rror", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-      "ERROR:", "  ", "x\0y"};
+  static const char* const kWords[] = {"alpha",
+                                       "beta",
+                                       "ERROR",
+                                       "error",
+                                       "Error",
+                                       "eRRoR",
+                                       "info",
+                                       "WARN",
+                                       "disk",
+                                       "x",
+                                       "y",
+                                       "line",
+                                       "7",
+                                       "caf\xC3\xA9",
+                                       "\xC3\x89rror",
+                                       "\xE2\x82\xAC",
+                                       "\xF0\x9F\x98\x80",
+                                       "ERROR:",
+                                       "  ",
+                                       "x\0y"};
   std::mt19937 rng(seed);
   std::string out;
   for (int i = 0; i < count; ++i) {
@@ -218,13 +256,36 @@ std::u16string LogText16(int count, std::u16string_view line_break, unsigned see
 // Random bytes from pieces that stress every rule: breaks of all kinds,
 // marks, well-formed and ill-formed UTF-8, NUL, the text searched for.
 std::string RandomBytes(unsigned seed) {
-  static const char* const kPieces[] = {
-      "error",        "ERROR",        "Error ",     "e",          " ",          "abc",
-      "line 7 ERROR: disk",           "\n",         "\r",         "\r\n",       "\n\n",
-      "\xEF\xBB\xBF", "\xFF\xFE",     "\xFE\xFF",   "\xC3\xA9",   "\xC3\x89rror",
-      "\xE2\x82\xAC", "\xF0\x9F\x98\x80",           "\xEF\xBF\xBD",             "\xE9",
-      "\x80",         "\xC3",         "\xE2\x82",   "\xF0\x9F\x98",             "\xC0\x80",
-      "\xED\xA0\x80", "\xF4\x90\x80\x80",           "\xFF",       "+AGEA-",     "x"};
+  static const char* const kPieces[] = {"error",
+                                        "ERROR",
+                                        "Error ",
+                                        "e",
+                                        " ",
+                                        "abc",
+                                        "line 7 ERROR: disk",
+                                        "\n",
+                                        "\r",
+                                        "\r\n",
+                                        "\n\n",
+                                        "\xEF\xBB\xBF",
+                                        "\xFF\xFE",
+                                        "\xFE\xFF",
+                                        "\xC3\xA9",
+                                        "\xC3\x89rror",
+                                        "\xE2\x82\xAC",
+                                        "\xF0\x9F\x98\x80",
+                                        "\xEF\xBF\xBD",
+                                        "\xE9",
+                                        "\x80",
+                                        "\xC3",
+                                        "\xE2\x82",
+                                        "\xF0\x9F\x98",
+                                        "\xC0\x80",
+                                        "\xED\xA0\x80",
+                                        "\xF4\x90\x80\x80",
+                                        "\xFF",
+                                        "+AGEA-",
+                                        "x"};
   std::mt19937 rng(seed);
   std::string out;
   // Mostly clean text, so that many files pass as well-formed UTF-8; some
@@ -244,8 +305,8 @@ std::string RandomUtf16(unsigned seed) {
   std::mt19937 rng(seed);
   bool big_endian = seed % 2;
   static const std::u16string_view kBreaks[] = {u"\n", u"\r\n", u"\r", u"\n\n"};
-  std::u16string text = LogText16(40 + static_cast<int>(rng() % 400),
-                                  kBreaks[rng() % std::size(kBreaks)], seed);
+  std::u16string text =
+      LogText16(40 + static_cast<int>(rng() % 400), kBreaks[rng() % std::size(kBreaks)], seed);
   std::string bytes;
   if (rng() % 2) bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
   bytes += Utf16Bytes(text, big_endian);
@@ -281,8 +342,13 @@ const FileCase kFiles[] = {
     {"EndsWithCrLf", [] { return LogLines(50, "\n", 6) + "last error\r\n"; }},
     {"EndsWithoutALineBreak", [] { return LogLines(50, "\r\n", 7) + "last ERROR"; }},
     {"CrLfSplitByBlockEdges",
-     [] { return AtOffsets({{kBlock - 1, "\r\n"}, {2 * kBlock - 1, "\r\n"}, {3 * kBlock - 2, "\r\n"}}); }},
-    {"CrAtTheEndOfABlock", [] { return AtOffsets({{kBlock - 1, "\r"}, {2 * kBlock - 1, "\rX"}}); }},
+     [] {
+       return AtOffsets({{kBlock - 1, "\r\n"}, {2 * kBlock - 1, "\r\n"}, {3 * kBlock - 2, "\r\n"}});
+     }},
+    {"CrAtTheEndOfABlock",
+     [] {
+       return AtOffsets({{kBlock - 1, "\r"}, {2 * kBlock - 1, "\rX"}});
+     }},
     {"LinesLongerThanABlock",
      [] {
        return "start " + std::string(kBlock - 8, 'x') + "ERROR" + std::string(6000, 'y') + "\n" +
@@ -291,7 +357,8 @@ const FileCase kFiles[] = {
      }},
     {"NulBytes",
      [] {
-       return std::string("error\0ERROR\n\0\0\0\n\0\r\nx\0y error\0\n", 27) + LogLines(100, "\n", 10);
+       return std::string("error\0ERROR\n\0\0\0\n\0\r\nx\0y error\0\n", 27) +
+              LogLines(100, "\n", 10);
      }},
     {"Utf8MarkThenText", [] { return "\xEF\xBB\xBF" + LogLines(300, "\n", 11); }},
     {"MarksOfOtherEncodings",
@@ -340,13 +407,16 @@ const FileCase kFiles[] = {
      }},
     {"CapitalsAndNonAsciiLetters",
      [] {
-       return std::string("ERROR\nError\nerror\n\xC3\x89RROR\n\xC3\xA9rror\nerr\xC3\x96r\n \xC3\x89 \n") +
+       return std::string(
+                  "ERROR\nError\nerror\n\xC3\x89RROR\n\xC3\xA9rror\nerr\xC3\x96r\n \xC3\x89 \n") +
               " \xC3\xA9 \n[ERROR]\n{error}\n@ERROR`\n";
      }},
     {"Utf7Text",
      [] { return std::string("Hi Mom -+Jjo--!\n+AGEAYgBj-\nerror +ZeVnLIqe-\n+AGE\nERROR+-x\n"); }},
-    {"Utf16LittleEndianWithItsMark", [] { return "\xFF\xFE" + Utf16Bytes(LogText16(300, u"\n", 20), false); }},
-    {"Utf16BigEndianWithItsMark", [] { return "\xFE\xFF" + Utf16Bytes(LogText16(300, u"\r\n", 21), true); }},
+    {"Utf16LittleEndianWithItsMark",
+     [] { return "\xFF\xFE" + Utf16Bytes(LogText16(300, u"\n", 20), false); }},
+    {"Utf16BigEndianWithItsMark",
+     [] { return "\xFE\xFF" + Utf16Bytes(LogText16(300, u"\r\n", 21), true); }},
     {"Utf16WithoutMarkOfOddLength",
      [] { return Utf16Bytes(LogText16(200, u"\r", 22), false) + "Q"; }},
     {"Utf16OneByteMoreThanAMultipleOfTheBlock",
@@ -355,7 +425,12 @@ const FileCase kFiles[] = {
        bytes.resize(2 * kBlock + 1, 'A');
        return bytes;
      }},
-    {"Utf16MarkAndOneByte", [] { return std::string("\xFF\xFE" "A"); }},
+    {"Utf16MarkAndOneByte",
+     [] {
+       return std::string(
+           "\xFF\xFE"
+           "A");
+     }},
     {"Utf16OddLengthThreeBytesPastABlock",
      [] {
        std::string bytes = Utf16Bytes(LogText16(400, u"\n", 24), true);
@@ -401,7 +476,8 @@ TEST_P(FastSearchRandomTest, RandomUtf16GivesTheReferenceResults) {
 INSTANTIATE_TEST_SUITE_P(Seeds, FastSearchRandomTest, ::testing::Range(1u, 9u));
 
 TEST(FastSearchTest, FailsToOpenAsTheReferenceDoes) {
-  std::string missing = (std::filesystem::path(::testing::TempDir()) / "marvetta-no-such.log").string();
+  std::string missing =
+      (std::filesystem::path(::testing::TempDir()) / "marvetta-no-such.log").string();
   for (const std::string& path : {missing, std::string(::testing::TempDir())}) {
     std::string want, got;
     try {
@@ -424,8 +500,8 @@ TEST(FastSearchTest, AFileWhoseSizeSaysNothingIsReadToItsEnd) {
   const std::string path = "/proc/version";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
   bool used_reference = false;
-  SearchOutcome got = SearchLinesFast(path, u"", false, Encoding::Default,
-                                      {.used_reference = &used_reference});
+  SearchOutcome got =
+      SearchLinesFast(path, u"", false, Encoding::Default, {.used_reference = &used_reference});
   EXPECT_TRUE(used_reference);
   EXPECT_GE(got.lines.size(), 1u);
   ExpectSameOutcome(SearchLinesReference(path, u"", false, Encoding::Default), got);
@@ -438,7 +514,8 @@ TEST(FastSearchTest, ABigCleanFileIsSearchedInPartsWithoutTheReference) {
   TempFile file(bytes);
   for (Encoding encoding : {Encoding::Default, Encoding::Utf8, Encoding::Ascii}) {
     bool used_reference = true;
-    FastSearchOptions options{.part_size = 1 << 16, .threads = 4, .used_reference = &used_reference};
+    FastSearchOptions options{
+        .part_size = 1 << 16, .threads = 4, .used_reference = &used_reference};
     SearchOutcome got = SearchLinesFast(file.path(), u"ERROR", true, encoding, options);
     EXPECT_FALSE(used_reference);
     ExpectSameOutcome(SearchLinesReference(file.path(), u"ERROR", true, encoding), got);

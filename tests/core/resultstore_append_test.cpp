@@ -77,9 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The first store's chunk exactly full: its last line must not run
         // into the second store's first.
         JoinCase{"AFullChunkBeforeTheSeam", {{kChunk - 3, 'x'}, {3, 'c'}, {0, ' '}}, {{4, 'n'}}},
-        JoinCase{"LinesLongerThanAChunk",
-                 {{4, 'h'}, {kChunk + 5, 'y'}},
-                 {{kChunk + 1, 'w'}, {4, 't'}}}),
+        JoinCase{
+            "LinesLongerThanAChunk", {{4, 'h'}, {kChunk + 5, 'y'}}, {{kChunk + 1, 'w'}, {4, 't'}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
