@@ -9,7 +9,7 @@
 //
 // Each scan runs the widest kernel the processor has, chosen once per
 // process (AVX2 on x86-64, else portable code); `Kernel` forces one so that
-// tests can prove both. Functions are pure and finders immutable after
+// tests can prove both (kAvx2 only where Avx2Available()). Functions are pure and finders immutable after
 // construction: safe from any thread.
 #pragma once
 
