@@ -34,16 +34,17 @@ class Random {
 };
 
 const char* const kLoggers[] = {"c.q.marvetta.http.RequestHandler", "c.q.marvetta.db.Pool",
-                                "c.q.marvetta.auth.SessionStore", "c.q.marvetta.jobs.Scheduler",
-                                "c.q.marvetta.cache.RegionCache", "o.a.kafka.Consumer",
+                                "c.q.marvetta.auth.SessionStore",   "c.q.marvetta.jobs.Scheduler",
+                                "c.q.marvetta.cache.RegionCache",   "o.a.kafka.Consumer",
                                 "c.q.marvetta.api.ItemsController", "c.q.marvetta.mail.Sender"};
-const char* const kUsers[] = {"alice", "bob", "müller", "zoë", "josé", "Øyvind", "田中",
-                              "Привет", "łukasz", "Ἀθηνᾶ", "renée", "admin", "guest", "🚀ops"};
-const char* const kPaths[] = {"/api/v1/items", "/api/v1/orders", "/login", "/static/app.js",
-                              "/api/v2/search", "/healthz", "/api/v1/users/me", "/upload"};
-const char* const kWords[] = {"cache", "miss", "retry", "timeout", "connection", "pool",
-                              "exhausted", "slow", "query", "commit", "rollback", "snapshot",
-                              "Größe", "naïve", "façade", "東京", "überprüft", "ok"};
+const char* const kUsers[] = {"alice",  "bob",    "müller", "zoë",   "josé",  "Øyvind", "田中",
+                              "Привет", "łukasz", "Ἀθηνᾶ",  "renée", "admin", "guest",  "🚀ops"};
+const char* const kPaths[] = {"/api/v1/items",    "/api/v1/orders", "/login",
+                              "/static/app.js",   "/api/v2/search", "/healthz",
+                              "/api/v1/users/me", "/upload"};
+const char* const kWords[] = {"cache",     "miss",  "retry",  "timeout", "connection", "pool",
+                              "exhausted", "slow",  "query",  "commit",  "rollback",   "snapshot",
+                              "Größe",     "naïve", "façade", "東京",    "überprüft",  "ok"};
 
 void AppendMessage(Random& random, std::string& line, const char* level) {
   char text[256];
@@ -90,8 +91,8 @@ void AppendMessage(Random& random, std::string& line, const char* level) {
         }
         line += "]}";
       } else {
-        std::snprintf(text, sizeof text, "%s in %s after %u attempts", level,
-                      random.Pick(kPaths), 1 + random.Below(5));
+        std::snprintf(text, sizeof text, "%s in %s after %u attempts", level, random.Pick(kPaths),
+                      1 + random.Below(5));
         line += text;
       }
   }
@@ -101,10 +102,17 @@ std::uint64_t ParseSize(const char* text) {
   char* end = nullptr;
   std::uint64_t size = std::strtoull(text, &end, 10);
   switch (*end) {
-    case 'G': case 'g': return size << 30;
-    case 'M': case 'm': return size << 20;
-    case 'K': case 'k': return size << 10;
-    default: return size;
+    case 'G':
+    case 'g':
+      return size << 30;
+    case 'M':
+    case 'm':
+      return size << 20;
+    case 'K':
+    case 'k':
+      return size << 10;
+    default:
+      return size;
   }
 }
 
@@ -130,7 +138,11 @@ int main(int argc, char** argv) {
     millis += random.Below(40);
     if (millis >= 86400000ull) millis -= 86400000ull, ++day;
     const unsigned roll = random.Below(100);
-    const char* level = roll < 70 ? "INFO " : roll < 85 ? "DEBUG" : roll < 93 ? "WARN " : roll < 98 ? "ERROR" : "TRACE";
+    const char* level = roll < 70   ? "INFO "
+                        : roll < 85 ? "DEBUG"
+                        : roll < 93 ? "WARN "
+                        : roll < 98 ? "ERROR"
+                                    : "TRACE";
     char head[128];
     std::snprintf(head, sizeof head, "2026-01-%02u %02u:%02u:%02u.%03u [%s] [worker-%02u] %s - ",
                   day % 28 + 1, unsigned(millis / 3600000), unsigned(millis / 60000 % 60),

@@ -22,8 +22,7 @@ int Usage() {
             [](const ToolCommand& a, const ToolCommand& b) { return a.name < b.name; });
   for (const ToolCommand& command : sorted)
     std::fprintf(stderr, "  marvetta-tool %.*s %.*s\n", static_cast<int>(command.name.size()),
-                 command.name.data(), static_cast<int>(command.usage.size()),
-                 command.usage.data());
+                 command.name.data(), static_cast<int>(command.usage.size()), command.usage.data());
   return 2;
 }
 

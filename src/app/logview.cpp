@@ -90,8 +90,10 @@ void LogView::scrollToRow(qint64 row) {
   const qint64 top = topRow();
   const int page = FullyVisibleRows();
   qint64 wanted = top;
-  if (row < top) wanted = row;
-  else if (row >= top + page) wanted = row - page + 1;
+  if (row < top)
+    wanted = row;
+  else if (row >= top + page)
+    wanted = row - page + 1;
   verticalScrollBar()->setValue(static_cast<int>(std::clamp<qint64>(wanted, 0, INT_MAX)));
 }
 
@@ -132,7 +134,8 @@ void LogView::paintEvent(QPaintEvent*) {
       QStyleOptionFocusRect option;
       option.initFrom(this);
       option.rect = rect;
-      option.backgroundColor = palette().color(group, selected ? QPalette::Highlight : QPalette::Base);
+      option.backgroundColor =
+          palette().color(group, selected ? QPalette::Highlight : QPalette::Base);
       style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
   }
@@ -203,12 +206,24 @@ void LogView::keyPressEvent(QKeyEvent* event) {
   const int page = FullyVisibleRows();
   qint64 to;
   switch (event->key()) {
-    case Qt::Key_Up: to = current_ < 0 ? 0 : from - 1; break;
-    case Qt::Key_Down: to = current_ < 0 ? 0 : from + 1; break;
-    case Qt::Key_PageUp: to = from - (page - 1); break;
-    case Qt::Key_PageDown: to = from + (page - 1); break;
-    case Qt::Key_Home: to = 0; break;
-    case Qt::Key_End: to = row_count_ - 1; break;
+    case Qt::Key_Up:
+      to = current_ < 0 ? 0 : from - 1;
+      break;
+    case Qt::Key_Down:
+      to = current_ < 0 ? 0 : from + 1;
+      break;
+    case Qt::Key_PageUp:
+      to = from - (page - 1);
+      break;
+    case Qt::Key_PageDown:
+      to = from + (page - 1);
+      break;
+    case Qt::Key_Home:
+      to = 0;
+      break;
+    case Qt::Key_End:
+      to = row_count_ - 1;
+      break;
     case Qt::Key_Space:
       if (current_ >= 0) {
         if (ctrl) {

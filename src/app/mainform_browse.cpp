@@ -62,8 +62,9 @@ void TAppForm::DosyaAc(const QString& str) {
       StatusPanel[1]->setText(QStringLiteral("Lines: ") + FormatCount(count));
       ListView1->setRowCount(count);
     } else {
-      StatusPanel[1]->setText(QStringLiteral("Lines: ") + FormatCount(count) + QStringLiteral(" (") +
-                              FormatCount(kMaxShownRows) + QStringLiteral(" shown)"));
+      StatusPanel[1]->setText(QStringLiteral("Lines: ") + FormatCount(count) +
+                              QStringLiteral(" (") + FormatCount(kMaxShownRows) +
+                              QStringLiteral(" shown)"));
       ListView1->setRowCount(kMaxShownRows);
     }
   } catch (...) {

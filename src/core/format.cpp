@@ -7,8 +7,8 @@ namespace marvetta {
 
 std::string FormatCount(std::int64_t count, std::string_view thousands_separator) {
   // The magnitude as unsigned, so the most negative value has one too.
-  std::uint64_t magnitude = count < 0 ? 0 - static_cast<std::uint64_t>(count)
-                                      : static_cast<std::uint64_t>(count);
+  std::uint64_t magnitude =
+      count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
   const std::string_view text(digits, static_cast<std::size_t>(end - digits));

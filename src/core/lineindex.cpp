@@ -134,11 +134,9 @@ LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
 
 LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& options) {
   file.AdviseSequential();
-  return BuildLineIndex(
-      [&file](std::uint64_t offset, void* buffer, std::size_t size) {
-        return file.ReadAt(offset, buffer, size);
-      },
-      file.Size(), options);
+  return BuildLineIndex([&file](std::uint64_t offset, void* buffer,
+                                std::size_t size) { return file.ReadAt(offset, buffer, size); },
+                        file.Size(), options);
 }
 
 }  // namespace marvetta

@@ -37,8 +37,8 @@ __attribute__((target("avx2"))) inline std::uint64_t NewlineMask64(const char* d
 }
 
 __attribute__((target("avx2,popcnt,bmi"))) NewlineSearch FindAvx2(const char* data,
-                                                                   std::size_t size,
-                                                                   std::uint64_t n) {
+                                                                  std::size_t size,
+                                                                  std::uint64_t n) {
   std::uint64_t seen = 0;
   std::size_t i = 0;
   for (; i + 64 <= size; i += 64) {

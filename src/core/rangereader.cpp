@@ -86,22 +86,20 @@ void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t 
 }
 
 std::vector<std::u16string> ReadRows(const ReadAtFunction& read, const LineIndex& index,
-                                     std::int64_t first, std::int64_t last,
-                                     std::size_t read_size) {
+                                     std::int64_t first, std::int64_t last, std::size_t read_size) {
   std::vector<std::u16string> rows;
-  VisitRows(read, index, first, last, [&rows](std::u16string& text) { rows.push_back(std::move(text)); },
-            read_size);
+  VisitRows(
+      read, index, first, last, [&rows](std::u16string& text) { rows.push_back(std::move(text)); },
+      read_size);
   return rows;
 }
 
 std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& index,
                                      std::int64_t first, std::int64_t last) {
   platform::ReadOnlyFile file = OpenLogFile(path);
-  return ReadRows(
-      [&file](std::uint64_t offset, void* buffer, std::size_t size) {
-        return file.ReadAt(offset, buffer, size);
-      },
-      index, first, last);
+  return ReadRows([&file](std::uint64_t offset, void* buffer,
+                          std::size_t size) { return file.ReadAt(offset, buffer, size); },
+                  index, first, last);
 }
 
 }  // namespace marvetta

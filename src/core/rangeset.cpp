@@ -38,8 +38,6 @@ bool RangeSet::Contains(std::int64_t value) const {
   return it != ranges_.begin() && std::prev(it)->second >= value;
 }
 
-std::vector<RangeSet::Range> RangeSet::Ranges() const {
-  return {ranges_.begin(), ranges_.end()};
-}
+std::vector<RangeSet::Range> RangeSet::Ranges() const { return {ranges_.begin(), ranges_.end()}; }
 
 }  // namespace marvetta

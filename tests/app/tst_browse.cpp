@@ -1,6 +1,9 @@
 // Opening a log file in the main window (DosyaAc) and feeding the list from
 // the row cache: the state after a load and after each kind of failure,
 // the row cap, and rows read as the list scrolls.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
@@ -9,8 +12,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/app.h"
 #include "app/logview.h"
@@ -85,9 +86,10 @@ class TestBrowse : public QObject {
     TAppForm form;
     form.DosyaAc(Write("many.log", QByteArray(1234, '\n')));
     QCOMPARE(form.StatusPanel[1]->text(), lines);
-    QVERIFY(QRegularExpression(QStringLiteral("^Elapsed Load Time: ") + time + QStringLiteral(" sec$"))
-                .match(form.StatusPanel[2]->text())
-                .hasMatch());
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^Elapsed Load Time: ") + time + QStringLiteral(" sec$"))
+            .match(form.StatusPanel[2]->text())
+            .hasMatch());
   }
 
   void anEmptyFileHasNoRows() {
@@ -113,8 +115,7 @@ class TestBrowse : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.DosyaAc(path);
-    QCOMPARE(form.StatusPanel[1]->text(),
-             QStringLiteral("Lines: 100,000,001 (100,000,000 shown)"));
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 100,000,001 (100,000,000 shown)"));
     QCOMPARE(form.ListView1->rowCount(), 100'000'000);
     QCOMPARE(form.LogIndex.line_count(), 100'000'001);
     QCOMPARE(form.RowCache.size(), 1000u);
@@ -132,7 +133,8 @@ class TestBrowse : public QObject {
     QTest::newRow("missing") << dir_.filePath(QStringLiteral("missing.log"))
                              << QStringLiteral("No such file or directory");
     QTest::newRow("a folder") << dir_.path() << QStringLiteral("Is a directory");
-    QTest::newRow("a device") << QStringLiteral("/dev/zero") << QStringLiteral("Not a regular file");
+    QTest::newRow("a device") << QStringLiteral("/dev/zero")
+                              << QStringLiteral("Not a regular file");
     const QString fifo = dir_.filePath(QStringLiteral("fifo"));
     ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
     QTest::newRow("a FIFO") << fifo << QStringLiteral("Not a regular file");
@@ -154,7 +156,8 @@ class TestBrowse : public QObject {
     } catch (const std::exception& e) {
       message = QString::fromStdString(e.what());
     }
-    QCOMPARE(message, QStringLiteral("Cannot open file \"") + path + QStringLiteral("\". ") + reason);
+    QCOMPARE(message,
+             QStringLiteral("Cannot open file \"") + path + QStringLiteral("\". ") + reason);
     QCOMPARE(form.LogFileName, path);
     QCOMPARE(form.Label1->text(), path);
     QVERIFY(!form.ShowingResults);
@@ -235,7 +238,8 @@ class TestBrowse : public QObject {
   QString Write(const QString& name, const QByteArray& bytes) {
     const QString path = dir_.filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      qFatal("cannot write %s", qPrintable(path));
     file.write(bytes);
     return path;
   }

@@ -129,7 +129,8 @@ class TestLogView : public QObject {
     QTest::keyClick(view_.get(), Qt::Key_PageUp);
     QCOMPARE(view_->currentRow(), 999 - (view_->verticalScrollBar()->pageStep() - 1));
     QTest::keyClick(view_.get(), Qt::Key_Home, Qt::ShiftModifier);
-    QCOMPARE(view_->selectedRanges(), (Ranges{{0, 999 - (view_->verticalScrollBar()->pageStep() - 1)}}));
+    QCOMPARE(view_->selectedRanges(),
+             (Ranges{{0, 999 - (view_->verticalScrollBar()->pageStep() - 1)}}));
     QCOMPARE(view_->topRow(), 0);
   }
 
@@ -162,7 +163,8 @@ class TestLogView : public QObject {
 
  private:
   QPoint RowPoint(qint64 row) const {
-    return {10, static_cast<int>(row - view_->topRow()) * view_->rowHeight() + view_->rowHeight() / 2};
+    return {10,
+            static_cast<int>(row - view_->topRow()) * view_->rowHeight() + view_->rowHeight() / 2};
   }
   void Click(qint64 row, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(view_->viewport(), Qt::LeftButton, modifiers, RowPoint(row));

@@ -43,18 +43,17 @@ TEST_P(LineCountTest, CountsLineFeedsPlusOneInANonEmptyFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineCountTest,
-    ::testing::Values(
-        CountCase{"an_empty_file_has_none", "", 0},
-        CountCase{"three_letters_are_one_line", "abc", 1},
-        CountCase{"a_final_line_feed_adds_an_empty_line", "abc\n", 2},
-        CountCase{"a_leading_line_feed_loses_no_line", "\nabc", 2},
-        CountCase{"a_single_line_feed_is_two_empty_lines", "\n", 2},
-        CountCase{"crlf_counts_like_lf", "a\r\nb\r\nc\r\n", 4},
-        CountCase{"lf_only_for_comparison", "a\nb\nc\n", 4},
-        CountCase{"carriage_returns_alone_never_split", "a\rb\rc\r", 1},
-        CountCase{"nul_bytes_are_ordinary", std::string("a\0\nb\0\0\n\0", 9), 3},
-        // "a", LF, U+0A41 in UTF-16LE: bytes 61 00 0A 00 41 0A.
-        CountCase{"utf16_bytes_count_every_0x0a", std::string("a\0\n\0A\n", 6), 3}),
+    ::testing::Values(CountCase{"an_empty_file_has_none", "", 0},
+                      CountCase{"three_letters_are_one_line", "abc", 1},
+                      CountCase{"a_final_line_feed_adds_an_empty_line", "abc\n", 2},
+                      CountCase{"a_leading_line_feed_loses_no_line", "\nabc", 2},
+                      CountCase{"a_single_line_feed_is_two_empty_lines", "\n", 2},
+                      CountCase{"crlf_counts_like_lf", "a\r\nb\r\nc\r\n", 4},
+                      CountCase{"lf_only_for_comparison", "a\nb\nc\n", 4},
+                      CountCase{"carriage_returns_alone_never_split", "a\rb\rc\r", 1},
+                      CountCase{"nul_bytes_are_ordinary", std::string("a\0\nb\0\0\n\0", 9), 3},
+                      // "a", LF, U+0A41 in UTF-16LE: bytes 61 00 0A 00 41 0A.
+                      CountCase{"utf16_bytes_count_every_0x0a", std::string("a\0\n\0A\n", 6), 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineCountTest, CountsAFileOnDisk) {
@@ -122,7 +121,10 @@ TEST(LineIndexTest, CheckpointsAreLineStartsWhateverTheReadsAndChunks) {
     options.threads = 1 + random() % 3;
     const LineIndex index = IndexOf(MemoryFile{bytes}, options);
     ExpectValidCheckpoints(bytes, index);
-    EXPECT_EQ(index.line_count(), bytes.empty() ? 0 : static_cast<std::int64_t>(CountNewlines(bytes.data(), bytes.size())) + 1);
+    EXPECT_EQ(index.line_count(),
+              bytes.empty()
+                  ? 0
+                  : static_cast<std::int64_t>(CountNewlines(bytes.data(), bytes.size())) + 1);
   }
 }
 

@@ -23,7 +23,8 @@ std::vector<std::u16string> ReferenceRows(const std::string& bytes) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t lf = bytes.find('\n', start);
-    std::string line = bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+    std::string line =
+        bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
     if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
     rows.push_back(RowText(line, line.size() > kMaxRowBytes));
     if (lf == std::string::npos) break;
@@ -89,11 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RangeReaderTest, MatchesTheReferenceOnRandomFiles) {
   std::mt19937 random(3);
-  const std::vector<std::string> pieces = {"a", "b", "\n", "\n", "\r", "\r\n", std::string(1, '\0'),
-                                           "\xC3\xA9", "\xC3", "\xE6\x9D\xB1", " "};
+  const std::vector<std::string> pieces = {
+      "a",        "b",    "\n",           "\n", "\r", "\r\n", std::string(1, '\0'),
+      "\xC3\xA9", "\xC3", "\xE6\x9D\xB1", " "};
   for (int round = 0; round < 400; ++round) {
     std::string bytes;
-    for (int i = static_cast<int>(random() % 400); i > 0; --i) bytes += pieces[random() % pieces.size()];
+    for (int i = static_cast<int>(random() % 400); i > 0; --i)
+      bytes += pieces[random() % pieces.size()];
     const MemoryFile file{bytes};
     // Small reads and checkpoints put read-buffer, chunk and checkpoint edges
     // everywhere, also between a CR and its LF and inside a character.
@@ -173,7 +176,8 @@ TEST(RangeReaderTest, RowsFarIntoTheFileAreReadFromANearbyCheckpoint) {
 TEST(RangeReaderTest, VisitingRowsHandsThemOverInOrder) {
   const MemoryFile file{"a\nb\nc\nd"};
   std::vector<std::u16string> seen;
-  VisitRows(file.Reader(), IndexOf(file), 1, 2, [&](std::u16string& text) { seen.push_back(text); });
+  VisitRows(file.Reader(), IndexOf(file), 1, 2,
+            [&](std::u16string& text) { seen.push_back(text); });
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"b", u"c"}));
 }
 
@@ -185,8 +189,7 @@ TEST(RangeReaderTest, AFileThatShrankGivesTheRowsItStillHas) {
   options.lines_per_checkpoint = 2;
   const LineIndex index = IndexOf(file, options);
   file.end_at = 5;  // "a\nb\nc"
-  EXPECT_EQ(ReadRows(file.Reader(), index, 0, 5),
-            (std::vector<std::u16string>{u"a", u"b", u"c"}));
+  EXPECT_EQ(ReadRows(file.Reader(), index, 0, 5), (std::vector<std::u16string>{u"a", u"b", u"c"}));
   EXPECT_TRUE(ReadRows(file.Reader(), index, 4, 5).empty());
 }
 

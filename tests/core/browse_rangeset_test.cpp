@@ -49,14 +49,22 @@ TEST(RangeSetTest, AgreesWithASetOfNumbers) {
       const std::int64_t first = random() % 60;
       const std::int64_t last = first + static_cast<std::int64_t>(random() % 10) - 1;
       const bool insert = random() % 3 != 0;
-      if (insert) set.Insert(first, last); else set.Erase(first, last);
+      if (insert)
+        set.Insert(first, last);
+      else
+        set.Erase(first, last);
       for (std::int64_t v = first; v <= last; ++v)
-        if (insert) reference.insert(v); else reference.erase(v);
+        if (insert)
+          reference.insert(v);
+        else
+          reference.erase(v);
     }
     Ranges expected;
     for (std::int64_t v : reference) {
-      if (!expected.empty() && expected.back().second + 1 == v) expected.back().second = v;
-      else expected.emplace_back(v, v);
+      if (!expected.empty() && expected.back().second + 1 == v)
+        expected.back().second = v;
+      else
+        expected.emplace_back(v, v);
     }
     ASSERT_EQ(set.Ranges(), expected) << "round " << round;
     for (std::int64_t v = -1; v < 75; ++v) ASSERT_EQ(set.Contains(v), reference.count(v) == 1);

@@ -92,9 +92,8 @@ TEST(RowCacheTest, EntriesWithoutANewRowKeepTheirOldContents) {
   cache.Reset(4);
   cache.Fill({u"old0", u"old1", u"old2", u"old3"});
   // Row 4 is past the end: the read gives one row for a range of two.
-  EXPECT_TRUE(cache.Ensure(3, 4, [](std::int64_t, std::int64_t) {
-    return std::vector<std::u16string>{u"new3"};
-  }));
+  EXPECT_TRUE(cache.Ensure(
+      3, 4, [](std::int64_t, std::int64_t) { return std::vector<std::u16string>{u"new3"}; }));
   // Shifted by two, then entry 0 refilled; entry 1 still holds row 1.
   EXPECT_EQ(RowNumbers(cache), (std::vector<std::int64_t>{3, 1, 0, 1}));
   EXPECT_EQ(*cache.Find(3), u"new3");

@@ -33,12 +33,15 @@ TEST(RowTextTest, ACutThroughACharacterLeavesItOut) {
   // "é" is two bytes; the cut falls between them.
   std::string line(kMaxRowBytes - 1, 'x');
   line += "\xC3\xA9tail";
-  EXPECT_EQ(RowText(line, true), std::u16string(kMaxRowBytes - 1, u'x') + std::u16string(kRowCutMark));
+  EXPECT_EQ(RowText(line, true),
+            std::u16string(kMaxRowBytes - 1, u'x') + std::u16string(kRowCutMark));
 }
 
 TEST(RowTextTest, ACutRightAfterACharacterKeepsIt) {
   std::string line(kMaxRowBytes - 3, 'x');
-  line += "\xE6\x9D\xB1" "more";  // 東 ends exactly at the limit
+  line +=
+      "\xE6\x9D\xB1"
+      "more";  // 東 ends exactly at the limit
   EXPECT_EQ(RowText(line, true),
             std::u16string(kMaxRowBytes - 3, u'x') + u"東" + std::u16string(kRowCutMark));
 }

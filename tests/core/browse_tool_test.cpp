@@ -1,13 +1,13 @@
 // marvetta-tool count and rows, run as a user would run them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -19,7 +19,8 @@ struct ToolRun {
 // Runs marvetta-tool with `arguments` (already quoted for the shell);
 // standard error goes to the output too.
 ToolRun Tool(const std::string& arguments) {
-  const std::string command = std::string("'") + MARVETTA_BIN_DIR + "/marvetta-tool' " + arguments + " 2>&1";
+  const std::string command =
+      std::string("'") + MARVETTA_BIN_DIR + "/marvetta-tool' " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ToolRun run{-1, {}};
   if (pipe == nullptr) return run;
@@ -33,7 +34,8 @@ ToolRun Tool(const std::string& arguments) {
 class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("marvetta_tool_test_" + std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("marvetta_tool_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -63,7 +65,14 @@ TEST_F(ToolTest, RowsPrintsRowsAsTheListShowsThem) {
 }
 
 TEST_F(ToolTest, InvalidUtf8IsPrintedAsReplacementCharacters) {
-  EXPECT_EQ(Tool("rows '" + Write("c.log", "a\xFF" "b") + "' 0 0").out, "a\xEF\xBF\xBD" "b\n");
+  EXPECT_EQ(Tool("rows '" +
+                 Write("c.log",
+                       "a\xFF"
+                       "b") +
+                 "' 0 0")
+                .out,
+            "a\xEF\xBF\xBD"
+            "b\n");
 }
 
 struct ErrorCase {
@@ -92,7 +101,8 @@ TEST_F(ToolTest, BadInputGetsAClearErrorAndAFailingStatus) {
   Write("x.log", "x\n");
   for (const ErrorCase& c : cases) {
     auto expand = [&](std::string text) {
-      for (std::size_t at; (at = text.find("$D")) != std::string::npos;) text.replace(at, 2, dir_.string());
+      for (std::size_t at; (at = text.find("$D")) != std::string::npos;)
+        text.replace(at, 2, dir_.string());
       return text;
     };
     ToolRun run = Tool(expand(c.arguments));
