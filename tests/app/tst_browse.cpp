@@ -32,6 +32,22 @@ void ScrollTo(TAppForm& form, qint64 row) {
   form.ListView1->viewport()->repaint();
 }
 
+// Records a label's text each time it is painted.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  QStringList texts;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint) texts << label_->text();
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+};
+
 }  // namespace
 
 class TestBrowse : public QObject {
@@ -66,6 +82,16 @@ class TestBrowse : public QObject {
     QCOMPARE(CachedRows(form), (QList<qint64>{0, 1, 2, 3}));
     const QStringList rows = {"first", "second", "", QStringLiteral("fourth café")};
     for (int i = 0; i < rows.size(); ++i) QCOMPARE(form.ListView1Data(i), rows[i]);
+  }
+
+  void loadingIsPaintedBeforeThePass() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    PaintRecorder recorder(form.StatusPanel[0]);
+    form.DosyaAc(Write("paint.log", "a\nb\n"));
+    QVERIFY(recorder.texts.contains(QStringLiteral("Loading...")));
+    QCOMPARE(form.StatusPanel[0]->text(), QString());
   }
 
   void countAndTimeUseTheLocalesSeparators_data() {
