@@ -14,6 +14,7 @@
 
 #include "core/bytescan.h"
 #include "core/utf.h"
+#include "core/utf8replay.h"
 #include "platform/platform.h"
 
 namespace marvetta {
@@ -80,6 +81,14 @@ struct Plan {
   std::optional<scan::Finder<std::uint8_t>> byte_finder;
   std::optional<scan::Finder<char16_t>> unit_finder;
 };
+
+// kDecoded: whether a decoded line holds the text.
+bool HoldsText(const Plan& plan, std::u16string_view line) {
+  const std::u16string& text = plan.folded_text;
+  if (!plan.fold) return line.find(text) != std::u16string_view::npos;
+  return std::search(line.begin(), line.end(), text.begin(), text.end(),
+                     [](char16_t a, char16_t b) { return FoldUnit(a) == b; }) != line.end();
+}
 
 // The byte offsets [begin, end) of one part of the data, cut at line starts.
 struct Part {
@@ -261,13 +270,7 @@ class PartSearch {
     if constexpr (sizeof(Lane) == 1) {
       line_.clear();
       plan_.decoder->Decode(Bytes(begin, end), line_);
-      const std::u16string& text = plan_.folded_text;
-      bool found =
-          plan_.fold
-              ? std::search(line_.begin(), line_.end(), text.begin(), text.end(),
-                            [](char16_t a, char16_t b) { return FoldUnit(a) == b; }) != line_.end()
-              : std::u16string_view(line_).find(text) != std::u16string_view::npos;
-      if (found) result_.lines.append(line_);
+      if (HoldsText(plan_, line_)) result_.lines.append(line_);
     }
   }
 
@@ -452,11 +455,39 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
   } catch (const std::exception&) {
     proven = false;
   }
-  opened.reset();
   if (!proven) {
     results.clear();
+    // "UTF-8" with ill-formed bytes: the reader's blocks followed on bytes.
+    if (encoding == Encoding::Utf8) {
+      try {
+        std::u16string decoded;
+        auto matches = [&](std::string_view line) {
+          switch (plan.mode) {
+            case Mode::kEvery:
+              return true;
+            case Mode::kNever:
+              return false;
+            case Mode::kFinder: {
+              const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+              return plan.byte_finder->Find(bytes, bytes + line.size()) != nullptr;
+            }
+            case Mode::kDecoded:
+              break;
+          }
+          decoded.clear();
+          plan.decoder->Decode(line, decoded);
+          return HoldsText(plan, decoded);
+        };
+        outcome.read_failed = ReplayUtf8Search(file, size, matches, outcome.lines);
+        return outcome;
+      } catch (const std::exception&) {
+        outcome.lines.clear();  // a read error or no memory: the reference decides
+      }
+    }
+    opened.reset();
     return reference();
   }
+  opened.reset();
 
   // The parts' lines follow each other; where memory ran out the search
   // ends with the lines found so far.

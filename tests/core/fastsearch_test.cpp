@@ -110,10 +110,9 @@ const FastSearchOptions kOptionSets[] = {
     {.read_size = 64, .part_size = 1, .threads = 3},
 };
 
-// Whether the fast search may decide itself, by a rule of our own that
-// reads the reference's decoders: never for an empty file (nothing to gain)
-// or "UTF-7"; "UTF-8" when the whole file after its mark is accepted;
-// UTF-16 unless a last block is one byte.
+// Whether the fast search may decide itself, by a rule of our own: never
+// for an empty file (nothing to gain) or "UTF-7"; UTF-16 unless a last
+// block is one byte.
 bool FastPathExpected(std::string_view bytes, Encoding encoding) {
   if (bytes.empty()) return false;
   std::string_view mark = DecoderFor(encoding).ByteOrderMark();
@@ -121,10 +120,6 @@ bool FastPathExpected(std::string_view bytes, Encoding encoding) {
   switch (encoding) {
     case Encoding::Utf7:
       return false;
-    case Encoding::Utf8: {
-      std::u16string text;
-      return DecoderFor(encoding).Decode(bytes.substr(marked ? 3 : 0), text).ok;
-    }
     case Encoding::Utf16BE:
     case Encoding::Utf16LE:
       return bytes.size() % kBlock != 1 && !(marked && bytes.size() == 3);
@@ -361,6 +356,12 @@ const FileCase kFiles[] = {
               LogLines(100, "\n", 10);
      }},
     {"Utf8MarkThenText", [] { return "\xEF\xBB\xBF" + LogLines(300, "\n", 11); }},
+    {"Utf8MarkThenContinuationBytesOnly",
+     [] {
+       return "\xEF\xBB\xBF" + std::string(5000, '\x80') + "\nerror\r\n\x80\n" +
+              LogLines(9, "\n", 25);
+     }},
+    {"Utf8MarkThenACutCharacter", [] { return std::string("\xEF\xBB\xBF\xE2\x82"); }},
     {"MarksOfOtherEncodings",
      [] {
        return "\xFF\xFE" + LogLines(100, "\n", 12) + "\xFE\xFF error\n\xEF\xBB\xBF" +
