@@ -9,7 +9,8 @@
 //     becomes U+FFFD wherever the edges fall, since an edge never cuts a
 //     character or a proper prefix of one.
 //   - "UTF-8": the whole file after its mark must be well-formed; a file
-//     that is not has rejected blocks and goes to the reference.
+//     that is not has rejected blocks, and the reader's blocks are followed
+//     one by one on its raw bytes instead (utf8replay.h).
 //   - "ASCII": one code unit per byte, never rejected.
 //   - UTF-16: blocks are 4096-byte aligned, so every code unit is whole; a
 //     last block of one single byte (a file one byte longer than a multiple
