@@ -80,6 +80,9 @@ struct Plan {
   std::u16string folded_text;  // kDecoded: the text, folded when `fold`
   std::optional<scan::Finder<std::uint8_t>> byte_finder;
   std::optional<scan::Finder<char16_t>> unit_finder;
+  std::uint64_t data_end = 0;  // where the text of the file ends
+  // A failed NextLine before the last line (the UTF-16 one-byte last block).
+  bool empty_line_before_last = false;
 };
 
 // kDecoded: whether a decoded line holds the text.
@@ -156,7 +159,7 @@ class PartSearch {
       std::size_t filled = carry + want;
       bool last = offset == part.end;
       std::size_t whole = last ? filled : WholeLines(buffer.data(), filled, breaks_);
-      if (!Region(buffer.data(), whole)) return false;
+      if (!Region(buffer.data(), whole, last && part.end == plan_.data_end)) return false;
       if (last) return true;
       carry = filled - whole;
       std::memmove(buffer.data(), buffer.data() + whole, carry * sizeof(Lane));
@@ -165,8 +168,8 @@ class PartSearch {
 
  private:
   // Tests the whole lines of [p, p + n); the last may lack its break only
-  // at the end of the data. False when the region cannot be proven.
-  bool Region(const Lane* p, std::size_t n) {
+  // at the end of the data (`final`). False when the region cannot be proven.
+  bool Region(const Lane* p, std::size_t n, bool final) {
     const Lane* end = p + n;
     if constexpr (sizeof(Lane) == 1) {
       if (plan_.encoding == Encoding::Utf8 && !scan::IsWellFormedUtf8(p, end)) return false;
@@ -177,8 +180,10 @@ class PartSearch {
       case Mode::kEvery:
         for (const Lane* line = p; line < end;) {
           const Lane* stop = scan::FindBreak(line, end, breaks_.lf, breaks_.cr);
+          const Lane* next = AfterBreak(stop, end);
+          if (final && next == end && plan_.empty_line_before_last) Emit(line, line);
           Emit(line, stop);
-          line = AfterBreak(stop, end);
+          line = next;
         }
         break;
       case Mode::kDecoded:
@@ -404,15 +409,33 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
     return reference();
   }
   end = size;
+  SearchOutcome outcome;
   if (wide) {
-    // A last block of a single byte is rejected by the UTF-16 decoders.
-    if (size % kBlockSize == 1 || (begin == 2 && size == 3)) return reference();
     end = begin + (size - begin) / 2 * 2;
     bool big_endian_file = encoding == Encoding::Utf16BE;
     plan.swapped = big_endian_file != (std::endian::native == std::endian::big);
+    // A last block of a single byte (a mark and one byte is such a block
+    // too) is rejected. The reader reads it when its scan reaches the end of
+    // the text before it: inside the NextLine of the last line, which then
+    // fails once (an empty line before the last), unless that line ended
+    // with CR LF and left nothing buffered, so that AtEndOfData fails.
+    if (size % kBlockSize == 1 || (begin == 2 && size == 3)) {
+      outcome.read_failed = true;
+      char tail[4] = {};
+      try {
+        plan.empty_line_before_last =
+            begin < end && text.empty() &&
+            !(end - begin >= 4 && ReadFully(file, end - 4, tail, 4) &&
+              std::string_view(tail, 4) == (big_endian_file ? std::string_view("\0\r\0\n", 4)
+                                                            : std::string_view("\r\0\n\0", 4)));
+      } catch (const std::exception&) {
+        return reference();
+      }
+      if (begin == end) return outcome;  // no text at all: no line
+    }
   }
+  plan.data_end = end;
 
-  SearchOutcome outcome;
   if (begin == end) {
     // Nothing but the mark: the reader hands out one empty line.
     if (size > 0 && text.empty()) outcome.lines.append(u"");

@@ -12,10 +12,11 @@
 //     that is not has rejected blocks, and the reader's blocks are followed
 //     one by one on its raw bytes instead (utf8replay.h).
 //   - "ASCII": one code unit per byte, never rejected.
-//   - UTF-16: blocks are 4096-byte aligned, so every code unit is whole; a
-//     last block of one single byte (a file one byte longer than a multiple
-//     of 4096, or a mark and one byte) is rejected, and such a file goes to
-//     the reference. An odd last byte otherwise is dropped.
+//   - UTF-16: blocks are 4096-byte aligned, so every code unit is whole. An
+//     odd last byte is dropped, but a last block of that one byte alone (a
+//     file one byte longer than a multiple of 4096, or a mark and one byte)
+//     is rejected: the flag is set, and the NextLine that reads it fails
+//     (see fastsearch.cpp).
 //   - "UTF-7" always goes to the reference, and so does anything whose
 //     size says nothing of its content (a pipe, a file under /proc, an
 //     empty file) or that cannot be read to its end.

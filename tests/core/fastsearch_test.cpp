@@ -110,22 +110,10 @@ const FastSearchOptions kOptionSets[] = {
     {.read_size = 64, .part_size = 1, .threads = 3},
 };
 
-// Whether the fast search may decide itself, by a rule of our own: never
-// for an empty file (nothing to gain) or "UTF-7"; UTF-16 unless a last
-// block is one byte.
+// Whether the fast search may decide itself: for any file but an empty one
+// (nothing to gain) and in any encoding but "UTF-7".
 bool FastPathExpected(std::string_view bytes, Encoding encoding) {
-  if (bytes.empty()) return false;
-  std::string_view mark = DecoderFor(encoding).ByteOrderMark();
-  bool marked = !mark.empty() && bytes.starts_with(mark);
-  switch (encoding) {
-    case Encoding::Utf7:
-      return false;
-    case Encoding::Utf16BE:
-    case Encoding::Utf16LE:
-      return bytes.size() % kBlock != 1 && !(marked && bytes.size() == 3);
-    default:
-      return true;
-  }
+  return !bytes.empty() && encoding != Encoding::Utf7;
 }
 
 void ExpectSameOutcome(const SearchOutcome& want, const SearchOutcome& got) {
@@ -309,6 +297,16 @@ std::string RandomUtf16(unsigned seed) {
   return bytes;
 }
 
+// Two blocks of UTF-16 text ending with `tail`, then one byte more: a last
+// block of a single byte, which the reader rejects.
+std::string Utf16WithOneByteBlock(std::u16string_view tail, bool big_endian, bool marked) {
+  std::string bytes = marked ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  std::u16string text = LogText16(300, u"\n", 26);
+  text.resize((2 * kBlock - bytes.size()) / 2 - tail.size());
+  text += tail;
+  return bytes + Utf16Bytes(text, big_endian) + "Q";
+}
+
 struct FileCase {
   const char* name;
   std::string (*make)();
@@ -426,6 +424,10 @@ const FileCase kFiles[] = {
        bytes.resize(2 * kBlock + 1, 'A');
        return bytes;
      }},
+    {"Utf16OneByteBlockAfterCrLf", [] { return Utf16WithOneByteBlock(u"error\r\n", false, true); }},
+    {"Utf16OneByteBlockAfterLf", [] { return Utf16WithOneByteBlock(u"\r\n\n", true, true); }},
+    {"Utf16OneByteBlockAfterCr", [] { return Utf16WithOneByteBlock(u"ERROR\r", false, false); }},
+    {"Utf16OneByteBlockInALine", [] { return Utf16WithOneByteBlock(u"\nerror", true, false); }},
     {"Utf16MarkAndOneByte",
      [] {
        return std::string(
