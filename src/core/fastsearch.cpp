@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -105,11 +106,20 @@ struct PartResult {
   bool out_of_memory = false;  // the lines stop where memory ran out
 };
 
+// The one open file all parts read, so that they read the same file even
+// when its name is given to another meanwhile (a log rotated). A file
+// object is not for use from two threads at once: reads take turns.
+struct SharedFile {
+  ReadOnlyFile& file;
+  std::mutex turn;
+};
+
 // Reads exactly `size` bytes at `offset`; false when the file ends first.
-bool ReadFully(ReadOnlyFile& file, std::uint64_t offset, void* buffer, std::size_t size) {
+bool ReadFully(SharedFile& shared, std::uint64_t offset, void* buffer, std::size_t size) {
+  std::lock_guard<std::mutex> lock(shared.turn);
   auto* at = static_cast<char*>(buffer);
   while (size > 0) {
-    std::size_t got = file.ReadAt(offset, at, size);
+    std::size_t got = shared.file.ReadAt(offset, at, size);
     if (got == 0) return false;
     at += got;
     offset += got;
@@ -144,7 +154,7 @@ class PartSearch {
       : plan_(plan), result_(result), abandon_(abandon), breaks_(plan.swapped) {}
 
   // False when the part must go to the reference.
-  bool Run(ReadOnlyFile& file, Part part, std::size_t read_size) {
+  bool Run(SharedFile& file, Part part, std::size_t read_size) {
     std::uint64_t lanes = std::min<std::uint64_t>(read_size, part.end - part.begin) / sizeof(Lane);
     std::vector<Lane> buffer(std::max<std::size_t>(static_cast<std::size_t>(lanes), 2));
     std::size_t carry = 0;
@@ -290,7 +300,7 @@ class PartSearch {
 // The first line start at or after `target` (a lane boundary), found within
 // a window read there; 0 when the window holds none.
 template <typename Lane>
-std::uint64_t LineStartNear(ReadOnlyFile& file, std::uint64_t target, std::uint64_t end,
+std::uint64_t LineStartNear(SharedFile& file, std::uint64_t target, std::uint64_t end,
                             Breaks<Lane> breaks) {
   constexpr std::size_t kWindow = std::size_t{64} << 10;
   std::size_t lanes = static_cast<std::size_t>(
@@ -312,7 +322,7 @@ std::uint64_t LineStartNear(ReadOnlyFile& file, std::uint64_t target, std::uint6
 }
 
 template <typename Lane>
-std::vector<Part> CutIntoParts(ReadOnlyFile& file, std::uint64_t begin, std::uint64_t end,
+std::vector<Part> CutIntoParts(SharedFile& file, std::uint64_t begin, std::uint64_t end,
                                std::uint64_t count, bool swapped) {
   std::vector<Part> parts;
   std::uint64_t start = begin;
@@ -329,13 +339,11 @@ std::vector<Part> CutIntoParts(ReadOnlyFile& file, std::uint64_t begin, std::uin
 }
 
 template <typename Lane>
-void SearchPart(const std::string& path, ReadOnlyFile* opened, Part part, const Plan& plan,
-                std::size_t read_size, PartResult& result, std::atomic<bool>& abandon) {
+void SearchPart(SharedFile& file, Part part, const Plan& plan, std::size_t read_size,
+                PartResult& result, std::atomic<bool>& abandon) {
   try {
-    std::optional<ReadOnlyFile> own;
-    if (!opened) opened = &own.emplace(ReadOnlyFile::Open(path));
     PartSearch<Lane> search(plan, result, abandon);
-    if (!search.Run(*opened, part, read_size)) result.irregular = true;
+    if (!search.Run(file, part, read_size)) result.irregular = true;
   } catch (const std::bad_alloc&) {
     result.out_of_memory = true;
   } catch (const std::exception&) {
@@ -346,23 +354,21 @@ void SearchPart(const std::string& path, ReadOnlyFile* opened, Part part, const 
 
 // Runs the parts, the first on this thread; false when any is irregular.
 template <typename Lane>
-bool SearchParts(const std::string& path, ReadOnlyFile& file, const std::vector<Part>& parts,
-                 const Plan& plan, std::size_t read_size, std::vector<PartResult>& results) {
+bool SearchParts(SharedFile& file, const std::vector<Part>& parts, const Plan& plan,
+                 std::size_t read_size, std::vector<PartResult>& results) {
   results.resize(parts.size());
   std::atomic<bool> abandon{false};
   std::vector<std::thread> threads;
   std::vector<std::size_t> here = {0};  // parts searched on this thread
   for (std::size_t i = 1; i < parts.size(); ++i) {
     try {
-      threads.emplace_back(SearchPart<Lane>, std::cref(path), nullptr, parts[i], std::cref(plan),
-                           read_size, std::ref(results[i]), std::ref(abandon));
+      threads.emplace_back(SearchPart<Lane>, std::ref(file), parts[i], std::cref(plan), read_size,
+                           std::ref(results[i]), std::ref(abandon));
     } catch (const std::system_error&) {
       here.push_back(i);  // no thread to be had
     }
   }
-  for (std::size_t i : here)
-    SearchPart<Lane>(path, i == 0 ? &file : nullptr, parts[i], plan, read_size, results[i],
-                     abandon);
+  for (std::size_t i : here) SearchPart<Lane>(file, parts[i], plan, read_size, results[i], abandon);
   for (std::thread& thread : threads) thread.join();
   return std::none_of(results.begin(), results.end(),
                       [](const PartResult& r) { return r.irregular; });
@@ -386,7 +392,7 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
   } catch (const platform::SystemError& error) {
     throw std::runtime_error(CannotOpenFileMessage(path, error.code()));
   }
-  ReadOnlyFile& file = *opened;
+  SharedFile file{*opened, {}};
 
   // The data: the file after the decoder's own mark, for UTF-16 whole code
   // units only (an odd last byte is dropped).
@@ -398,8 +404,8 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
     // file under /proc, say nothing of what reading it gives. (A truly empty
     // file costs the reference nothing.) A size larger than what can be
     // read makes a read come short, which hands the file over as well.
-    size = file.Size();
-    if (!file.IsRegularFile() || size == 0) return reference();
+    size = opened->Size();
+    if (!opened->IsRegularFile() || size == 0) return reference();
     std::string_view mark = plan.decoder->ByteOrderMark();
     char head[4] = {};
     if (!mark.empty() && size >= mark.size() && ReadFully(file, 0, head, mark.size()) &&
@@ -470,10 +476,10 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
   try {
     if (wide) {
       std::vector<Part> parts = CutIntoParts<char16_t>(file, begin, end, count, plan.swapped);
-      proven = SearchParts<char16_t>(path, file, parts, plan, options.read_size, results);
+      proven = SearchParts<char16_t>(file, parts, plan, options.read_size, results);
     } else {
       std::vector<Part> parts = CutIntoParts<std::uint8_t>(file, begin, end, count, false);
-      proven = SearchParts<std::uint8_t>(path, file, parts, plan, options.read_size, results);
+      proven = SearchParts<std::uint8_t>(file, parts, plan, options.read_size, results);
     }
   } catch (const std::exception&) {
     proven = false;
@@ -501,7 +507,7 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
           plan.decoder->Decode(line, decoded);
           return HoldsText(plan, decoded);
         };
-        outcome.read_failed = ReplayUtf8Search(file, size, matches, outcome.lines);
+        outcome.read_failed = ReplayUtf8Search(*opened, size, matches, outcome.lines);
         return outcome;
       } catch (const std::exception&) {
         outcome.lines.clear();  // a read error or no memory: the reference decides
