@@ -28,10 +28,10 @@
 // each line is decoded and tested.
 //
 // Both cores: the file is cut at line starts into parts searched on their
-// own threads; a line never spans two parts, so their results simply follow
-// each other.
+// own threads, reading the one open file in turns; a line never spans two
+// parts, so their results simply follow each other.
 //
-// Safe from any thread; each call opens its own file handles.
+// Safe from any thread; each call opens the file once, for itself.
 #pragma once
 
 #include <cstddef>
