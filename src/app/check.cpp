@@ -90,8 +90,7 @@ QString ReadMachineGuid() {
 
 QString OSDescription() {
   const marvetta::platform::SystemFacts facts = marvetta::platform::ReadSystemFacts();
-  return FromUtf8(marvetta::FormatOSDescription(
-      marvetta::LinuxVersionFacts(facts.osRelease, facts.sysname, facts.release, facts.machine)));
+  return FromUtf8(marvetta::FormatOSDescription(marvetta::SystemVersionFacts(facts)));
 }
 
 QString UserLocaleName() {

@@ -86,4 +86,17 @@ OSVersionFacts LinuxVersionFacts(std::string_view osRelease, std::string_view sy
   return facts;
 }
 
+OSVersionFacts SystemVersionFacts(const platform::SystemFacts& facts) {
+  if (!facts.windows)
+    return LinuxVersionFacts(facts.osRelease, facts.sysname, facts.release, facts.machine);
+  OSVersionFacts version;
+  version.name = WindowsVersionName(facts.major, facts.minor, facts.server, facts.x64, facts.r2);
+  version.major = facts.major;
+  version.minor = facts.minor;
+  version.build = facts.build;
+  version.servicePack = facts.servicePack;
+  version.sixtyFourBit = facts.x64;
+  return version;
+}
+
 }  // namespace marvetta

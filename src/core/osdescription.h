@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace marvetta {
 
 struct OSVersionFacts {
@@ -40,5 +42,8 @@ std::string OsReleasePrettyName(std::string_view osRelease);
 // system name, release and machine.
 OSVersionFacts LinuxVersionFacts(std::string_view osRelease, std::string_view sysname,
                                  std::string_view release, std::string_view machine);
+
+// The version facts of this system, from what the platform read.
+OSVersionFacts SystemVersionFacts(const platform::SystemFacts& facts);
 
 }  // namespace marvetta

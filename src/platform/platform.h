@@ -124,14 +124,24 @@ std::string UserName();      // the login name, "Unknown" when it cannot be had
 // confidential: never send it as it is (the update check sends a keyed hash).
 std::string MachineId();
 
-// The facts the operating-system description is built from: the text of
-// the os-release file ("" when missing) and uname's name, release and
-// machine.
+// The facts the operating-system description is built from. On POSIX
+// systems: the text of the os-release file ("" when missing) and uname's
+// name, release and machine. On Windows: the version numbers and the flags
+// its naming table needs.
 struct SystemFacts {
   std::string osRelease;
   std::string sysname;
   std::string release;
   std::string machine;
+
+  bool windows = false;
+  int major = 0;
+  int minor = 0;
+  int build = 0;
+  int servicePack = 0;
+  bool server = false;  // the system reports itself as a server
+  bool x64 = false;     // the native processor is x64
+  bool r2 = false;      // the Server 2003 R2 marker
 };
 SystemFacts ReadSystemFacts();
 

@@ -73,3 +73,35 @@ TEST(LinuxVersionFactsTest, TakesNumbersFromTheKernelRelease) {
 
 }  // namespace
 }  // namespace marvetta
+
+namespace marvetta {
+namespace {
+
+TEST(SystemVersionFactsTest, WindowsFactsGoThroughTheNamingTable) {
+  platform::SystemFacts facts;
+  facts.windows = true;
+  facts.major = 10;
+  facts.minor = 0;
+  facts.build = 19045;
+  facts.x64 = true;
+  OSVersionFacts version = SystemVersionFacts(facts);
+  EXPECT_EQ(version.name, WindowsVersionName(10, 0, false, true, false));
+  EXPECT_EQ(version.build, 19045);
+  EXPECT_TRUE(version.sixtyFourBit);
+}
+
+TEST(SystemVersionFactsTest, PosixFactsGoThroughOsRelease) {
+  platform::SystemFacts facts;
+  facts.osRelease = "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n";
+  facts.sysname = "Linux";
+  facts.release = "6.1.0-18-amd64";
+  facts.machine = "x86_64";
+  OSVersionFacts version = SystemVersionFacts(facts);
+  EXPECT_EQ(version.name, "Debian GNU/Linux 12 (bookworm)");
+  EXPECT_EQ(version.major, 6);
+  EXPECT_EQ(version.minor, 1);
+  EXPECT_TRUE(version.sixtyFourBit);
+}
+
+}  // namespace
+}  // namespace marvetta

@@ -1,0 +1,254 @@
+// The platform seam on Windows.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "platform/platform.h"
+
+namespace marvetta::platform {
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string Narrow(const wchar_t* text, std::size_t length) {
+  if (length == 0) return {};
+  int n = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
+                                nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), n, nullptr,
+                        nullptr);
+  return out;
+}
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+constexpr std::intptr_t kNoHandle = -1;  // INVALID_HANDLE_VALUE
+
+}  // namespace
+
+SystemError::SystemError(int code) : std::runtime_error(ErrorDescription(code)), code_(code) {}
+
+std::string ErrorDescription(int code) {
+  wchar_t* text = nullptr;
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string description = Narrow(text, length);
+  ::LocalFree(text);
+  // The system's texts end with a period and a line break; the program adds
+  // its own period where it shows them.
+  while (!description.empty() &&
+         (description.back() == '\n' || description.back() == '\r' || description.back() == '.'))
+    description.pop_back();
+  return description;
+}
+
+int LastErrorCode() { return static_cast<int>(::GetLastError()); }
+int NoDataErrorCode() { return ERROR_RESOURCE_TYPE_NOT_FOUND; }
+int IsDirectoryErrorCode() { return ERROR_DIRECTORY; }
+
+ReadOnlyFile ReadOnlyFile::Open(const std::string& path) {
+  // Others may read the file while it is open here, never write it.
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw SystemError(LastErrorCode());
+  return ReadOnlyFile(reinterpret_cast<std::intptr_t>(handle));
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = kNoHandle;
+}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+ReadOnlyFile::~ReadOnlyFile() { Close(); }
+
+void ReadOnlyFile::Close() noexcept {
+  if (handle_ != kNoHandle) ::CloseHandle(AsHandle(handle_));
+  handle_ = kNoHandle;
+}
+
+std::size_t ReadOnlyFile::Read(void* buffer, std::size_t size) {
+  DWORD got = 0;
+  DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  if (!::ReadFile(AsHandle(handle_), buffer, want, &got, nullptr)) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    throw SystemError(static_cast<int>(error));
+  }
+  return got;
+}
+
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  // A positioned read moves the file pointer of a synchronous handle; put
+  // it back so that Read goes on where it was.
+  LARGE_INTEGER position{};
+  ::SetFilePointerEx(AsHandle(handle_), LARGE_INTEGER{}, &position, FILE_CURRENT);
+  BOOL ok = ::ReadFile(AsHandle(handle_), buffer, want, &got, &at);
+  DWORD error = ok ? 0 : ::GetLastError();
+  ::SetFilePointerEx(AsHandle(handle_), position, nullptr, FILE_BEGIN);
+  if (!ok) {
+    if (error == ERROR_HANDLE_EOF) return 0;
+    throw SystemError(static_cast<int>(error));
+  }
+  return got;
+}
+
+bool ReadOnlyFile::IsRegularFile() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileType(AsHandle(handle_)) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandle(AsHandle(handle_), &info) &&
+         !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::uint64_t ReadOnlyFile::Size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(AsHandle(handle_), &size)) throw SystemError(LastErrorCode());
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void ReadOnlyFile::AdviseSequential() {}  // asked for at open
+
+NewFile NewFile::Create(const std::string& path) {
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw SystemError(LastErrorCode());
+  return NewFile(reinterpret_cast<std::intptr_t>(handle));
+}
+
+NewFile::NewFile(NewFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNoHandle) ::CloseHandle(AsHandle(handle_));
+    handle_ = other.handle_;
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+NewFile::~NewFile() {
+  if (handle_ != kNoHandle) ::CloseHandle(AsHandle(handle_));
+}
+
+void NewFile::Write(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD put = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::WriteFile(AsHandle(handle_), bytes, want, &put, nullptr))
+      throw SystemError(LastErrorCode());
+    bytes += put;
+    size -= put;
+  }
+}
+
+void NewFile::Close() {
+  HANDLE handle = AsHandle(handle_);
+  handle_ = kNoHandle;
+  if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) throw SystemError(LastErrorCode());
+}
+
+void AdviseLargePages(void*, std::size_t) {}
+
+bool IsDirectory(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) return Narrow(path.data(), n);
+    path.resize(path.size() * 2);
+  }
+}
+
+std::vector<std::uint8_t> ReadVersionBlock(const std::string& path) {
+  std::wstring name = Wide(path);
+  DWORD ignored = 0;
+  DWORD size = ::GetFileVersionInfoSizeW(name.c_str(), &ignored);
+  if (size == 0) throw SystemError(LastErrorCode());
+  std::vector<std::uint8_t> block(size);
+  if (!::GetFileVersionInfoW(name.c_str(), 0, size, block.data()))
+    throw SystemError(LastErrorCode());
+  return block;
+}
+
+void HoldInstanceMarker(const std::string& name) {
+  // Held until the process ends; whether it existed is not examined.
+  ::CreateMutexW(nullptr, FALSE, Wide(name).c_str());
+}
+
+std::string ComputerName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!::GetComputerNameW(name, &length)) return {};
+  return Narrow(name, std::min<DWORD>(length, 15));
+}
+
+std::string UserName() {
+  wchar_t name[257] = {};
+  DWORD length = 257;
+  if (!::GetUserNameW(name, &length) || length == 0) return "Unknown";
+  return Narrow(name, length - 1);  // the count includes the terminating zero
+}
+
+std::string MachineId() {
+  wchar_t value[64] = {};
+  DWORD size = sizeof value;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", L"MachineGuid",
+                     RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, value, &size) != ERROR_SUCCESS)
+    return {};
+  return Narrow(value, wcsnlen(value, 64));
+}
+
+SystemFacts ReadSystemFacts() {
+  SystemFacts facts;
+  facts.windows = true;
+  // RtlGetVersion reports the true version, unlike GetVersionEx under the
+  // compatibility shims.
+  OSVERSIONINFOEXW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
+  if (HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll")) {
+    auto get = reinterpret_cast<RtlGetVersionFn>(::GetProcAddress(ntdll, "RtlGetVersion"));
+    if (get && get(&info) == 0) {
+      facts.major = static_cast<int>(info.dwMajorVersion);
+      facts.minor = static_cast<int>(info.dwMinorVersion);
+      facts.build = static_cast<int>(info.dwBuildNumber);
+      facts.servicePack = info.wServicePackMajor;
+      facts.server = info.wProductType != VER_NT_WORKSTATION;
+    }
+  }
+  SYSTEM_INFO system{};
+  ::GetNativeSystemInfo(&system);
+  facts.x64 = system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64;
+  facts.r2 = ::GetSystemMetrics(SM_SERVERR2) != 0;
+  return facts;
+}
+
+}  // namespace marvetta::platform
