@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineCountTest, CountsAFileOnDisk) {
-  const auto path = std::filesystem::temp_directory_path() / "marvetta_browse_count.txt";
+  const auto path = std::filesystem::temp_directory_path() / ("marvetta_browse_count_" + std::to_string(::getpid()) + ".txt");
   std::ofstream(path, std::ios::binary) << "one\r\ntwo\n\nfour";
   platform::ReadOnlyFile file = OpenLogFile(path.string());
   const LineIndex index = BuildLineIndex(file);

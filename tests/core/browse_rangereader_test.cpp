@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -208,7 +209,7 @@ TEST(RangeReaderTest, AFailedReadThrows) {
 }
 
 TEST(RangeReaderTest, AFileThatIsGoneCannotBeOpened) {
-  const auto path = std::filesystem::temp_directory_path() / "marvetta_browse_gone.txt";
+  const auto path = std::filesystem::temp_directory_path() / ("marvetta_browse_gone_" + std::to_string(::getpid()) + ".txt");
   std::ofstream(path, std::ios::binary) << "a\nb\n";
   platform::ReadOnlyFile file = OpenLogFile(path.string());
   const LineIndex index = BuildLineIndex(file);

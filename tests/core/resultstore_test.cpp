@@ -1,5 +1,6 @@
 #include "core/resultstore.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -81,7 +82,7 @@ TEST(ResultStore, ClearAndMoveLeaveAnEmptyStore) {
 class ResultsFile : public ::testing::Test {
  protected:
   std::string path_ =
-      (std::filesystem::path(::testing::TempDir()) / "marvetta-results.txt").string();
+      (std::filesystem::path(::testing::TempDir()) / ("marvetta-results-" + std::to_string(::getpid()) + ".txt")).string();
   void TearDown() override { std::filesystem::remove(path_); }
 };
 

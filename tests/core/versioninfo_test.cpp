@@ -1,5 +1,6 @@
 #include "core/versioninfo.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -151,7 +152,7 @@ TEST(VersionFile, TheBuiltProgramCarriesTheProductBlock) {
 }
 
 TEST(VersionFile, AFileWithoutBlockAndAMissingFileRaiseSystemErrors) {
-  auto path = std::filesystem::temp_directory_path() / "marvetta-no-block.txt";
+  auto path = std::filesystem::temp_directory_path() / ("marvetta-no-block-" + std::to_string(::getpid()) + ".txt");
   std::ofstream(path) << "just text\n";
   TEXEVersionData data;
   EXPECT_THROW(ReadVersionData(path.string(), data), std::runtime_error);
