@@ -2,61 +2,13 @@
 #include <cstdint>
 
 #include "core/encoding.h"
+#include "core/utf.h"
 #include "core/utf7.h"
 
 namespace marvetta {
 namespace {
 
 constexpr char16_t kReplacement = u'\uFFFD';
-
-// One UTF-8 sequence at the start of [p, end).
-struct Utf8Sequence {
-  enum Kind { kComplete, kTruncated, kIllFormed } kind;
-  int length;  // complete: its bytes; truncated: the bytes present; ill-formed:
-               // its maximal ill-formed prefix (at least 1)
-  char32_t code_point;
-};
-
-// Bounds of the second byte per lead byte follow Unicode table 3-7, which
-// rules out overlong forms, encoded surrogates and values above U+10FFFF.
-Utf8Sequence ScanUtf8(const unsigned char* p, const unsigned char* end) {
-  const unsigned char lead = *p;
-  if (lead < 0x80) return {Utf8Sequence::kComplete, 1, lead};
-  int length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, cp = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, cp = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {Utf8Sequence::kIllFormed, 1, 0};
-  }
-  for (int i = 1; i < length; ++i) {
-    if (p + i >= end) return {Utf8Sequence::kTruncated, i, 0};
-    const unsigned char c = p[i];
-    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF))
-      return {Utf8Sequence::kIllFormed, i, 0};
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  return {Utf8Sequence::kComplete, length, cp};
-}
-
-void PutCodePoint(char32_t cp, std::u16string& out) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
-}
 
 const unsigned char* Bytes(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
@@ -98,7 +50,7 @@ class LenientUtf8Decoder final : public Decoder {
       }
       const Utf8Sequence s = ScanUtf8(p, end);
       if (s.kind == Utf8Sequence::kComplete)
-        PutCodePoint(s.code_point, out);
+        AppendCodePoint(s.code_point, out);
       else
         out.push_back(kReplacement);
       p += s.length;
@@ -158,7 +110,7 @@ class StrictUtf8Decoder final : public Decoder {
         out.resize(before);
         return {false, 0, static_cast<std::size_t>(p - start)};
       }
-      PutCodePoint(s.code_point, out);
+      AppendCodePoint(s.code_point, out);
       p += s.length;
     }
     return {true, out.size() - before, bytes.size()};
@@ -314,7 +266,7 @@ std::u16string Wtf8ToUtf16(std::string_view bytes) {
     }
     const Utf8Sequence s = ScanUtf8(p, end);
     if (s.kind == Utf8Sequence::kComplete)
-      PutCodePoint(s.code_point, out);
+      AppendCodePoint(s.code_point, out);
     else
       out.push_back(kReplacement);
     p += s.length;

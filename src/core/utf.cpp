@@ -1,6 +1,5 @@
 #include "core/utf.h"
 
-#include <cstdint>
 
 namespace marvetta {
 
@@ -10,57 +9,13 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
-    unsigned char lead = *p;
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++p;
-      continue;
-    }
-    // Length, smallest value and the bounds of the second byte of each
-    // well-formed sequence (Unicode table 3-7).
-    int length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, cp = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, cp = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    int used = 1;
-    bool ok = length > 0;
-    for (int i = 1; ok && i < length; ++i) {
-      if (p + i >= end) {
-        ok = false;
-        break;
-      }
-      unsigned char c = p[i];
-      if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-      used = i + 1;
-    }
-    if (!ok) {
-      // A maximal ill-formed prefix becomes one replacement character.
+    const Utf8Sequence s = ScanUtf8(p, end);
+    // A maximal ill-formed prefix, or a cut sequence, becomes one U+FFFD.
+    if (s.kind == Utf8Sequence::kComplete)
+      AppendCodePoint(s.code_point, out);
+    else
       out.push_back(u'\uFFFD');
-      p += used;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    p += length;
+    p += s.length;
   }
   return out;
 }
