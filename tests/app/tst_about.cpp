@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "support/urlcatcher.h"
 #include "app/about.h"
 #include "app/app.h"
 #include "app/appglobals.h"
@@ -30,15 +31,6 @@ namespace {
 // Set in a copy of this program that a test runs beside a chosen
 // license.txt; the copy reports what "License..." did and exits.
 constexpr char kLicenseChildVariable[] = "MARVETTA_ABOUT_LICENSE_CHILD";
-
-// Receives the addresses the program asks the desktop to open.
-class UrlRecorder : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls << url; }
-};
 
 void SetUpGlobals() {
   QStandardPaths::setTestModeEnabled(true);
@@ -54,7 +46,7 @@ bool IsBlack(QRgb pixel) { return (pixel & 0xFFFFFF) == 0; }
 // The copy of the program: chooses "License..." and prints what happened.
 int LicenseChild() {
   SetUpGlobals();
-  UrlRecorder recorder;
+  UrlCatcher recorder;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
   ModalWatcher watcher;
   TAboutBox box(nullptr);
@@ -63,7 +55,7 @@ int LicenseChild() {
   for (const ModalWatcher::Box& shown : watcher.boxes)
     std::printf("box %s / %s / %d\n", qPrintable(shown.caption), qPrintable(shown.text),
                 int(shown.icon));
-  for (const QUrl& url : recorder.urls) std::printf("opened %s\n", qPrintable(url.toString()));
+  for (const QUrl& url : recorder.opened) std::printf("opened %s\n", qPrintable(url.toString()));
   std::printf("window %s\n", box.isVisible() ? "open" : "closed");
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   return 0;
@@ -100,7 +92,7 @@ class TestAbout : public QObject {
 
   QPointer<TAboutBox> box_;
   std::unique_ptr<ModalWatcher> watcher_;
-  UrlRecorder recorder_;
+  UrlCatcher recorder_;
 };
 
 void TestAbout::initTestCase() {
@@ -117,7 +109,7 @@ void TestAbout::cleanupTestCase() {
 
 void TestAbout::init() {
   watcher_ = std::make_unique<ModalWatcher>();
-  recorder_.urls.clear();
+  recorder_.opened.clear();
 }
 
 void TestAbout::cleanup() {
@@ -282,7 +274,7 @@ void TestAbout::dragMove() {
   } else {
     QCOMPARE(box->pos(), start);
   }
-  QVERIFY(recorder_.urls.size() <= 1);  // the link's own click may open its page
+  QVERIFY(recorder_.opened.size() <= 1);  // the link's own click may open its page
 }
 
 void TestAbout::escapeOnTheButtonsCloses_data() {
@@ -331,11 +323,11 @@ void TestAbout::infoDropsTheMenuUnderTheButton() {
 void TestAbout::links() {
   TAboutBox* box = Open();
   QTest::mouseClick(box->Label5, Qt::RightButton);
-  QVERIFY(recorder_.urls.isEmpty());
+  QVERIFY(recorder_.opened.isEmpty());
   QTest::mouseClick(box->Label5, Qt::LeftButton);
   box->Credits1->trigger();
   box->Howtouninstall1->trigger();
-  QCOMPARE(recorder_.urls,
+  QCOMPARE(recorder_.opened,
            (QList<QUrl>{QUrl(QStringLiteral("http://www.quillon.test/")),
                         QUrl(QStringLiteral("http://www.quillon.test/blog/credits/")),
                         QUrl(QStringLiteral(
@@ -355,7 +347,7 @@ void TestAbout::licenseTextShipsBesideTheProgram() {
 
   TAboutBox* box = Open();
   box->LicensePrivacyPolicy1->trigger();
-  QCOMPARE(recorder_.urls, QList<QUrl>{QUrl::fromLocalFile(beside)});
+  QCOMPARE(recorder_.opened, QList<QUrl>{QUrl::fromLocalFile(beside)});
   QVERIFY(watcher_->boxes.isEmpty());
 }
 

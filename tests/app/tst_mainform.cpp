@@ -16,20 +16,12 @@
 
 #include "app/alignpanel.h"
 #include "app/app.h"
+#include "support/urlcatcher.h"
 #include "app/appglobals.h"
 #include "app/logview.h"
 #include "app/mainform.h"
 #include "app/messagebox.h"
 #include "support/modalwatcher.h"
-
-// Records the web addresses the window asks the desktop to open.
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened << url; }
-};
 
 class TestMainForm : public QObject {
   Q_OBJECT

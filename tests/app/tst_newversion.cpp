@@ -10,18 +10,10 @@
 #include <QTimer>
 
 #include "app/app.h"
+#include "support/urlcatcher.h"
 #include "app/appglobals.h"
 #include "app/check.h"
 #include "app/newversion.h"
-
-// Records the web addresses the notice asks the desktop to open.
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened << url; }
-};
 
 class TestNewVersion : public QObject {
   Q_OBJECT

@@ -9,27 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "tool_run.h"
+
 namespace {
-
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-// Runs marvetta-tool with `arguments` (already quoted for the shell);
-// standard error goes to the output too.
-ToolRun Tool(const std::string& arguments) {
-  const std::string command =
-      std::string("'") + MARVETTA_BIN_DIR + "/marvetta-tool' " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ToolRun run{-1, {}};
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 class ToolTest : public ::testing::Test {
  protected:

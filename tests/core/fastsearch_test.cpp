@@ -17,33 +17,14 @@
 #include <vector>
 
 #include "core/utf.h"
+#include "search_test_support.h"
 
 namespace marvetta {
 namespace {
 
 constexpr std::size_t kBlock = 4096;
 
-// A file holding `bytes` in the test's temporary folder, removed with it.
-class TempFile {
- public:
-  explicit TempFile(std::string_view bytes) {
-    // Test programs may run side by side: a random tag keeps names apart.
-    static const unsigned tag = std::random_device{}();
-    static std::atomic<int> counter{0};
-    path_ =
-        (std::filesystem::path(::testing::TempDir()) /
-         ("marvetta-fastsearch-" + std::to_string(tag) + "-" + std::to_string(counter++) + ".log"))
-            .string();
-    std::ofstream(path_, std::ios::binary).write(bytes.data(), bytes.size());
-  }
-  ~TempFile() { std::filesystem::remove(path_); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempFile = testing_support::ScratchFile;
 
 // "ANSI" is the very decoder of "Default", and "UTF-7" always goes to the
 // reference: both are checked with fewer texts.

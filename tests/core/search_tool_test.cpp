@@ -10,28 +10,11 @@
 
 #include "search_test_support.h"
 
-namespace {
+#include "tool_run.h"
 
+namespace {
 using marvetta::testing_support::ScratchFile;
 
-struct ToolRun {
-  int status;
-  std::string out;  // standard output, then standard error
-};
-
-// Runs marvetta-tool with `arguments` (already quoted for the shell).
-ToolRun Tool(const std::string& arguments) {
-  const std::string command =
-      std::string("'") + MARVETTA_BIN_DIR + "/marvetta-tool' " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ToolRun run{-1, {}};
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
