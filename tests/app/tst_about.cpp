@@ -340,7 +340,7 @@ void TestAbout::licenseTextShipsBesideTheProgram() {
   const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("license.txt");
   QCOMPARE(LicenseFilePath(), beside);
   QFile shipped(beside);
-  QFile source(QStringLiteral(MARVETTA_TEST_DATA "/../../LICENSE.txt"));
+  QFile source(QStringLiteral(MARVETTA_SOURCE_DIR "/LICENSE.txt"));
   QVERIFY(shipped.open(QIODevice::ReadOnly));
   QVERIFY(source.open(QIODevice::ReadOnly));
   QCOMPARE(shipped.readAll(), source.readAll());
