@@ -11,8 +11,8 @@
 #include "app/logview.h"
 #include "app/mainform.h"
 #include "app/messagebox.h"
+#include "core/logfile.h"
 #include "core/search.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -110,12 +110,9 @@ void TAppForm::BitBtn2Click() {
     BusyScope busy(BitBtn2);
     const std::string path = LogFileName.toStdString();
     // A file that cannot be opened leaves the list and the last results as
-    // they were: it is tried before anything changes.
-    try {
-      marvetta::platform::ReadOnlyFile::Open(path);
-    } catch (const marvetta::platform::SystemError& e) {
-      throw std::runtime_error(marvetta::CannotOpenFileMessage(path, e.code()));
-    }
+    // they were: it is tried before anything changes. As for a load, only a
+    // regular file is searched: a device such as /dev/zero would never end.
+    marvetta::OpenLogFile(path);
     const marvetta::Encoding encoding = ChosenEncoding();
     ListView1->setRowCount(0);
     ShowingResults = true;

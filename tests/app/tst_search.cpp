@@ -1,5 +1,7 @@
 // The search row of the main window: the Encoding items, Search, "Save
 // Results..." and "Copy".
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -212,6 +214,37 @@ class TestSearch : public QObject {
     QVERIFY(form.ShowingResults);
     QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     QCOMPARE(form.StatusPanel[0]->text(), found);
+    QVERIFY(form.BitBtn2->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void somethingNotAFileIsNotSearched_data() {
+    // What a failed load of a dropped device leaves in LogFileName. A device
+    // like /dev/zero would keep the search going for ever.
+    QTest::addColumn<QString>("path");
+    const QString fifo = dir_.filePath(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QTest::newRow("a FIFO") << fifo;
+    QTest::newRow("a device") << QStringLiteral("/dev/null");
+  }
+
+  void somethingNotAFileIsNotSearched() {
+    QFETCH(QString, path);
+    TAppForm form;
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.BitBtn2->click();
+    const QStringList found = ShownRows(form);
+    form.LogFileName = path;
+    ModalWatcher watcher;
+    form.Edit1->clear();
+    form.BitBtn2->click();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].text,
+             QStringLiteral("Cannot open file \"%1\". Not a regular file.").arg(path));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(ShownRows(form), found);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 3"));
     QVERIFY(form.BitBtn2->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
   }
