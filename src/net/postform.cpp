@@ -119,6 +119,9 @@ std::string PostForm(const std::string& address, const std::vector<std::string>&
   // being sent over TLS by a client meant for plain HTTP.
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
   curl_easy_setopt(c, CURLOPT_URL, address.c_str());
+  // HTTP/1.1 on both paths, also where a secure server offers HTTP/2:
+  // "Connection: close" exists only in HTTP/1.1.
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(c, CURLOPT_POST, 1L);
   curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

@@ -70,8 +70,10 @@ TEST_F(PostFormTest, SendsTheFormBodyByteForByte) {
 }
 
 TEST_F(PostFormTest, SecurePathSendsItsHeaders) {
+  // The server offers h2 first, as public servers do; the request still
+  // goes as HTTP/1.1, the only version in which "Connection: close" exists.
   server_->SetReplies({{.body = "ok"}});
-  Post("https", {"a=1"});
+  EXPECT_EQ(Post("https", {"a=1"}), "ok");
   const test::ReceivedRequest r = Last();
   EXPECT_EQ(r.scheme, "https");
   EXPECT_EQ(r.requestLine, "POST /php/check2.php HTTP/1.1");

@@ -7,7 +7,8 @@ Makes a throw-away test CA and a server certificate for 127.0.0.1 and
 localhost in DIR (DIR/ca.pem is the CA to trust; nothing is committed),
 listens on 127.0.0.1 on a free port and prints "PORT <n>" on stdout once it
 accepts connections. A connection whose first byte opens a TLS handshake is
-served over TLS ("https"), any other as plain HTTP ("http"). The server exits
+served over TLS ("https"), any other as plain HTTP ("http"). Over TLS it
+offers HTTP/2 and HTTP/1.1 by ALPN, but speaks HTTP/1.1 only. The server exits
 when its stdin reaches end of file (its parent closed the pipe or died) or
 on SIGTERM.
 
@@ -132,6 +133,9 @@ def serve(conn):
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(DIR, "server.pem"),
                                 os.path.join(DIR, "server.key"))
+        # Offered as public servers offer it; a client that picks h2 gets
+        # HTTP/1.1 bytes back and fails.
+        context.set_alpn_protocols(["h2", "http/1.1"])
         try:
             conn = context.wrap_socket(conn, server_side=True)
         except (ssl.SSLError, OSError):
