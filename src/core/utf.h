@@ -49,6 +49,25 @@ inline Utf8Sequence ScanUtf8(const unsigned char* p, const unsigned char* end) {
   return {Utf8Sequence::kComplete, length, cp};
 }
 
+// Appends a code point (a lone surrogate too, as WTF-8 does) in UTF-8 form.
+inline void AppendUtf8CodePoint(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
 // Appends a code point as one or two UTF-16 units.
 inline void AppendCodePoint(char32_t cp, std::u16string& out) {
   if (cp >= 0x10000) {
