@@ -76,15 +76,11 @@ void TAppForm::FormCreate() {
   // reported in the standard error box and the window opens all the same.
   try {
     marvetta::TEXEVersionData data;
-    const std::string self = marvetta::platform::ExecutablePath();
-    marvetta::ReadVersionData(self, data);
+    const std::vector<std::uint8_t> block =
+        marvetta::ReadVersionData(marvetta::platform::ExecutablePath(), data);
     AppProductName = QString::fromStdString(data.ProductName);
-    std::optional<std::uint32_t> version;
-    try {
-      version = marvetta::FixedFileVersionHigh(marvetta::platform::ReadVersionBlock(self));
-    } catch (const std::exception&) {
-    }
-    AppVersion = QString::fromStdString(marvetta::FormatAppVersion(version));
+    AppVersion = QString::fromStdString(
+        marvetta::FormatAppVersion(marvetta::FixedFileVersionHigh(block)));
     AppCaption = QString::fromStdString(data.CompanyName + " - " + data.ProductName);
     setWindowTitle(AppCaption);
   } catch (const std::exception& e) {

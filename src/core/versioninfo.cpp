@@ -236,7 +236,7 @@ std::string FormatAppVersion(std::optional<std::uint32_t> file_version_high) {
   return std::to_string(v >> 16) + "." + std::to_string(v & 0xFFFF);
 }
 
-void ReadVersionData(const std::string& path, TEXEVersionData& data) {
+std::vector<std::uint8_t> ReadVersionData(const std::string& path, TEXEVersionData& data) {
   std::vector<std::uint8_t> block;
   try {
     block = platform::ReadVersionBlock(path);
@@ -244,6 +244,7 @@ void ReadVersionData(const std::string& path, TEXEVersionData& data) {
     throw std::runtime_error(SystemErrorMessage(e.code()));
   }
   ReadVersionStrings(block, data);
+  return block;
 }
 
 std::string SystemErrorMessage(int code) {

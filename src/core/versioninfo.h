@@ -80,9 +80,10 @@ std::optional<std::uint32_t> FixedFileVersionHigh(std::span<const std::uint8_t> 
 std::string FormatAppVersion(std::optional<std::uint32_t> file_version_high);
 
 // Reads the version block of the file at `path` and fills `data` as
-// ReadVersionStrings does. Throws std::runtime_error carrying the system's
-// error code and description when the file has no readable block.
-void ReadVersionData(const std::string& path, TEXEVersionData& data);
+// ReadVersionStrings does; returns the block, for its fixed version. Throws
+// std::runtime_error carrying the system's error code and description when
+// the file has no readable block.
+std::vector<std::uint8_t> ReadVersionData(const std::string& path, TEXEVersionData& data);
 
 // The text of an OS error as the program reports it: its code and the
 // system's description.
