@@ -41,20 +41,7 @@ class LenientUtf8Decoder final : public Decoder {
  public:
   DecodeResult Decode(std::string_view bytes, std::u16string& out) const override {
     const std::size_t before = out.size();
-    const unsigned char* p = Bytes(bytes);
-    const unsigned char* end = p + bytes.size();
-    while (p < end) {
-      if (*p < 0x80) {
-        out.push_back(*p++);
-        continue;
-      }
-      const Utf8Sequence s = ScanUtf8(p, end);
-      if (s.kind == Utf8Sequence::kComplete)
-        AppendCodePoint(s.code_point, out);
-      else
-        out.push_back(kReplacement);
-      p += s.length;
-    }
+    AppendUtf8AsUtf16(bytes, out);
     return {true, out.size() - before, bytes.size()};
   }
 

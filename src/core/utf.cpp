@@ -6,6 +6,11 @@ namespace marvetta {
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
+  AppendUtf8AsUtf16(text, out);
+  return out;
+}
+
+void AppendUtf8AsUtf16(std::string_view text, std::u16string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
@@ -17,7 +22,6 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       out.push_back(u'\uFFFD');
     p += s.length;
   }
-  return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

@@ -81,6 +81,9 @@ inline void AppendCodePoint(char32_t cp, std::u16string& out) {
 
 std::u16string Utf8ToUtf16(std::string_view text);
 
+// Utf8ToUtf16, appending to `out`.
+void AppendUtf8AsUtf16(std::string_view text, std::u16string& out);
+
 // A lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
