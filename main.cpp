@@ -3,9 +3,9 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "app/app.h"
-#include "app/mainform.h"
-#include "app/messagebox.h"
+#include "app/common/app.h"
+#include "app/common/messagebox.h"
+#include "app/mainwindow/mainform.h"
 #include "platform/platform.h"
 
 namespace {

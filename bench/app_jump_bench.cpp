@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/logview.h"
-#include "app/mainform.h"
+#include "app/mainwindow/logview.h"
+#include "app/mainwindow/mainform.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/lineindex.h"
-#include "core/logfile.h"
-#include "core/rangereader.h"
+#include "core/browse/lineindex.h"
+#include "core/browse/logfile.h"
+#include "core/browse/rangereader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "core/versioninfo.h"
+#include "core/about/versioninfo.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/lineindex.h"
-#include "core/logfile.h"
-#include "core/rangereader.h"
-#include "core/utf.h"
+#include "core/browse/lineindex.h"
+#include "core/browse/logfile.h"
+#include "core/browse/rangereader.h"
+#include "core/text/utf.h"
 #include "marvetta_tool.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/encoding.h"
-#include "core/resultstore.h"
-#include "core/search.h"
-#include "core/utf.h"
+#include "core/search/resultstore.h"
+#include "core/search/search.h"
+#include "core/text/encoding.h"
+#include "core/text/utf.h"
 #include "marvetta_tool.h"
 
 namespace {

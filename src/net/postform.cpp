@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/form.h"
+#include "core/update/form.h"
 #include "net/replytext.h"
 
 namespace marvetta::net {

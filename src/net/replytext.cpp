@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/utf.h"
+#include "core/text/utf.h"
 #include "net/postform.h"
 
 namespace marvetta::net {

@@ -1,0 +1,258 @@
+#include "app/mainwindow/logview.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// Space left of a row's text.
+constexpr int kTextMargin = 3;
+
+}  // namespace
+
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFocusPolicy(Qt::WheelFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  verticalScrollBar()->setSingleStep(1);
+  UpdateScrollBar();
+}
+
+void LogView::setRowTextProvider(RowTextProvider provider) { row_text_ = std::move(provider); }
+
+void LogView::setRangeHint(RangeHint hint) { range_hint_ = std::move(hint); }
+
+void LogView::setRowCount(qint64 count) {
+  row_count_ = std::max<qint64>(count, 0);
+  current_ = -1;
+  anchor_ = 0;
+  selection_.Clear();
+  anchored_.Clear();
+  UpdateScrollBar();
+  verticalScrollBar()->setValue(0);
+  viewport()->update();
+}
+
+bool LogView::isRowSelected(qint64 row) const { return selection_.Contains(row); }
+
+std::vector<std::pair<qint64, qint64>> LogView::selectedRanges() const {
+  std::vector<std::pair<qint64, qint64>> ranges;
+  for (const auto& [first, last] : selection_.Ranges()) ranges.emplace_back(first, last);
+  return ranges;
+}
+
+void LogView::setRowSelected(qint64 row, bool selected) {
+  if (row < 0 || row >= row_count_) return;
+  if (selected)
+    selection_.Insert(row, row);
+  else
+    selection_.Erase(row, row);
+  viewport()->update();
+}
+
+void LogView::clearSelection() {
+  selection_.Clear();
+  viewport()->update();
+}
+
+void LogView::selectAll() {
+  selection_.Clear();
+  selection_.Insert(0, row_count_ - 1);
+  viewport()->update();
+}
+
+int LogView::rowHeight() const { return fontMetrics().height() + 2; }
+
+qint64 LogView::topRow() const { return verticalScrollBar()->value(); }
+
+int LogView::visibleRowCapacity() const {
+  return (viewport()->height() + rowHeight() - 1) / rowHeight();
+}
+
+int LogView::FullyVisibleRows() const { return std::max(1, viewport()->height() / rowHeight()); }
+
+qint64 LogView::rowAt(int y) const {
+  if (y < 0) return -1;
+  qint64 row = topRow() + y / rowHeight();
+  return row < row_count_ ? row : -1;
+}
+
+void LogView::scrollToRow(qint64 row) {
+  const qint64 top = topRow();
+  const int page = FullyVisibleRows();
+  qint64 wanted = top;
+  if (row < top)
+    wanted = row;
+  else if (row >= top + page)
+    wanted = row - page + 1;
+  verticalScrollBar()->setValue(static_cast<int>(std::clamp<qint64>(wanted, 0, INT_MAX)));
+}
+
+void LogView::UpdateScrollBar() {
+  const int page = FullyVisibleRows();
+  const qint64 scrollable = std::min<qint64>(row_count_, INT_MAX);
+  verticalScrollBar()->setPageStep(page);
+  verticalScrollBar()->setRange(0, static_cast<int>(std::max<qint64>(0, scrollable - page)));
+}
+
+void LogView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBar();
+}
+
+void LogView::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  const int height = rowHeight();
+  const qint64 first = topRow();
+  const qint64 last = std::min(first + visibleRowCapacity(), row_count_) - 1;
+  if (last < first) return;
+  if (range_hint_) range_hint_(first, last);
+
+  const int width = viewport()->width();
+  const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+  for (qint64 row = first; row <= last; ++row) {
+    const QRect rect(0, static_cast<int>(row - first) * height, width, height);
+    const bool selected = selection_.Contains(row);
+    if (selected) painter.fillRect(rect, palette().brush(group, QPalette::Highlight));
+    painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    // No glyph is narrower than a pixel: more characters than the width
+    // cannot show, and a 64 KiB row would be slow to lay out.
+    const QString text = row_text_ ? row_text_(row).left(width) : QString();
+    painter.drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs,
+                     text);
+    if (row == current_ && hasFocus()) {
+      QStyleOptionFocusRect option;
+      option.initFrom(this);
+      option.rect = rect;
+      option.backgroundColor =
+          palette().color(group, selected ? QPalette::Highlight : QPalette::Base);
+      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+  }
+}
+
+void LogView::SelectFromAnchor(qint64 row, bool keep) {
+  if (!keep) anchored_.Clear();
+  selection_ = anchored_;
+  selection_.Insert(std::min(anchor_, row), std::max(anchor_, row));
+}
+
+void LogView::MoveTo(qint64 row, bool extend, bool keep) {
+  if (row_count_ == 0) return;
+  row = std::clamp<qint64>(row, 0, row_count_ - 1);
+  current_ = row;
+  if (extend) {
+    SelectFromAnchor(row, keep);
+  } else if (!keep) {
+    selection_.Clear();
+    selection_.Insert(row, row);
+    anchor_ = row;
+    anchored_.Clear();
+  }
+  scrollToRow(row);
+  viewport()->update();
+}
+
+void LogView::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  const qint64 row = rowAt(event->position().toPoint().y());
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  if (event->button() == Qt::RightButton) {
+    if (row >= 0 && !selection_.Contains(row)) MoveTo(row, false, false);
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  if (row < 0) {
+    if (!ctrl && !shift) clearSelection();
+    return;
+  }
+  if (shift) {
+    MoveTo(row, true, ctrl);
+  } else if (ctrl) {
+    current_ = anchor_ = row;
+    setRowSelected(row, !selection_.Contains(row));
+    anchored_ = selection_;
+  } else {
+    MoveTo(row, false, false);
+  }
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || row_count_ == 0 || current_ < 0) return;
+  const int y = event->position().toPoint().y();
+  qint64 row = topRow() + (y < 0 ? -1 : y / rowHeight());
+  MoveTo(row, true, event->modifiers() & Qt::ControlModifier);
+}
+
+void LogView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::SelectAll)) {
+    selectAll();
+    return;
+  }
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  const qint64 from = std::max<qint64>(current_, 0);
+  const int page = FullyVisibleRows();
+  qint64 to;
+  switch (event->key()) {
+    case Qt::Key_Up:
+      to = current_ < 0 ? 0 : from - 1;
+      break;
+    case Qt::Key_Down:
+      to = current_ < 0 ? 0 : from + 1;
+      break;
+    case Qt::Key_PageUp:
+      to = from - (page - 1);
+      break;
+    case Qt::Key_PageDown:
+      to = from + (page - 1);
+      break;
+    case Qt::Key_Home:
+      to = 0;
+      break;
+    case Qt::Key_End:
+      to = row_count_ - 1;
+      break;
+    case Qt::Key_Space:
+      if (current_ >= 0) {
+        if (ctrl) {
+          setRowSelected(current_, !selection_.Contains(current_));
+        } else {
+          MoveTo(current_, shift, false);
+        }
+      }
+      return;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
+  }
+  // Ctrl moves the focus alone; Shift extends from the anchor.
+  if (ctrl && !shift) {
+    if (row_count_ == 0) return;
+    current_ = std::clamp<qint64>(to, 0, row_count_ - 1);
+    scrollToRow(current_);
+    viewport()->update();
+    return;
+  }
+  MoveTo(to, shift, false);
+}
+
+bool LogView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ContextMenu && contextMenuPolicy() == Qt::CustomContextMenu) {
+    auto* menu_event = static_cast<QContextMenuEvent*>(event);
+    emit customContextMenuRequested(viewport()->mapToParent(menu_event->pos()));
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}

@@ -1,0 +1,90 @@
+// ListView1: the main window's list of rows, a virtual list of one column.
+//
+// The view holds only a row count, a selection and a position; it asks for
+// the text of each row it paints and, before that, announces the range of
+// rows it is about to paint, so the owner can read them in one go. Nothing
+// per row is stored, and the scroll bar counts rows rather than pixels, so
+// 100 million rows cost no more than ten (row counts above 2^31 - 1 are
+// held but only that many rows can be scrolled to).
+//
+// It behaves like a report-style list with full-row selection: several rows
+// can be selected (click, Ctrl+click, Shift+click, dragging, Shift and the
+// arrow keys, Ctrl+A); the arrows, Page Up/Down, Home/End and the wheel
+// move through it; rows are never edited. The selection is kept as ranges,
+// so selecting everything is one entry.
+//
+// The pop-up menu: with Qt::CustomContextMenu set, customContextMenuRequested
+// carries a position in this widget's coordinates (not the viewport's), so
+// mapToGlobal on the view places the menu under the mouse. A right click on
+// a row that is not selected selects it first.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "core/browse/rangeset.h"
+
+class LogView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  using RowTextProvider = std::function<QString(qint64 row)>;
+  using RangeHint = std::function<void(qint64 first, qint64 last)>;
+
+  explicit LogView(QWidget* parent = nullptr);
+
+  // The text of a row being painted (ListView1Data).
+  void setRowTextProvider(RowTextProvider provider);
+  // Called with the visible rows before their texts are asked for
+  // (ListView1DataHint); never with an empty range.
+  void setRangeHint(RangeHint hint);
+
+  // Sets the number of rows; clears the selection and the current row and
+  // scrolls to the top.
+  void setRowCount(qint64 count);
+  qint64 rowCount() const { return row_count_; }
+
+  bool isRowSelected(qint64 row) const;
+  // Sorted, disjoint, inclusive ranges of selected rows.
+  std::vector<std::pair<qint64, qint64>> selectedRanges() const;
+  void setRowSelected(qint64 row, bool selected);
+  void clearSelection();
+  void selectAll();
+
+  // The row with the keyboard focus; -1 when none.
+  qint64 currentRow() const { return current_; }
+
+  // The first row shown and how many rows fit (the last may be partly shown).
+  qint64 topRow() const;
+  int visibleRowCapacity() const;
+  int rowHeight() const;
+  // The row painted at viewport height `y`; -1 below the last row.
+  qint64 rowAt(int y) const;
+  // Scrolls so that `row` is shown.
+  void scrollToRow(qint64 row);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void UpdateScrollBar();
+  int FullyVisibleRows() const;
+  // Makes `row` current; with `extend` the selection runs from the anchor
+  // to it (added to the rest with `keep`), else it is the only row selected.
+  void MoveTo(qint64 row, bool extend, bool keep);
+  void SelectFromAnchor(qint64 row, bool keep);
+
+  RowTextProvider row_text_;
+  RangeHint range_hint_;
+  qint64 row_count_ = 0;
+  qint64 current_ = -1;
+  qint64 anchor_ = 0;
+  marvetta::RangeSet selection_;
+  marvetta::RangeSet anchored_;  // the selection before a Shift extension
+};

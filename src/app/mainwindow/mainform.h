@@ -1,0 +1,160 @@
+// TAppForm: the main window. It carries every control of the program but the
+// dialogs: the file button and path label, the search row, the list of rows,
+// the save button, the status bar, the main menu and the list's pop-up menu.
+// The window only wires controls to the core; its handlers are spread over
+// files by concern:
+//   mainform.cpp         layout, menus, File and Help handlers, drops
+//   mainform_browse.cpp  opening a file and feeding the list (DosyaAc, ...)
+//   mainform_search.cpp  encodings, search, save and copy
+//   mainform_update.cpp  the update-check timer and the notice switch
+// Lives on the user-interface thread for the whole run.
+#pragma once
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "core/browse/lineindex.h"
+#include "core/browse/rowcache.h"
+#include "core/search/resultstore.h"
+#include "core/text/encoding.h"
+
+class AlignPanel;
+class LogView;
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+class TAppForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TAppForm(QWidget* parent = nullptr);
+  ~TAppForm() override;
+
+  // ---- controls, named as in the form definition ----
+  AlignPanel* Panel1;
+  QPushButton* BitBtn1;  // "Select Log File..."
+  QLabel* Label1;        // "[None]" or the open file's path
+  AlignPanel* Panel2;
+  QLineEdit* Edit1;      // the search text
+  QPushButton* BitBtn2;  // "Search"
+  QCheckBox* CheckBox1;  // "Case-Sensitive"
+  LogView* ListView1;
+  AlignPanel* Panel3;
+  QPushButton* BitBtn4;  // "Save Results..."
+  QStatusBar* StatusBar1;
+  QLabel* StatusPanel[3];  // panel 0 progress, 1 line count, 2 elapsed time
+  QTimer* TimerChecker;
+  QFileDialog* OpenDialog1;
+  QFileDialog* SaveDialog1;
+
+  QMenu* File1;
+  QAction* SelectLogFile1;
+  QAction* Exit1;
+  QMenu* Encoding1;
+  QAction* Default1;
+  QAction* ANSI1;
+  QAction* ASCII1;
+  QAction* UTF71;
+  QAction* UTF81;
+  QAction* BigEndianUnicode1;
+  QAction* Unicode1;
+  QMenu* Help1;
+  QAction* Help2;  // "Online Help"
+  QAction* UpdateNotifications1;
+  QAction* SendFeedback1;
+  QAction* About1;
+  QMenu* PopupMenu1;
+  QAction* Copy1;
+
+  // ---- state ----
+  QString LogFileName;          // full path of the open log file
+  bool ShowingResults = false;  // the list shows search results, not file rows
+
+  // ---- handlers: start-up, File and Help menus, drops ----
+  void SelectLogFile1Click();
+  void BitBtn1Click();
+  // The dropped items in the order given: folders skipped, every file
+  // opened, an error on one dropped silently.
+  void WMDropFiles(const QStringList& paths);
+  void Exit1Click();
+  void Help2Click();
+  void About1Click();
+  void SendFeedback1Click();
+
+  // ---- log browsing ----
+  // Opens a log file for browsing. Throws on a file that cannot be read;
+  // the window is then left as a failed load leaves it.
+  void DosyaAc(const QString& str);
+  // ListView1's row text: a result line while ShowingResults, else the row
+  // from RowCache (empty when it is not cached).
+  QString ListView1Data(qint64 row) const;
+  // ListView1's announcement of the rows it is about to paint.
+  void ListView1DataHint(qint64 StartIndex, qint64 EndIndex);
+  // Makes sure rows StartIndex..EndIndex of the open file are in RowCache.
+  void MyListCacheEkle(qint64 StartIndex, qint64 EndIndex);
+  // Rows basla..bitir of the file `dosyaadi`, as the list shows them, read
+  // through LogIndex (which must describe that file). Throws when the file
+  // cannot be opened or read.
+  std::vector<std::u16string> OkuBFS(const QString& dosyaadi, qint64 basla, qint64 bitir) const;
+
+  marvetta::RowCache RowCache;   // cached rows of the open file, most recent first
+  marvetta::LineIndex LogIndex;  // line count and checkpoints of the open file
+
+  // ---- search and results ----
+  marvetta::ResultStore ResultLines;  // the lines the last search found
+  // Row `row` of the list while it shows search results.
+  QString ResultRowText(qint64 row) const;
+  // The Encoding items: each checks itself and unchecks the six others.
+  void Default1Click();
+  void ANSI1Click();
+  void ASCII1Click();
+  void UTF71Click();
+  void UTF81Click();
+  void BigEndianUnicode1Click();
+  void Unicode1Click();
+  // The search's decoder: the first checked of ANSI1, ASCII1, UTF71, UTF81,
+  // BigEndianUnicode1, Unicode1; the system code page when none is.
+  marvetta::Encoding ChosenEncoding() const;
+  // Search: the lines of LogFileName that contain Edit1's text.
+  void BitBtn2Click();
+  // "Save Results...": ResultLines to the file chosen in SaveDialog1.
+  void BitBtn4Click();
+  // "Copy": the selected rows as shown, each followed by CR LF.
+  void Copy1Click();
+
+  // ---- update check ----
+  bool CheckStarted = false;  // set on TimerChecker's first tick
+  // First tick: starts the check thread. Later ticks: once the check is
+  // done, stop, enable the switch (without its mark when ShowUpdate was 0)
+  // and show the notice when a new version was found.
+  void TimerCheckerTimer();
+  // Toggles the switch's mark and stores ShowUpdate as "0" or "1".
+  void UpdateNotifications1Click();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void FormCreate();
+  void CreateControls();
+  void CreateMenus();
+  void ShowOpenDialog();
+  void SetupBrowsing();
+  void SetupSearch();
+  void CheckEncodingItem(QAction* item);
+  void SetupUpdateCheck();
+};
+
+// The online help page: PublisherSiteAddress + "/help/" + the product name
+// with "A".."Z" made small and spaces turned into "-" + "/".
+QString HelpAddress(const QString& productName);

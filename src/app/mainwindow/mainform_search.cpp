@@ -1,0 +1,169 @@
+// The encoding choice, the line search, and saving and copying its results.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+
+#include "app/common/messagebox.h"
+#include "app/mainwindow/localeformat.h"
+#include "app/mainwindow/logview.h"
+#include "app/mainwindow/mainform.h"
+#include "core/browse/logfile.h"
+#include "core/search/search.h"
+
+namespace {
+
+// While it lives: the busy cursor and, when given, a disabled button.
+class BusyScope {
+ public:
+  explicit BusyScope(QPushButton* button = nullptr) : button_(button) {
+    if (button_) button_->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  }
+  ~BusyScope() {
+    QApplication::restoreOverrideCursor();
+    if (button_) button_->setEnabled(true);
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  QPushButton* button_;
+};
+
+// Empty once every leading and trailing character at or below U+0020 is
+// removed.
+bool IsBlank(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() > 0x20) return false;
+  return true;
+}
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+}  // namespace
+
+void TAppForm::SetupSearch() {
+  const std::pair<QAction*, void (TAppForm::*)()> items[] = {
+      {Default1, &TAppForm::Default1Click}, {ANSI1, &TAppForm::ANSI1Click},
+      {ASCII1, &TAppForm::ASCII1Click},     {UTF71, &TAppForm::UTF71Click},
+      {UTF81, &TAppForm::UTF81Click},       {BigEndianUnicode1, &TAppForm::BigEndianUnicode1Click},
+      {Unicode1, &TAppForm::Unicode1Click},
+  };
+  for (const auto& [item, handler] : items)
+    connect(item, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+  // Only a click searches: Edit1's Enter key is not connected, and in a main
+  // window no button is a default button.
+  connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
+  connect(BitBtn4, &QPushButton::clicked, this, Guarded([this] { BitBtn4Click(); }));
+  connect(Copy1, &QAction::triggered, this, Guarded([this] { Copy1Click(); }));
+}
+
+// ---- the Encoding menu ----
+
+void TAppForm::CheckEncodingItem(QAction* item) {
+  for (QAction* each : {Default1, ANSI1, ASCII1, UTF71, UTF81, BigEndianUnicode1, Unicode1})
+    each->setChecked(each == item);
+}
+
+void TAppForm::Default1Click() { CheckEncodingItem(Default1); }
+void TAppForm::ANSI1Click() { CheckEncodingItem(ANSI1); }
+void TAppForm::ASCII1Click() { CheckEncodingItem(ASCII1); }
+void TAppForm::UTF71Click() { CheckEncodingItem(UTF71); }
+void TAppForm::UTF81Click() { CheckEncodingItem(UTF81); }
+void TAppForm::BigEndianUnicode1Click() { CheckEncodingItem(BigEndianUnicode1); }
+void TAppForm::Unicode1Click() { CheckEncodingItem(Unicode1); }
+
+marvetta::Encoding TAppForm::ChosenEncoding() const {
+  using marvetta::Encoding;
+  const std::pair<QAction*, Encoding> order[] = {
+      {ANSI1, Encoding::Ansi},
+      {ASCII1, Encoding::Ascii},
+      {UTF71, Encoding::Utf7},
+      {UTF81, Encoding::Utf8},
+      {BigEndianUnicode1, Encoding::Utf16BE},
+      {Unicode1, Encoding::Utf16LE},
+  };
+  for (const auto& [item, encoding] : order)
+    if (item->isChecked()) return encoding;
+  return Encoding::Default;
+}
+
+// ---- the search ----
+
+QString TAppForm::ResultRowText(qint64 row) const {
+  if (row < 0 || static_cast<quint64>(row) >= ResultLines.size()) return QString();
+  return QString::fromStdU16String(ResultLines.line_utf16(static_cast<std::size_t>(row)));
+}
+
+void TAppForm::BitBtn2Click() {
+  if (IsBlank(LogFileName)) {
+    ShowMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                   QStringLiteral("No log file selected!"));
+    return;
+  }
+  bool read_failed = false;
+  {
+    BusyScope busy(BitBtn2);
+    const std::string path = LogFileName.toStdString();
+    // A file that cannot be opened leaves the list and the last results as
+    // they were: it is tried before anything changes. As for a load, only a
+    // regular file is searched: a device such as /dev/zero would never end.
+    marvetta::OpenLogFile(path);
+    const marvetta::Encoding encoding = ChosenEncoding();
+    ListView1->setRowCount(0);
+    ShowingResults = true;
+    ResultLines.clear();
+
+    const std::u16string text = Edit1->text().toStdU16String();
+    const bool case_sensitive = CheckBox1->isChecked();
+    StatusPanel[0]->setText(QStringLiteral("Searching..."));
+    QCoreApplication::processEvents();
+
+    const auto start = std::chrono::steady_clock::now();
+    marvetta::SearchOutcome outcome = marvetta::SearchLines(path, text, case_sensitive, encoding);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    ResultLines = std::move(outcome.lines);
+    read_failed = outcome.read_failed;
+    ListView1->setRowCount(static_cast<qint64>(ResultLines.size()));
+    StatusPanel[0]->setText(QStringLiteral("Found: ") +
+                            FormatCount(static_cast<qint64>(ResultLines.size())));
+    StatusPanel[2]->setText(QStringLiteral("Elapsed Search Time: ") +
+                            FormatElapsed(elapsed.count()) + QStringLiteral(" sec"));
+  }
+  if (read_failed)
+    ShowMessageBox(QMessageBox::Warning, QStringLiteral("WARNING"),
+                   QStringLiteral("Encoding mismatch!"));
+  else
+    QApplication::beep();
+}
+
+// ---- saving and copying ----
+
+void TAppForm::BitBtn4Click() {
+  if (SaveDialog1->exec() != QDialog::Accepted) return;
+  const QStringList chosen = SaveDialog1->selectedFiles();
+  if (chosen.isEmpty()) return;
+  BusyScope busy;
+  marvetta::WriteResultsFile(ResultLines, chosen.first().toStdString());
+}
+
+void TAppForm::Copy1Click() {
+  QString text;
+  for (const auto& [first, last] : ListView1->selectedRanges()) {
+    if (ShowingResults) {
+      // Result rows are the lines of ResultLines.
+      const qint64 end = std::min<qint64>(last, static_cast<qint64>(ResultLines.size()) - 1);
+      for (qint64 row = first; row <= end; ++row) text += ResultRowText(row) + kCrLf;
+    } else {
+      // File rows are copied as the list shows them, read from the file.
+      for (const std::u16string& row : OkuBFS(LogFileName, first, last))
+        text += QString::fromStdU16String(row) + kCrLf;
+    }
+  }
+  QGuiApplication::clipboard()->setText(text);
+}

@@ -1,0 +1,46 @@
+#include "app/services/settingsstore.h"
+
+#include <QSettings>
+#include <stdexcept>
+
+#include "core/update/updatecheck.h"
+
+namespace {
+
+constexpr char kOrganization[] = "QUILLON";
+constexpr char kApplication[] = "Marvetta";
+
+QString Key(const QString& section, const QString& name) { return section + u'/' + name; }
+
+}  // namespace
+
+QString TSettingsStore::ReadString(const QString& section, const QString& name) const {
+  QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+  const QVariant value = settings.value(Key(section, name));
+  if (!value.isValid()) return {};
+  if (value.typeId() != QMetaType::QString) {
+    throw std::runtime_error("The setting " + name.toStdString() + " is not a text");
+  }
+  return value.toString();
+}
+
+qint32 TSettingsStore::ReadInteger(const QString& section, const QString& name,
+                                   qint32 fallback) const {
+  const std::optional<std::int32_t> number =
+      marvetta::ParseInt32(ReadString(section, name).toStdString());
+  return number.value_or(fallback);
+}
+
+void TSettingsStore::WriteString(const QString& section, const QString& name,
+                                 const QString& value) {
+  QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+  settings.setValue(Key(section, name), value);
+  settings.sync();
+  if (settings.status() != QSettings::NoError) {
+    throw std::runtime_error("The settings cannot be written");
+  }
+}
+
+void TSettingsStore::WriteInteger(const QString& section, const QString& name, qint32 value) {
+  WriteString(section, name, QString::number(value));
+}

@@ -1,0 +1,86 @@
+// The line count of a log file and its sparse line index, made in one pass
+// over the file's bytes.
+//
+// Lines: a non-empty file has (number of LF bytes + 1) lines; line i starts
+// right after the i-th LF, so a file that ends with an LF ends with an empty
+// line, and an empty file has no lines. CR bytes never split lines.
+//
+// The index keeps checkpoints, (line number, byte offset of that line's
+// start), so that rows anywhere are read from a nearby checkpoint instead of
+// from the file's start (see rangereader.h). A checkpoint is taken at every
+// `lines_per_checkpoint`-th line and also at the first line start after
+// `bytes_per_checkpoint` bytes without one, so that neither many lines nor
+// one giant line lie between two checkpoints. With the defaults the index
+// takes 16 bytes per 2048 lines (under 1 byte per 100 lines) on ordinary
+// logs, and 16 bytes per 4 MiB on files of very long lines.
+//
+// The pass reads the file in large positioned reads into buffers it reuses,
+// so memory stays flat whatever the file's size. The file is cut into
+// chunks that the processor's cores take in turn, so a core that is busy
+// elsewhere holds up no more than its current chunk. A read that fails or
+// returns nothing ends the pass like the end of the file: the count covers
+// the bytes read until then, and later chunks are not counted.
+//
+// A LineIndex is a plain value: copyable, and safe to read from several
+// threads once built.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/browse/readat.h"
+#include "platform/platform.h"
+
+namespace marvetta {
+
+struct Checkpoint {
+  std::int64_t line;     // a line number, from 0
+  std::uint64_t offset;  // the byte offset where that line starts
+
+  bool operator==(const Checkpoint&) const = default;
+};
+
+struct IndexOptions {
+  std::int64_t lines_per_checkpoint = 2048;
+  std::uint64_t bytes_per_checkpoint = 4u << 20;  // checked once per read
+  std::size_t read_size = 1u << 20;
+  // Threads counting at once; 0 chooses: one per core (at most 4) for files
+  // of 64 MiB or more, else one.
+  unsigned threads = 0;
+  // The last chunk runs on to the end of the file, however long.
+  std::uint64_t chunk_size = 32u << 20;
+};
+
+class LineIndex {
+ public:
+  // The index of an empty file: no lines, one checkpoint at line 0.
+  LineIndex() = default;
+
+  std::int64_t line_count() const { return line_count_; }
+  std::uint64_t byte_count() const { return byte_count_; }  // bytes counted
+
+  // The last checkpoint at or before `line`; line 0 at offset 0 for a line
+  // at or before 0.
+  Checkpoint CheckpointBefore(std::int64_t line) const;
+
+  // In increasing order of line and offset, the first always {0, 0}.
+  const std::vector<Checkpoint>& checkpoints() const { return checkpoints_; }
+
+ private:
+  friend LineIndex BuildLineIndex(const ReadAtFunction&, std::uint64_t, const IndexOptions&);
+
+  std::int64_t line_count_ = 0;
+  std::uint64_t byte_count_ = 0;
+  std::vector<Checkpoint> checkpoints_{{0, 0}};
+};
+
+// Counts and indexes the file behind `read`, whose size when the pass
+// starts is `size`; bytes appended during the pass are counted too. Errors
+// other than failed reads (no memory, no thread) are thrown.
+LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
+                         const IndexOptions& options = {});
+
+// The same over an open file.
+LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& options = {});
+
+}  // namespace marvetta

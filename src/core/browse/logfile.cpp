@@ -1,0 +1,21 @@
+#include "core/browse/logfile.h"
+
+#include <stdexcept>
+
+namespace marvetta {
+
+std::string OpenErrorText(const std::string& path, const std::string& reason) {
+  return "Cannot open file \"" + path + "\". " + reason;
+}
+
+platform::ReadOnlyFile OpenLogFile(const std::string& path) {
+  try {
+    platform::ReadOnlyFile file = platform::ReadOnlyFile::Open(path);
+    if (!file.IsRegularFile()) throw std::runtime_error(OpenErrorText(path, "Not a regular file"));
+    return file;
+  } catch (const platform::SystemError& e) {
+    throw std::runtime_error(OpenErrorText(path, platform::ErrorDescription(e.code())));
+  }
+}
+
+}  // namespace marvetta

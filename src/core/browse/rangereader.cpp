@@ -1,0 +1,105 @@
+#include "core/browse/rangereader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/browse/logfile.h"
+#include "core/browse/rowtext.h"
+#include "core/text/newlines.h"
+
+namespace marvetta {
+
+void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t first,
+               std::int64_t last, const RowVisitor& visit, std::size_t read_size) {
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min(last, index.line_count() - 1);
+  if (first > last) return;
+
+  auto buffer = std::make_unique_for_overwrite<char[]>(read_size);
+  std::size_t at = 0, held = 0;  // the unread bytes are buffer[at, held)
+  std::uint64_t position = 0;    // where the next read starts
+  std::int64_t line = 0;         // the line buffer[at] belongs to
+  bool any_byte = false;         // a byte was read, so `line` exists
+  std::int64_t skip_to = first;  // lines before it are passed over
+
+  // Moves to the checkpoint of `target` when it lies ahead. The reading
+  // restarts at the LF before it, so that line's existence is proved.
+  auto jump_toward = [&](std::int64_t target) {
+    Checkpoint checkpoint = index.CheckpointBefore(target);
+    if (checkpoint.line <= line) return;
+    line = checkpoint.line - 1;
+    position = checkpoint.offset - 1;
+    at = held = 0;
+  };
+
+  std::string row;        // the first kMaxRowBytes + 1 bytes of `line`
+  bool overflow = false;  // `line` has more bytes than `row` holds
+  auto emit = [&](bool ended_by_lf) {
+    if (ended_by_lf && !overflow && !row.empty() && row.back() == '\r') row.pop_back();
+    std::u16string text = RowText(row, overflow || row.size() > kMaxRowBytes);
+    visit(text);
+    row.clear();
+    overflow = false;
+  };
+
+  jump_toward(first);
+  for (;;) {
+    if (at == held) {
+      at = 0;
+      held = std::min(read(position, buffer.get(), read_size), read_size);
+      if (held == 0) break;
+      position += held;
+      any_byte = true;
+    }
+    const char* data = buffer.get() + at;
+    const std::size_t size = held - at;
+
+    if (line < skip_to) {
+      NewlineSearch hit = FindNthNewline(data, size, static_cast<std::uint64_t>(skip_to - line));
+      line += static_cast<std::int64_t>(hit.seen);
+      at += hit.found ? hit.offset + 1 : size;
+      continue;
+    }
+
+    const auto* lf = static_cast<const char*>(std::memchr(data, '\n', size));
+    const std::size_t length = lf ? static_cast<std::size_t>(lf - data) : size;
+    const std::size_t room = kMaxRowBytes + 1 - row.size();
+    row.append(data, std::min(length, room));
+    overflow = overflow || length > room;
+    at += lf ? length + 1 : length;
+    if (lf) {
+      emit(true);
+      if (line == last) return;
+      ++line;
+      skip_to = line;
+    } else if (overflow) {
+      // A giant line: show its start and go on after its end.
+      emit(false);
+      if (line == last) return;
+      skip_to = line + 1;
+      jump_toward(skip_to);
+    }
+  }
+  // The end of the file: the line in progress is its last one.
+  if (any_byte && line >= skip_to && line <= last) emit(false);
+}
+
+std::vector<std::u16string> ReadRows(const ReadAtFunction& read, const LineIndex& index,
+                                     std::int64_t first, std::int64_t last, std::size_t read_size) {
+  std::vector<std::u16string> rows;
+  VisitRows(
+      read, index, first, last, [&rows](std::u16string& text) { rows.push_back(std::move(text)); },
+      read_size);
+  return rows;
+}
+
+std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& index,
+                                     std::int64_t first, std::int64_t last) {
+  platform::ReadOnlyFile file = OpenLogFile(path);
+  return ReadRows([&file](std::uint64_t offset, void* buffer,
+                          std::size_t size) { return file.ReadAt(offset, buffer, size); },
+                  index, first, last);
+}
+
+}  // namespace marvetta

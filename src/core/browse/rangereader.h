@@ -1,0 +1,50 @@
+// The range reader: the rows `first` to `last` of a log file, as the list
+// shows them, read from the line index's nearest checkpoint instead of from
+// the file's start, so the cost of a range does not grow with its position.
+//
+// Rows are exactly the file's lines (see lineindex.h): row i is line i;
+// the LF that ends a line and a CR right before that LF are not part of the
+// row; a lone CR stays in its row; empty lines are rows like any other.
+// Each row's text is made by RowText (rowtext.h): lenient UTF-8, NUL shown
+// as a symbol, a line over 64 KiB cut with a mark. A cut row is not read to
+// its end when the index has a checkpoint past it, so giant lines cost no
+// more than their first 64 KiB.
+//
+// The index must come from the same file; when the file has changed since
+// (grown, shrunk, replaced), the reader returns what the file now holds at
+// the indexed places, and fewer rows when it ends sooner. Nothing is
+// shared between calls; safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/browse/lineindex.h"
+#include "core/browse/readat.h"
+
+namespace marvetta {
+
+// Receives the rows in order, one call per row; it may take the text.
+using RowVisitor = std::function<void(std::u16string& text)>;
+
+// Hands `visit` the rows from `first` to `last` (inclusive, from 0) that
+// exist: none past the index's line count, none past the file's current
+// end. Memory stays flat however many rows are visited. Reads of
+// `read_size` bytes. A failed read throws.
+void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t first,
+               std::int64_t last, const RowVisitor& visit,
+               std::size_t read_size = std::size_t{1} << 16);
+
+// The same rows, collected.
+std::vector<std::u16string> ReadRows(const ReadAtFunction& read, const LineIndex& index,
+                                     std::int64_t first, std::int64_t last,
+                                     std::size_t read_size = std::size_t{1} << 16);
+
+// The same over the file at `path`, opened for this call only (OpenLogFile;
+// its error when the file cannot be opened any more).
+std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& index,
+                                     std::int64_t first, std::int64_t last);
+
+}  // namespace marvetta

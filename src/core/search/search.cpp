@@ -1,0 +1,66 @@
+#include "core/search/search.h"
+
+#include <new>
+#include <optional>
+
+#include "core/search/fastsearch.h"
+#include "core/search/linereader.h"
+#include "platform/platform.h"
+
+namespace marvetta {
+
+std::u16string FoldAsciiCapitals(std::u16string_view text) {
+  std::u16string folded(text);
+  for (char16_t& c : folded)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+  return folded;
+}
+
+std::string CannotOpenFileMessage(const std::string& path, int error_code) {
+  return "Cannot open file \"" + path + "\". " + platform::ErrorDescription(error_code);
+}
+
+SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view text,
+                                   bool case_sensitive, Encoding encoding) {
+  std::optional<TLineReader> reader;
+  try {
+    reader.emplace(path, DecoderFor(encoding));
+  } catch (const platform::SystemError& e) {
+    throw std::runtime_error(CannotOpenFileMessage(path, e.code()));
+  }
+
+  SearchOutcome outcome;
+  const std::u16string folded_text = FoldAsciiCapitals(text);
+  std::u16string line;
+  for (;;) {
+    try {
+      if (reader->AtEndOfData()) break;
+    } catch (const RejectedBlockError&) {
+      outcome.read_failed = true;  // the block's text is lost; no line for it
+      continue;
+    }
+    try {
+      reader->NextLine(line);
+    } catch (const std::exception&) {
+      outcome.read_failed = true;  // the line is then empty
+    }
+    try {
+      bool match = true;  // an empty text matches every line, empty ones too
+      if (!text.empty())
+        match = case_sensitive ? line.find(text) != std::u16string::npos
+                               : FoldAsciiCapitals(line).find(folded_text) != std::u16string::npos;
+      if (match) outcome.lines.append(line);
+    } catch (const std::bad_alloc&) {
+      break;  // out of memory: keep the lines found so far
+    }
+  }
+  reader->Close();
+  return outcome;
+}
+
+SearchOutcome SearchLines(const std::string& path, std::u16string_view text, bool case_sensitive,
+                          Encoding encoding) {
+  return SearchLinesFast(path, text, case_sensitive, encoding);
+}
+
+}  // namespace marvetta

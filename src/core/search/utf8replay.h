@@ -1,0 +1,32 @@
+// The line search over a "UTF-8" file that holds ill-formed bytes: the
+// reader of linereader.h followed step by step, but on the raw bytes.
+//
+// Such a file has rejected blocks, and where they fall, and whether each one
+// fails a NextLine (one empty line) or an AtEndOfData (no line), depends on
+// every block edge before them, so nothing here is skipped: the same 4096-
+// byte fills, the same block ends (the decoder's own BlockEnd), the same
+// lines. What is saved is the decoding: an accepted block is well-formed, so
+// its bytes are the text's UTF-8 as they are, and lines are split and
+// tested on bytes. "Fewer than p + 2 code units buffered" is counted from
+// the characters' byte lengths (a four-byte character is two units).
+//
+// Single-threaded; the caller owns the file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "core/search/resultstore.h"
+#include "platform/platform.h"
+
+namespace marvetta {
+
+// Searches the `size` bytes of `file` as SearchLinesReference does with
+// Encoding::Utf8; `matches` tests a line's bytes (well-formed UTF-8). Adds
+// the lines found to `lines` and returns whether a block was rejected.
+// Throws what reading the file throws.
+bool ReplayUtf8Search(platform::ReadOnlyFile& file, std::uint64_t size,
+                      const std::function<bool(std::string_view)>& matches, ResultStore& lines);
+
+}  // namespace marvetta

@@ -1,0 +1,75 @@
+#include "core/text/newlines.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MARVETTA_HAVE_AVX2_PATH 1
+#include <immintrin.h>
+#endif
+
+namespace marvetta {
+namespace {
+
+NewlineSearch FindPortable(const char* data, std::size_t size, std::uint64_t n) {
+  std::uint64_t seen = 0;
+  const char* p = data;
+  const char* end = data + size;
+  while (p < end) {
+    const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (hit == nullptr) break;
+    p = static_cast<const char*>(hit);
+    if (++seen == n) return {true, static_cast<std::size_t>(p - data), seen};
+    ++p;
+  }
+  return {false, size, seen};
+}
+
+#ifdef MARVETTA_HAVE_AVX2_PATH
+
+// One bit per byte of data[0, 64) that is a line feed.
+__attribute__((target("avx2"))) inline std::uint64_t NewlineMask64(const char* data) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+  auto low_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)));
+  auto high_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
+  return low_bits | (std::uint64_t{high_bits} << 32);
+}
+
+__attribute__((target("avx2,popcnt,bmi"))) NewlineSearch FindAvx2(const char* data,
+                                                                  std::size_t size,
+                                                                  std::uint64_t n) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    std::uint64_t mask = NewlineMask64(data + i);
+    auto here = static_cast<std::uint64_t>(_mm_popcnt_u64(mask));
+    if (here >= n - seen) {
+      // The wanted one is in these 64 bytes: drop the lower set bits.
+      for (std::uint64_t k = n - seen; k > 1; --k) mask &= mask - 1;
+      return {true, i + _tzcnt_u64(mask), n};
+    }
+    seen += here;
+  }
+  NewlineSearch tail = FindPortable(data + i, size - i, n - seen);
+  return {tail.found, i + tail.offset, seen + tail.seen};
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                          __builtin_cpu_supports("bmi");
+  return has;
+}
+
+#endif
+
+}  // namespace
+
+NewlineSearch FindNthNewline(const char* data, std::size_t size, std::uint64_t n) {
+#ifdef MARVETTA_HAVE_AVX2_PATH
+  if (HasAvx2()) return FindAvx2(data, size, n);
+#endif
+  return FindPortable(data, size, n);
+}
+
+}  // namespace marvetta

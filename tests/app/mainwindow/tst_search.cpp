@@ -1,0 +1,386 @@
+// The search row of the main window: the Encoding items, Search, "Save
+// Results..." and "Copy".
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/common/app.h"
+#include "app/mainwindow/logview.h"
+#include "app/mainwindow/mainform.h"
+#include "support/modalwatcher.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<cannot read>";
+  return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList ShownRows(const TAppForm& form) {
+  QStringList rows;
+  for (qint64 row = 0; row < form.ListView1->rowCount(); ++row) rows << form.ResultRowText(row);
+  return rows;
+}
+
+// Puts `path` into a save dialog as a user would: its folder, and its name
+// typed into the name box.
+void TypePath(QFileDialog* chooser, const QString& path) {
+  chooser->setDirectory(QFileInfo(path).path());
+  if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    name->setText(QFileInfo(path).fileName());
+}
+
+// Accepts a save dialog with `path` typed in, as a user who pressed Save.
+std::function<void(QDialog*)> SaveAs(const QString& path) {
+  return [path](QDialog* dialog) {
+    auto* chooser = qobject_cast<QFileDialog*>(dialog);
+    if (!chooser) return dialog->reject();
+    TypePath(chooser, path);
+    dialog->accept();  // QFileDialog::accept, through the public base
+  };
+}
+
+// Accepts a save dialog with a path the dialog itself would not offer (a
+// missing folder, a device): only the save's own checks stand in the way.
+std::function<void(QDialog*)> ForceSaveAs(const QString& path) {
+  return [path](QDialog* dialog) {
+    auto* chooser = qobject_cast<QFileDialog*>(dialog);
+    if (!chooser) return dialog->reject();
+    if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      name->setText(path);  // a full path typed into the name box
+    dialog->done(QDialog::Accepted);
+  };
+}
+
+const QByteArray kLog =
+    "ERROR one\n"
+    "fine\n"
+    "an error\r\n"
+    "\n"
+    "Errors: 3\r"
+    "last line";
+
+}  // namespace
+
+class TestSearch : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    QVERIFY(dir_.isValid());
+    log_ = dir_.filePath(QStringLiteral("app.log"));
+    WriteAll(log_, kLog);
+  }
+
+  void encodingItemsKeepExactlyOneChecked() {
+    TAppForm form;
+    QAction* items[] = {form.Default1,          form.ANSI1,   form.ASCII1, form.UTF71, form.UTF81,
+                        form.BigEndianUnicode1, form.Unicode1};
+    const marvetta::Encoding encodings[] = {
+        marvetta::Encoding::Default, marvetta::Encoding::Ansi, marvetta::Encoding::Ascii,
+        marvetta::Encoding::Utf7,    marvetta::Encoding::Utf8, marvetta::Encoding::Utf16BE,
+        marvetta::Encoding::Utf16LE};
+    QCOMPARE(form.ChosenEncoding(), marvetta::Encoding::Default);
+    for (int i = 0; i < 7; ++i) {
+      for (int twice = 0; twice < 2; ++twice) {
+        items[i]->trigger();  // a second click leaves it checked
+        for (int j = 0; j < 7; ++j) QCOMPARE(items[j]->isChecked(), i == j);
+        QCOMPARE(form.ChosenEncoding(), encodings[i]);
+      }
+    }
+    form.UTF81->trigger();
+    form.Default1->trigger();
+    QCOMPARE(form.ChosenEncoding(), marvetta::Encoding::Default);
+    for (int j = 1; j < 7; ++j) QVERIFY(!items[j]->isChecked());
+  }
+
+  void searchWithoutFileWarnsAndChangesNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("no file opened") << QString();
+    QTest::newRow("a name of spaces and controls") << QStringLiteral(" \t\n ");
+  }
+
+  void searchWithoutFileWarnsAndChangesNothing() {
+    QFETCH(QString, name);
+    TAppForm form;
+    form.LogFileName = name;
+    ModalWatcher watcher;
+    form.BitBtn2->click();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Warning"));
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("No log file selected!"));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Warning);
+    QVERIFY(!form.ShowingResults);
+    QVERIFY(form.StatusPanel[0]->text().isEmpty());
+    QVERIFY(form.BitBtn2->isEnabled());
+  }
+
+  void searchShowsTheLinesFound() {
+    TAppForm form;
+    form.DosyaAc(log_);
+    const QString lines = form.StatusPanel[1]->text();
+    form.Edit1->setText(QStringLiteral("error"));
+    ModalWatcher watcher;
+    form.BitBtn2->click();
+    QVERIFY(watcher.boxes.isEmpty());  // the beep path
+    QVERIFY(form.ShowingResults);
+    QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("ERROR one"), QStringLiteral("an error"),
+                                           QStringLiteral("Errors: 3")}));
+    QCOMPARE(form.ResultLines.size(), 3u);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 3"));
+    QVERIFY(QRegularExpression(QStringLiteral("^Elapsed Search Time: \\d+[.,]\\d{3} sec$"))
+                .match(form.StatusPanel[2]->text())
+                .hasMatch());
+    QCOMPARE(form.StatusPanel[1]->text(), lines);
+    QVERIFY(form.BitBtn2->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(form.ListView1Data(1), QStringLiteral("an error"));
+
+    form.CheckBox1->setChecked(true);
+    form.BitBtn2->click();
+    QCOMPARE(ShownRows(form), QStringList{QStringLiteral("an error")});
+
+    form.Edit1->clear();  // every line, the empty one too
+    form.BitBtn2->click();
+    QCOMPARE(ShownRows(form).size(), 6);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 6"));
+  }
+
+  void rejectedBlockEndsWithTheMismatchWarning() {
+    const QString path = dir_.filePath(QStringLiteral("latin1.log"));
+    WriteAll(path, "caf\xE9 error\nplain error\n");
+    TAppForm form;
+    form.DosyaAc(path);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.UTF81->trigger();
+    ModalWatcher watcher;
+    form.BitBtn2->click();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("WARNING"));
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("Encoding mismatch!"));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Warning);
+    QVERIFY(form.ShowingResults);
+    QCOMPARE(form.ListView1->rowCount(), 0);  // the only block was rejected
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 0"));
+    QVERIFY(form.BitBtn2->isEnabled());
+
+    form.Default1->trigger();  // the system code page takes every byte
+    form.BitBtn2->click();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(ShownRows(form),
+             (QStringList{QStringLiteral("caf\uFFFD error"), QStringLiteral("plain error")}));
+  }
+
+  void fileThatCannotBeOpenedLeavesTheResults() {
+    const QString path = dir_.filePath(QStringLiteral("gone.log"));
+    WriteAll(path, "one\ntwo\n");
+    TAppForm form;
+    form.DosyaAc(path);
+    form.Edit1->setText(QStringLiteral("o"));
+    form.BitBtn2->click();
+    QCOMPARE(form.ListView1->rowCount(), 2);
+    const QString found = form.StatusPanel[0]->text();
+    QVERIFY(QFile::remove(path));
+
+    ModalWatcher watcher;
+    form.Edit1->setText(QStringLiteral("x"));
+    form.BitBtn2->click();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].text,
+             QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(form.ShowingResults);
+    QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    QCOMPARE(form.StatusPanel[0]->text(), found);
+    QVERIFY(form.BitBtn2->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void somethingNotAFileIsNotSearched_data() {
+    // What a failed load of a dropped device leaves in LogFileName. A device
+    // like /dev/zero would keep the search going for ever.
+    QTest::addColumn<QString>("path");
+    const QString fifo = dir_.filePath(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QTest::newRow("a FIFO") << fifo;
+    QTest::newRow("a device") << QStringLiteral("/dev/null");
+  }
+
+  void somethingNotAFileIsNotSearched() {
+    QFETCH(QString, path);
+    TAppForm form;
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.BitBtn2->click();
+    const QStringList found = ShownRows(form);
+    form.LogFileName = path;
+    ModalWatcher watcher;
+    form.Edit1->clear();
+    form.BitBtn2->click();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].text,
+             QStringLiteral("Cannot open file \"%1\". Not a regular file.").arg(path));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(ShownRows(form), found);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 3"));
+    QVERIFY(form.BitBtn2->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void enterInTheSearchBoxDoesNotSearch() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.Edit1->setFocus();
+    ModalWatcher watcher;
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QTest::keyClick(form.Edit1, Qt::Key_Enter);
+    QVERIFY(!form.ShowingResults);
+    QVERIFY(form.StatusPanel[0]->text().isEmpty());
+    QVERIFY(watcher.boxes.isEmpty());
+  }
+
+  void saveWritesEveryLineWithCrLf() {
+    TAppForm form;
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.BitBtn2->click();
+    QCOMPARE(form.SaveDialog1->nameFilters(), QStringList{QStringLiteral("Text File (*.txt)")});
+    QCOMPARE(form.SaveDialog1->defaultSuffix(), QStringLiteral("txt"));
+
+    ModalWatcher watcher;
+    const QString typed = dir_.filePath(QStringLiteral("found"));
+    const QString saved = typed + QStringLiteral(".txt");
+    WriteAll(saved, "old contents that are longer than the new ones, to be replaced");
+    watcher.onDialog = SaveAs(typed);
+    form.BitBtn4->click();
+    QVERIFY(watcher.boxes.isEmpty());  // replaced without a question
+    QCOMPARE(ReadAll(saved), QByteArray("ERROR one\r\nan error\r\nErrors: 3\r\n"));
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void saveBeforeAnySearchWritesAnEmptyFile() {
+    TAppForm form;
+    ModalWatcher watcher;
+    const QString path = dir_.filePath(QStringLiteral("nothing.txt"));
+    watcher.onDialog = SaveAs(path);
+    form.BitBtn4->click();
+    QVERIFY(watcher.boxes.isEmpty());
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(ReadAll(path), QByteArray());
+  }
+
+  void saveKeepsNonAsciiTextWithoutAMark() {
+    const QString path = dir_.filePath(QStringLiteral("utf8.log"));
+    WriteAll(path, "d\xC3\xA9j\xC3\xA0 vu \xE2\x82\xAC\n");
+    TAppForm form;
+    form.DosyaAc(path);
+    form.BitBtn2->click();
+    ModalWatcher watcher;
+    const QString out = dir_.filePath(QStringLiteral("utf8-out.txt"));
+    watcher.onDialog = SaveAs(out);
+    form.BitBtn4->click();
+    QCOMPARE(ReadAll(out), QByteArray("d\xC3\xA9j\xC3\xA0 vu \xE2\x82\xAC\r\n"));
+  }
+
+  void cancelledSaveWritesNothing() {
+    TAppForm form;
+    ModalWatcher watcher;  // rejects the dialog
+    form.BitBtn4->click();
+    QVERIFY(watcher.boxes.isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void saveErrorsReachTheErrorBox_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    const QString missing = QStringLiteral("/nonexistent-marvetta-folder/out.txt");
+    QTest::newRow("file cannot be created")
+        << missing
+        << QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(missing);
+    // A link named like a text file to a device that is always full.
+    const QString full = dir_.filePath(QStringLiteral("full.txt"));
+    if (QFile::exists(full) || QFile::link(QStringLiteral("/dev/full"), full))
+      QTest::newRow("disk full") << full << QStringLiteral("Stream write error.");
+  }
+
+  void saveErrorsReachTheErrorBox() {
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    TAppForm form;
+    form.DosyaAc(log_);
+    form.BitBtn2->click();
+    ModalWatcher watcher;
+    watcher.onDialog = ForceSaveAs(path);
+    form.BitBtn4->click();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].text, message);
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void copyGivesTheSelectedResultLines() {
+    TAppForm form;
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.BitBtn2->click();
+    form.ListView1->setRowSelected(0, true);
+    form.ListView1->setRowSelected(2, true);
+    form.Copy1->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ERROR one\r\nErrors: 3\r\n"));
+
+    form.ListView1->clearSelection();
+    form.Copy1->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    QVERIFY(form.Copy1->shortcut().isEmpty());
+    QCOMPARE(form.PopupMenu1->actions(), QList<QAction*>{form.Copy1});
+  }
+
+  void copyWhileFileRowsAreShownGivesThoseRows() {
+    TAppForm form;
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.BitBtn2->click();  // results of an earlier search stay in ResultLines
+    form.DosyaAc(log_);
+    QVERIFY(!form.ShowingResults);
+    form.ListView1->setRowSelected(1, true);
+    form.ListView1->setRowSelected(3, true);
+    form.ListView1->setRowSelected(4, true);
+    form.Copy1->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             form.ListView1Data(1) + QStringLiteral("\r\n") + form.ListView1Data(3) +
+                 QStringLiteral("\r\n") + form.ListView1Data(4) + QStringLiteral("\r\n"));
+    QCOMPARE(form.ListView1Data(1), QStringLiteral("fine"));
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString log_;
+};
+
+QTEST_MAIN(TestSearch)
+#include "tst_search.moc"

@@ -1,0 +1,222 @@
+#include "core/browse/lineindex.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "browse_source.h"
+#include "core/browse/logfile.h"
+#include "core/text/newlines.h"
+
+namespace marvetta {
+namespace {
+
+using testing::MemoryFile;
+
+LineIndex IndexOf(const MemoryFile& file, IndexOptions options = {}) {
+  return BuildLineIndex(file.Reader(), file.bytes.size(), options);
+}
+
+// ---- the count ----
+
+struct CountCase {
+  const char* name;
+  std::string bytes;
+  std::int64_t lines;
+};
+
+class LineCountTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(LineCountTest, CountsLineFeedsPlusOneInANonEmptyFile) {
+  const CountCase& c = GetParam();
+  // Also with tiny reads and chunks, whose edges fall anywhere.
+  for (IndexOptions options :
+       {IndexOptions{}, IndexOptions{.read_size = 1, .threads = 3, .chunk_size = 1},
+        IndexOptions{.read_size = 2, .threads = 2, .chunk_size = 3}}) {
+    EXPECT_EQ(IndexOf(MemoryFile{c.bytes}, options).line_count(), c.lines)
+        << "read size " << options.read_size << ", chunk size " << options.chunk_size;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineCountTest,
+    ::testing::Values(CountCase{"an_empty_file_has_none", "", 0},
+                      CountCase{"three_letters_are_one_line", "abc", 1},
+                      CountCase{"a_final_line_feed_adds_an_empty_line", "abc\n", 2},
+                      CountCase{"a_leading_line_feed_loses_no_line", "\nabc", 2},
+                      CountCase{"a_single_line_feed_is_two_empty_lines", "\n", 2},
+                      CountCase{"crlf_counts_like_lf", "a\r\nb\r\nc\r\n", 4},
+                      CountCase{"lf_only_for_comparison", "a\nb\nc\n", 4},
+                      CountCase{"carriage_returns_alone_never_split", "a\rb\rc\r", 1},
+                      CountCase{"nul_bytes_are_ordinary", std::string("a\0\nb\0\0\n\0", 9), 3},
+                      // "a", LF, U+0A41 in UTF-16LE: bytes 61 00 0A 00 41 0A.
+                      CountCase{"utf16_bytes_count_every_0x0a", std::string("a\0\n\0A\n", 6), 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineCountTest, CountsAFileOnDisk) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("marvetta_browse_count_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(path, std::ios::binary) << "one\r\ntwo\n\nfour";
+  platform::ReadOnlyFile file = OpenLogFile(path.string());
+  const LineIndex index = BuildLineIndex(file);
+  EXPECT_EQ(index.line_count(), 4);
+  EXPECT_EQ(index.byte_count(), 14u);
+  std::filesystem::remove(path);
+}
+
+// ---- the newline scanner, against memchr's answer ----
+
+TEST(NewlineScanTest, FindsTheNthLineFeedLikeASimpleWalk) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(random() % 300, 'x');
+    for (char& b : bytes) b = "ab\n\r\0"[random() % 5];
+    std::vector<std::size_t> feeds;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      if (bytes[i] == '\n') feeds.push_back(i);
+    ASSERT_EQ(CountNewlines(bytes.data(), bytes.size()), feeds.size());
+    for (std::uint64_t n = 1; n <= feeds.size() + 1; ++n) {
+      NewlineSearch hit = FindNthNewline(bytes.data(), bytes.size(), n);
+      if (n <= feeds.size()) {
+        ASSERT_TRUE(hit.found);
+        ASSERT_EQ(hit.offset, feeds[n - 1]);
+        ASSERT_EQ(hit.seen, n);
+      } else {
+        ASSERT_FALSE(hit.found);
+        ASSERT_EQ(hit.seen, feeds.size());
+      }
+    }
+  }
+}
+
+// ---- the checkpoints ----
+
+// Every checkpoint names a real line start, in increasing order.
+void ExpectValidCheckpoints(const std::string& bytes, const LineIndex& index) {
+  const auto& checkpoints = index.checkpoints();
+  ASSERT_FALSE(checkpoints.empty());
+  EXPECT_EQ(checkpoints.front(), (Checkpoint{0, 0}));
+  for (std::size_t i = 1; i < checkpoints.size(); ++i) {
+    const Checkpoint& c = checkpoints[i];
+    ASSERT_GT(c.line, checkpoints[i - 1].line);
+    ASSERT_GT(c.offset, checkpoints[i - 1].offset);
+    ASSERT_LE(c.offset, bytes.size());
+    ASSERT_EQ(bytes[c.offset - 1], '\n') << "checkpoint " << i;
+    ASSERT_EQ(CountNewlines(bytes.data(), c.offset), static_cast<std::uint64_t>(c.line));
+  }
+}
+
+TEST(LineIndexTest, CheckpointsAreLineStartsWhateverTheReadsAndChunks) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(random() % 2000, 'x');
+    for (char& b : bytes) b = "abc\n\r"[random() % 5];
+    IndexOptions options;
+    options.lines_per_checkpoint = 1 + random() % 6;
+    options.bytes_per_checkpoint = 1 + random() % 100;
+    options.read_size = 1 + random() % 70;
+    options.chunk_size = 1 + random() % 300;
+    options.threads = 1 + random() % 3;
+    const LineIndex index = IndexOf(MemoryFile{bytes}, options);
+    ExpectValidCheckpoints(bytes, index);
+    EXPECT_EQ(index.line_count(),
+              bytes.empty()
+                  ? 0
+                  : static_cast<std::int64_t>(CountNewlines(bytes.data(), bytes.size())) + 1);
+  }
+}
+
+TEST(LineIndexTest, ACheckpointEveryKLines) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += "line " + std::to_string(i) + "\n";
+  IndexOptions options;
+  options.lines_per_checkpoint = 64;
+  const LineIndex index = IndexOf(MemoryFile{bytes}, options);
+  ExpectValidCheckpoints(bytes, index);
+  ASSERT_EQ(index.checkpoints().size(), 1000u / 64 + 1);
+  for (std::size_t i = 0; i < index.checkpoints().size(); ++i)
+    EXPECT_EQ(index.checkpoints()[i].line, static_cast<std::int64_t>(i) * 64);
+}
+
+TEST(LineIndexTest, TheLineAfterAGiantLineGetsACheckpoint) {
+  const std::string bytes = "a\n" + std::string(10000, 'x') + "\nb\nc\n";
+  IndexOptions options;
+  options.bytes_per_checkpoint = 4096;
+  options.read_size = 1024;
+  const LineIndex index = IndexOf(MemoryFile{bytes}, options);
+  ExpectValidCheckpoints(bytes, index);
+  EXPECT_EQ(index.CheckpointBefore(2), (Checkpoint{2, 10003}));
+}
+
+TEST(LineIndexTest, StaysUnderOneBytePerHundredLinesWithTheDefaults) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += "2026-01-01 00:00:00.000 [INFO ] a log line\n";
+  const LineIndex index = IndexOf(MemoryFile{bytes});
+  ExpectValidCheckpoints(bytes, index);
+  const double bytes_per_line =
+      static_cast<double>(index.checkpoints().size() * sizeof(Checkpoint)) / index.line_count();
+  EXPECT_LT(bytes_per_line, 0.01);
+}
+
+TEST(LineIndexTest, CheckpointBeforeFindsTheNearestOneBehind) {
+  const std::string bytes = "0\n1\n2\n3\n4\n5\n6\n";
+  IndexOptions options;
+  options.lines_per_checkpoint = 3;
+  const LineIndex index = IndexOf(MemoryFile{bytes}, options);
+  EXPECT_EQ(index.CheckpointBefore(-5), (Checkpoint{0, 0}));
+  EXPECT_EQ(index.CheckpointBefore(2), (Checkpoint{0, 0}));
+  EXPECT_EQ(index.CheckpointBefore(3), (Checkpoint{3, 6}));
+  EXPECT_EQ(index.CheckpointBefore(5), (Checkpoint{3, 6}));
+  EXPECT_EQ(index.CheckpointBefore(100), (Checkpoint{6, 12}));
+}
+
+// ---- failed and short reads ----
+
+TEST(LineIndexTest, AFailedReadEndsThePassWithTheBytesReadSoFar) {
+  MemoryFile file{std::string(100, '\n')};
+  file.fail_at = 45;
+  IndexOptions options;
+  options.read_size = 10;
+  const LineIndex index = IndexOf(file, options);
+  // Reads of 10: the one covering bytes 40..49 fails.
+  EXPECT_EQ(index.byte_count(), 40u);
+  EXPECT_EQ(index.line_count(), 41);
+}
+
+TEST(LineIndexTest, AFailureInAMiddleChunkDropsTheLaterChunks) {
+  MemoryFile file{std::string(300000, '\n')};
+  file.fail_at = 150000;
+  IndexOptions options;
+  options.read_size = 1000;
+  options.chunk_size = 65536;
+  options.threads = 3;
+  const LineIndex index = IndexOf(file, options);
+  // The third chunk starts at 131072; its read of 149072..150071 fails.
+  EXPECT_EQ(index.byte_count(), 149072u);
+  EXPECT_EQ(index.line_count(), 149073);
+  ExpectValidCheckpoints(file.bytes, index);
+}
+
+TEST(LineIndexTest, AFileThatShrankDuringThePassEndsWhereItEnds) {
+  MemoryFile file{std::string(300000, 'a')};
+  file.end_at = 100000;
+  IndexOptions options;
+  options.chunk_size = 65536;
+  options.threads = 3;
+  EXPECT_EQ(IndexOf(file, options).byte_count(), 100000u);
+}
+
+TEST(LineIndexTest, BytesAppendedDuringThePassAreCounted) {
+  const MemoryFile file{std::string(1000, '\n')};
+  IndexOptions options;
+  options.chunk_size = 4;
+  EXPECT_EQ(BuildLineIndex(file.Reader(), 10, options).line_count(), 1001);
+}
+
+}  // namespace
+}  // namespace marvetta

@@ -1,0 +1,510 @@
+// The fast search against the reference line search: for every file below,
+// every encoding, a table of search texts and both case modes, the fast
+// search (in one part with large reads, and cut into several parts read in
+// pieces smaller than a line) must give the same lines, count and mismatch
+// flag. Files are built to hit the reader's block edges on purpose.
+#include "core/search/fastsearch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/text/utf.h"
+#include "search_test_support.h"
+
+namespace marvetta {
+namespace {
+
+constexpr std::size_t kBlock = 4096;
+
+using TempFile = testing_support::ScratchFile;
+
+// "ANSI" is the very decoder of "Default", and "UTF-7" always goes to the
+// reference: both are checked with fewer texts.
+const Encoding kEncodings[] = {Encoding::Default, Encoding::Ascii, Encoding::Utf8,
+                               Encoding::Utf16BE, Encoding::Utf16LE};
+const Encoding kEncodingsWithFewerTexts[] = {Encoding::Ansi, Encoding::Utf7};
+
+const char* NameOf(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::Default:
+      return "Default";
+    case Encoding::Ansi:
+      return "ANSI";
+    case Encoding::Ascii:
+      return "ASCII";
+    case Encoding::Utf7:
+      return "UTF-7";
+    case Encoding::Utf8:
+      return "UTF-8";
+    case Encoding::Utf16BE:
+      return "BigEndianUnicode";
+    case Encoding::Utf16LE:
+      return "Unicode";
+  }
+  return "?";
+}
+
+// Search texts: empty, ASCII with capitals and spaces, non-ASCII, the
+// replacement character, a surrogate pair and its halves alone, line
+// breaks (never found), a NUL.
+const std::u16string kTexts[] = {
+    u"",
+    u"error",
+    u"ERROR",
+    u"e",
+    u" ",
+    u"rror  x",
+    u"\u00e9",
+    u"\u00c9rror",
+    u"\u20ac",
+    u"\uFFFD",
+    u"\U0001F600",
+    u"\xD83D",
+    u"\xDE00",
+    u"a\nb",
+    u"\r",
+    std::u16string(u"x\0y", 3),
+    u"\uFEFF",
+    u"\u0a00",
+    u"line 7 ERROR: disk",
+};
+const std::u16string kFewerTexts[] = {u"", u"ERROR", u"\uFFFD"};
+
+bool HasAsciiLetter(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  });
+}
+
+// The ways the fast search is run: one part with large reads; several parts
+// read in pieces smaller than most lines (long lines make the buffer grow).
+const FastSearchOptions kOptionSets[] = {
+    {.read_size = std::size_t{1} << 20, .part_size = std::uint64_t{1} << 40, .threads = 1},
+    {.read_size = 64, .part_size = 1, .threads = 3},
+};
+
+// Whether the fast search may decide itself: for any file but an empty one
+// (nothing to gain) and in any encoding but "UTF-7".
+bool FastPathExpected(std::string_view bytes, Encoding encoding) {
+  return !bytes.empty() && encoding != Encoding::Utf7;
+}
+
+void ExpectSameOutcome(const SearchOutcome& want, const SearchOutcome& got) {
+  EXPECT_EQ(got.read_failed, want.read_failed);
+  ASSERT_EQ(got.lines.size(), want.lines.size());
+  for (std::size_t i = 0; i < want.lines.size(); ++i)
+    ASSERT_EQ(got.lines.line(i), want.lines.line(i)) << "line " << i << " of the results";
+}
+
+void Compare(const TempFile& file, bool fast_expected, Encoding encoding,
+             const std::u16string& text, bool case_sensitive) {
+  SCOPED_TRACE(::testing::Message()
+               << NameOf(encoding) << (case_sensitive ? ", case-sensitive" : "") << ", text \""
+               << Utf16ToUtf8(text) << "\" (" << text.size() << " units)");
+  SearchOutcome want = SearchLinesReference(file.path(), text, case_sensitive, encoding);
+  for (FastSearchOptions options : kOptionSets) {
+    SCOPED_TRACE(::testing::Message()
+                 << "read size " << options.read_size << ", " << options.threads << " threads");
+    bool used_reference = false;
+    options.used_reference = &used_reference;
+    SearchOutcome got = SearchLinesFast(file.path(), text, case_sensitive, encoding, options);
+    EXPECT_EQ(used_reference, !fast_expected);
+    ExpectSameOutcome(want, got);
+  }
+}
+
+void CompareEverywhere(std::string_view bytes) {
+  TempFile file(bytes);
+  auto compare_all = [&](Encoding encoding, std::span<const std::u16string> texts) {
+    bool fast_expected = FastPathExpected(bytes, encoding);
+    for (const std::u16string& text : texts) {
+      Compare(file, fast_expected, encoding, text, true);
+      // Folding changes nothing for a text without letters.
+      if (HasAsciiLetter(text)) Compare(file, fast_expected, encoding, text, false);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  };
+  for (Encoding encoding : kEncodings) compare_all(encoding, kTexts);
+  for (Encoding encoding : kEncodingsWithFewerTexts) compare_all(encoding, kFewerTexts);
+}
+
+// ---- file builders ----
+
+// Log-like lines: words, numbers, levels in several cases, some non-ASCII.
+std::string LogLines(int count, std::string_view line_break, unsigned seed) {
+  static const char* const kWords[] = {"alpha",
+                                       "beta",
+                                       "ERROR",
+                                       "error",
+                                       "Error",
+                                       "eRRoR",
+                                       "info",
+                                       "WARN",
+                                       "disk",
+                                       "x",
+                                       "y",
+                                       "line",
+                                       "7",
+                                       "caf\xC3\xA9",
+                                       "\xC3\x89rror",
+                                       "\xE2\x82\xAC",
+                                       "\xF0\x9F\x98\x80",
+                                       "ERROR:",
+                                       "  ",
+                                       "x\0y"};
+  std::mt19937 rng(seed);
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    int words = static_cast<int>(rng() % 12);
+    for (int w = 0; w < words; ++w) {
+      std::string_view word = kWords[rng() % std::size(kWords)];
+      if (word == "x") word = std::string_view("x\0y", 3);
+      out += word;
+      out += ' ';
+    }
+    out += line_break;
+  }
+  return out;
+}
+
+// Log lines up to `offset`, then `piece` there; repeated for each pair, in
+// order; then a few more lines.
+std::string AtOffsets(std::initializer_list<std::pair<std::size_t, std::string_view>> places,
+                      unsigned seed = 3) {
+  std::string out;
+  for (const auto& [offset, piece] : places) {
+    if (out.size() < offset) {
+      std::string filler = LogLines(static_cast<int>(offset / 20) + 2, "\n", seed++);
+      out += filler.substr(0, offset - out.size());
+    }
+    out += piece;
+  }
+  return out + "\n" + LogLines(20, "\n", seed);
+}
+
+std::string Utf16Bytes(std::u16string_view text, bool big_endian) {
+  std::string out;
+  for (char16_t c : text) {
+    char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+    out += big_endian ? high : low;
+    out += big_endian ? low : high;
+  }
+  return out;
+}
+
+std::u16string LogText16(int count, std::u16string_view line_break, unsigned seed) {
+  std::u16string text = Utf8ToUtf16(LogLines(count, "\n", seed));
+  std::u16string out;
+  std::mt19937 rng(seed);
+  for (char16_t c : text) {
+    if (c == u'\n') {
+      out += line_break;
+      // Now and then a lone surrogate or a byte-swapped break.
+      if (rng() % 9 == 0) out += static_cast<char16_t>(0xD800 + rng() % 0x800);
+      if (rng() % 13 == 0) out += u'\u0a00';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Random bytes from pieces that stress every rule: breaks of all kinds,
+// marks, well-formed and ill-formed UTF-8, NUL, the text searched for.
+std::string RandomBytes(unsigned seed) {
+  static const char* const kPieces[] = {"error",
+                                        "ERROR",
+                                        "Error ",
+                                        "e",
+                                        " ",
+                                        "abc",
+                                        "line 7 ERROR: disk",
+                                        "\n",
+                                        "\r",
+                                        "\r\n",
+                                        "\n\n",
+                                        "\xEF\xBB\xBF",
+                                        "\xFF\xFE",
+                                        "\xFE\xFF",
+                                        "\xC3\xA9",
+                                        "\xC3\x89rror",
+                                        "\xE2\x82\xAC",
+                                        "\xF0\x9F\x98\x80",
+                                        "\xEF\xBF\xBD",
+                                        "\xE9",
+                                        "\x80",
+                                        "\xC3",
+                                        "\xE2\x82",
+                                        "\xF0\x9F\x98",
+                                        "\xC0\x80",
+                                        "\xED\xA0\x80",
+                                        "\xF4\x90\x80\x80",
+                                        "\xFF",
+                                        "+AGEA-",
+                                        "x"};
+  std::mt19937 rng(seed);
+  std::string out;
+  // Mostly clean text, so that many files pass as well-formed UTF-8; some
+  // with long stretches without a line break.
+  bool clean = seed % 2 == 0;
+  std::size_t size = 1 + rng() % (3 * kBlock);
+  while (out.size() < size) {
+    std::size_t pick = rng() % std::size(kPieces);
+    if (clean && pick >= 11 && pick != 13 && pick != 14 && pick != 16 && pick != 17) continue;
+    if (seed % 3 == 0 && pick >= 7 && pick <= 10 && rng() % 8) continue;  // long lines
+    out += kPieces[pick];
+  }
+  return out;
+}
+
+std::string RandomUtf16(unsigned seed) {
+  std::mt19937 rng(seed);
+  bool big_endian = seed % 2;
+  static const std::u16string_view kBreaks[] = {u"\n", u"\r\n", u"\r", u"\n\n"};
+  std::u16string text =
+      LogText16(40 + static_cast<int>(rng() % 400), kBreaks[rng() % std::size(kBreaks)], seed);
+  std::string bytes;
+  if (rng() % 2) bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  bytes += Utf16Bytes(text, big_endian);
+  if (rng() % 3 == 0) bytes += 'Z';  // an odd last byte
+  return bytes;
+}
+
+// Two blocks of UTF-16 text ending with `tail`, then one byte more: a last
+// block of a single byte, which the reader rejects.
+std::string Utf16WithOneByteBlock(std::u16string_view tail, bool big_endian, bool marked) {
+  std::string bytes = marked ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  std::u16string text = LogText16(300, u"\n", 26);
+  text.resize((2 * kBlock - bytes.size()) / 2 - tail.size());
+  text += tail;
+  return bytes + Utf16Bytes(text, big_endian) + "Q";
+}
+
+struct FileCase {
+  const char* name;
+  std::string (*make)();
+};
+
+std::string Repeat(std::string_view piece, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+const FileCase kFiles[] = {
+    {"EmptyFile", [] { return std::string(); }},
+    {"SingleByte", [] { return std::string("x"); }},
+    {"OnlyTheUtf8Mark", [] { return std::string("\xEF\xBB\xBF"); }},
+    {"OnlyTheLittleEndianMark", [] { return std::string("\xFF\xFE"); }},
+    {"OnlyTheBigEndianMark", [] { return std::string("\xFE\xFF"); }},
+    {"ACrCrLfB", [] { return std::string("a\r\r\nb"); }},
+    {"CrOnlyBreaks", [] { return LogLines(400, "\r", 1); }},
+    {"MixedBreaksAndEmptyLines",
+     [] {
+       return LogLines(60, "\n", 2) + "\n\n" + LogLines(60, "\r\n", 3) + "\r\n\r\n" +
+              LogLines(60, "\r", 4) + "\r\r\n\n\r" + LogLines(60, "\n\r", 5);
+     }},
+    {"EndsWithCr", [] { return LogLines(50, "\n", 6) + "last error\r"; }},
+    {"EndsWithCrLf", [] { return LogLines(50, "\n", 6) + "last error\r\n"; }},
+    {"EndsWithoutALineBreak", [] { return LogLines(50, "\r\n", 7) + "last ERROR"; }},
+    {"CrLfSplitByBlockEdges",
+     [] {
+       return AtOffsets({{kBlock - 1, "\r\n"}, {2 * kBlock - 1, "\r\n"}, {3 * kBlock - 2, "\r\n"}});
+     }},
+    {"CrAtTheEndOfABlock",
+     [] {
+       return AtOffsets({{kBlock - 1, "\r"}, {2 * kBlock - 1, "\rX"}});
+     }},
+    {"LinesLongerThanABlock",
+     [] {
+       return "start " + std::string(kBlock - 8, 'x') + "ERROR" + std::string(6000, 'y') + "\n" +
+              LogLines(30, "\n", 8) + std::string(9000, 'z') + "\r" + std::string(5000, 'E') +
+              "rror\n" + LogLines(10, "\n", 9);
+     }},
+    {"NulBytes",
+     [] {
+       return std::string("error\0ERROR\n\0\0\0\n\0\r\nx\0y error\0\n", 27) +
+              LogLines(100, "\n", 10);
+     }},
+    {"Utf8MarkThenText", [] { return "\xEF\xBB\xBF" + LogLines(300, "\n", 11); }},
+    {"Utf8MarkThenContinuationBytesOnly",
+     [] {
+       return "\xEF\xBB\xBF" + std::string(5000, '\x80') + "\nerror\r\n\x80\n" +
+              LogLines(9, "\n", 25);
+     }},
+    {"Utf8MarkThenACutCharacter", [] { return std::string("\xEF\xBB\xBF\xE2\x82"); }},
+    {"MarksOfOtherEncodings",
+     [] {
+       return "\xFF\xFE" + LogLines(100, "\n", 12) + "\xFE\xFF error\n\xEF\xBB\xBF" +
+              LogLines(100, "\r\n", 13);
+     }},
+    {"CharactersCutByBlockEdges",
+     [] {
+       return AtOffsets({{kBlock - 1, "\xC3\xA9rror"},
+                         {2 * kBlock - 2, "\xE2\x82\xAC error"},
+                         {3 * kBlock - 3, "\xF0\x9F\x98\x80"},
+                         {4 * kBlock - 1, "\xF0\x9F\x98\x80"},
+                         {5 * kBlock - 2, "\xEF\xBF\xBD"}});
+     }},
+    {"IllFormedByteInTheFirstBlock",
+     [] {
+       std::string head = LogLines(300, "\n", 14).substr(0, kBlock);
+       head[2000] = '\xE9';
+       return head + LogLines(300, "\n", 15);
+     }},
+    {"IllFormedBytesAroundBlockEdges",
+     [] {
+       return AtOffsets({{kBlock - 1, "\xE9"},
+                         {2 * kBlock, "\xE9"},
+                         {3 * kBlock + 1, "\x80"},
+                         {4 * kBlock - 2, "\xE2\x82"},
+                         {5 * kBlock - 1, "\xF0\x9F\x98"},
+                         {6 * kBlock + 3, "\xFF\xFF"}});
+     }},
+    {"IllFormedSequencesOfEveryKind",
+     [] {
+       return LogLines(40, "\n", 16) + "overlong \xC0\x80 error\nsurrogate \xED\xA0\x80 ERROR\n" +
+              "too high \xF4\x90\x80\x80 Error\nlead \xF8\x88\x80\x80\x80 e\n" +
+              "cut \xF0\x9F\x98\nlone \x80\xBF error\n\xE0\x80\x80\r" + LogLines(40, "\r\n", 17);
+     }},
+    {"ALineAcrossARejectedBlock",
+     [] {
+       return "head error " + std::string(3000, 'x') + "\xE9" + std::string(6000, 'x') +
+              " tail ERROR\n" + LogLines(60, "\n", 18);
+     }},
+    {"ReplacementCharactersWrittenAndMadeUp",
+     [] {
+       return Repeat("a\xEF\xBF\xBD error\nb\xE9 ERROR\n\xEF\xBF\xBD\n\xE9\n", 40) +
+              LogLines(50, "\n", 19);
+     }},
+    {"CapitalsAndNonAsciiLetters",
+     [] {
+       return std::string(
+                  "ERROR\nError\nerror\n\xC3\x89RROR\n\xC3\xA9rror\nerr\xC3\x96r\n \xC3\x89 \n") +
+              " \xC3\xA9 \n[ERROR]\n{error}\n@ERROR`\n";
+     }},
+    {"Utf7Text",
+     [] { return std::string("Hi Mom -+Jjo--!\n+AGEAYgBj-\nerror +ZeVnLIqe-\n+AGE\nERROR+-x\n"); }},
+    {"Utf16LittleEndianWithItsMark",
+     [] { return "\xFF\xFE" + Utf16Bytes(LogText16(300, u"\n", 20), false); }},
+    {"Utf16BigEndianWithItsMark",
+     [] { return "\xFE\xFF" + Utf16Bytes(LogText16(300, u"\r\n", 21), true); }},
+    {"Utf16WithoutMarkOfOddLength",
+     [] { return Utf16Bytes(LogText16(200, u"\r", 22), false) + "Q"; }},
+    {"Utf16OneByteMoreThanAMultipleOfTheBlock",
+     [] {
+       std::string bytes = "\xFF\xFE" + Utf16Bytes(LogText16(400, u"\n", 23), false);
+       bytes.resize(2 * kBlock + 1, 'A');
+       return bytes;
+     }},
+    {"Utf16OneByteBlockAfterCrLf", [] { return Utf16WithOneByteBlock(u"error\r\n", false, true); }},
+    {"Utf16OneByteBlockAfterLf", [] { return Utf16WithOneByteBlock(u"\r\n\n", true, true); }},
+    {"Utf16OneByteBlockAfterCr", [] { return Utf16WithOneByteBlock(u"ERROR\r", false, false); }},
+    {"Utf16OneByteBlockInALine", [] { return Utf16WithOneByteBlock(u"\nerror", true, false); }},
+    {"Utf16MarkAndOneByte",
+     [] {
+       return std::string(
+           "\xFF\xFE"
+           "A");
+     }},
+    {"Utf16OddLengthThreeBytesPastABlock",
+     [] {
+       std::string bytes = Utf16Bytes(LogText16(400, u"\n", 24), true);
+       bytes.resize(kBlock + 3, '\0');
+       return bytes;
+     }},
+    {"Utf16CrLfSplitByABlockEdge",
+     [] {
+       // Mark at 0, so the CR is the block's last unit and the LF the next's first.
+       std::u16string text(kBlock / 2 - 2, u'e');
+       text += u"\r\nERROR\r\n";
+       text += std::u16string(kBlock / 2 - 1, u'r');
+       text += u"\r";
+       return "\xFF\xFE" + Utf16Bytes(text + u"\nerror", false);
+     }},
+    {"Utf16SurrogatesSplitByBlockEdges",
+     [] {
+       std::u16string text(kBlock / 2 - 1, u'x');
+       text += u"\U0001F600 error \xDC00\xD800\n";
+       text += std::u16string(kBlock / 2 - 8, u'y');
+       text += u"\xD83D";
+       return Utf16Bytes(text + u"\xDE00 ERROR", false);
+     }},
+};
+
+class FastSearchFileTest : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(FastSearchFileTest, GivesTheReferenceResults) { CompareEverywhere(GetParam().make()); }
+
+INSTANTIATE_TEST_SUITE_P(Files, FastSearchFileTest, ::testing::ValuesIn(kFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FastSearchRandomTest : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(FastSearchRandomTest, RandomBytesGiveTheReferenceResults) {
+  CompareEverywhere(RandomBytes(GetParam()));
+}
+
+TEST_P(FastSearchRandomTest, RandomUtf16GivesTheReferenceResults) {
+  CompareEverywhere(RandomUtf16(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FastSearchRandomTest, ::testing::Range(1u, 9u));
+
+TEST(FastSearchTest, FailsToOpenAsTheReferenceDoes) {
+  std::string missing =
+      (std::filesystem::path(::testing::TempDir()) / "marvetta-no-such.log").string();
+  for (const std::string& path : {missing, std::string(::testing::TempDir())}) {
+    std::string want, got;
+    try {
+      SearchLinesReference(path, u"error", false, Encoding::Default);
+    } catch (const std::runtime_error& error) {
+      want = error.what();
+    }
+    try {
+      SearchLinesFast(path, u"error", false, Encoding::Default);
+    } catch (const std::runtime_error& error) {
+      got = error.what();
+    }
+    EXPECT_FALSE(want.empty()) << path;
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST(FastSearchTest, AFileWhoseSizeSaysNothingIsReadToItsEnd) {
+  // Files under /proc have size 0 and yet hold text.
+  const std::string path = "/proc/version";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+  bool used_reference = false;
+  SearchOutcome got =
+      SearchLinesFast(path, u"", false, Encoding::Default, {.used_reference = &used_reference});
+  EXPECT_TRUE(used_reference);
+  EXPECT_GE(got.lines.size(), 1u);
+  ExpectSameOutcome(SearchLinesReference(path, u"", false, Encoding::Default), got);
+}
+
+TEST(FastSearchTest, ABigCleanFileIsSearchedInPartsWithoutTheReference) {
+  // Enough data for several parts at the default read size; the reference
+  // would give the same, and the fast path must not hand it over.
+  std::string bytes = Repeat(LogLines(2000, "\n", 30), 8);
+  TempFile file(bytes);
+  for (Encoding encoding : {Encoding::Default, Encoding::Utf8, Encoding::Ascii}) {
+    bool used_reference = true;
+    FastSearchOptions options{
+        .part_size = 1 << 16, .threads = 4, .used_reference = &used_reference};
+    SearchOutcome got = SearchLinesFast(file.path(), u"ERROR", true, encoding, options);
+    EXPECT_FALSE(used_reference);
+    ExpectSameOutcome(SearchLinesReference(file.path(), u"ERROR", true, encoding), got);
+  }
+}
+
+}  // namespace
+}  // namespace marvetta

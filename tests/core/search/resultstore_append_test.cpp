@@ -1,0 +1,85 @@
+// Joining result stores (the parts of a search done side by side): every
+// line of both, in order, exactly; appending goes on after the join.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/search/resultstore.h"
+
+namespace marvetta {
+namespace {
+
+ResultStore StoreOf(const std::vector<std::string>& lines) {
+  ResultStore store;
+  for (const std::string& line : lines) store.append_utf8(line);
+  return store;
+}
+
+void ExpectLines(const ResultStore& store, const std::vector<std::string>& lines) {
+  ASSERT_EQ(store.size(), lines.size());
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(store.line(i), lines[i]) << "line " << i;
+    bytes += lines[i].size();
+  }
+  EXPECT_EQ(store.text_bytes(), bytes);
+}
+
+// Lines given by length and letter, made only when the case runs (test
+// cases are built when the program starts, for every test it runs).
+struct Line {
+  std::size_t length;
+  char letter;
+};
+
+struct JoinCase {
+  const char* name;
+  std::vector<Line> first, second;
+};
+
+std::vector<std::string> Make(const std::vector<Line>& lines) {
+  std::vector<std::string> out;
+  for (const Line& line : lines) out.emplace_back(line.length, line.letter);
+  return out;
+}
+
+class ResultStoreAppendAll : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(ResultStoreAppendAll, KeepsEveryLineOfBothInOrder) {
+  const std::vector<std::string> first = Make(GetParam().first);
+  const std::vector<std::string> second = Make(GetParam().second);
+  ResultStore store = StoreOf(first);
+  ResultStore other = StoreOf(second);
+  store.append_all(std::move(other));
+  std::vector<std::string> all = first;
+  all.insert(all.end(), second.begin(), second.end());
+  ExpectLines(store, all);
+  EXPECT_TRUE(other.empty());
+  // Lines added afterwards follow, in the joined store's last chunk or a new one.
+  store.append_utf8("after");
+  store.append_utf8("");
+  store.append_utf8(std::string(ResultStore::kChunkSize, 'z'));
+  all.insert(all.end(), {"after", "", std::string(ResultStore::kChunkSize, 'z')});
+  ExpectLines(store, all);
+}
+
+const std::size_t kChunk = ResultStore::kChunkSize;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResultStoreAppendAll,
+    ::testing::Values(
+        JoinCase{"BothEmpty", {}, {}},
+        JoinCase{"IntoAnEmptyStore", {}, {{1, 'a'}, {0, ' '}, {1, 'b'}}},
+        JoinCase{"AnEmptyStoreAdded", {{1, 'a'}, {0, ' '}, {1, 'b'}}, {}},
+        JoinCase{"EmptyLinesAtTheSeam", {{1, 'a'}, {0, ' '}}, {{0, ' '}, {1, 'b'}}},
+        JoinCase{"OnlyEmptyLines", {{0, ' '}, {0, ' '}}, {{0, ' '}}},
+        // The first store's chunk exactly full: its last line must not run
+        // into the second store's first.
+        JoinCase{"AFullChunkBeforeTheSeam", {{kChunk - 3, 'x'}, {3, 'c'}, {0, ' '}}, {{4, 'n'}}},
+        JoinCase{
+            "LinesLongerThanAChunk", {{4, 'h'}, {kChunk + 5, 'y'}}, {{kChunk + 1, 'w'}, {4, 't'}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace marvetta

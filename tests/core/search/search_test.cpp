@@ -1,0 +1,225 @@
+#include "core/search/search.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "search_test_support.h"
+
+namespace marvetta {
+namespace {
+
+using testing_support::ScratchFile;
+using testing_support::Utf16LeBytes;
+
+std::vector<std::string> Lines(const ResultStore& store) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < store.size(); ++i) lines.emplace_back(store.line(i));
+  return lines;
+}
+
+struct SearchCase {
+  const char* name;
+  std::string bytes;
+  std::u16string text;
+  bool case_sensitive;
+  Encoding encoding;
+  std::vector<std::string> found;
+  bool read_failed;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
+class SearchTable : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchTable, FindsTheLinesThatContainTheText) {
+  const SearchCase& c = GetParam();
+  ScratchFile file(c.bytes);
+  for (auto search : {&SearchLinesReference, &SearchLines}) {
+    const SearchOutcome outcome = search(file.path(), c.text, c.case_sensitive, c.encoding);
+    EXPECT_EQ(Lines(outcome.lines), c.found);
+    EXPECT_EQ(outcome.read_failed, c.read_failed);
+  }
+}
+
+const std::string kLog =
+    "Error one\nall fine\n\nERROR two\nan error\r\nerrors: none\rÉcole école\n";
+
+const SearchCase kSearchCases[] = {
+    {"empty_text_finds_every_line_empty_ones_too",
+     kLog,
+     u"",
+     false,
+     Encoding::Default,
+     {"Error one", "all fine", "", "ERROR two", "an error", "errors: none", "École école"},
+     false},
+    {"empty_file_finds_nothing", "", u"", false, Encoding::Default, {}, false},
+    {"case_insensitive_folds_ascii_capitals",
+     kLog,
+     u"error",
+     false,
+     Encoding::Default,
+     {"Error one", "ERROR two", "an error", "errors: none"},
+     false},
+    {"folded_text_too",
+     kLog,
+     u"ERROR",
+     false,
+     Encoding::Default,
+     {"Error one", "ERROR two", "an error", "errors: none"},
+     false},
+    {"case_sensitive_is_exact", kLog, u"ERROR", true, Encoding::Default, {"ERROR two"}, false},
+    {"non_ascii_capitals_are_not_folded",
+     kLog,
+     u"é",
+     false,
+     Encoding::Default,
+     {"École école"},
+     false},
+    {"capital_e_acute_finds_only_itself",
+     kLog,
+     u"É",
+     false,
+     Encoding::Default,
+     {"École école"},
+     false},
+    {"spaces_in_the_text_take_part",
+     kLog,
+     u" error",
+     false,
+     Encoding::Default,
+     {"an error"},
+     false},
+    {"trailing_space_takes_part", kLog, u"one ", false, Encoding::Default, {}, false},
+    {"text_longer_than_every_line", "ab\ncd\n", u"abcd", false, Encoding::Default, {}, false},
+    {"cr_only_lines_are_split", "x1\rx2\ry3", u"x", true, Encoding::Default, {"x1", "x2"}, false},
+    {"replacement_character_finds_a_bad_byte",
+     "ok\nbad \xE9 byte\n",
+     u"\uFFFD",
+     true,
+     Encoding::Default,
+     {"bad \xEF\xBF\xBD byte"},
+     false},
+    {"ascii_bad_byte_is_replaced",
+     "ok\nbad \xE9\n",
+     u"\uFFFD",
+     false,
+     Encoding::Ascii,
+     {"bad \xEF\xBF\xBD"},
+     false},
+    {"utf8_mark_not_part_of_the_first_line",
+     "\xEF\xBB\xBF"
+     "abc\n",
+     u"abc",
+     true,
+     Encoding::Utf8,
+     {"abc"},
+     false},
+    {"default_keeps_the_mark_in_the_first_line",
+     "\xEF\xBB\xBF"
+     "abc\n",
+     u"\uFEFFabc",
+     true,
+     Encoding::Default,
+     {"\xEF\xBB\xBF"
+      "abc"},
+     false},
+    {"utf16le_case_insensitive",
+     "\xFF\xFE" + Utf16LeBytes(u"An ERROR\r\nfine\r\nerror é\r\n"),
+     u"error",
+     false,
+     Encoding::Utf16LE,
+     {"An ERROR", "error é"},
+     false},
+    {"utf16le_odd_length_drops_the_last_byte_quietly",
+     Utf16LeBytes(u"one\ntwo") + "X",
+     u"",
+     false,
+     Encoding::Utf16LE,
+     {"one", "two"},
+     false},
+    {"utf7_text_found_in_a_run",
+     "plain\n+ZeVnLIqe- x\n",
+     u"本",
+     true,
+     Encoding::Utf7,
+     {"日本語 x"},
+     false},
+    {"nul_bytes_are_ordinary_characters",
+     std::string("a\0b\nc\n", 6),
+     std::u16string(u"\0b", 2),
+     true,
+     Encoding::Default,
+     {std::string("a\0b", 3)},
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Search, SearchTable, ::testing::ValuesIn(kSearchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Search, BlockWithOneE9IsNotSearchedUnderUtf8) {
+  // The first 4096 bytes are ASCII but for one E9: none of their lines is
+  // found, the rest of the file is, and the mismatch is reported.
+  std::string first = "needle early\n\xE9\n";
+  while (first.size() < 4096) first += "needle filler\n";
+  first.resize(4096);
+  first.back() = '\n';
+  const std::string rest = "needle late\n";
+  ScratchFile file(first + rest);
+
+  const SearchOutcome utf8 = SearchLinesReference(file.path(), u"needle", true, Encoding::Utf8);
+  EXPECT_EQ(Lines(utf8.lines), (std::vector<std::string>{"needle late"}));
+  EXPECT_TRUE(utf8.read_failed);
+
+  std::size_t needles = 0;
+  for (std::size_t at = 0; (at = (first + rest).find("needle", at)) != std::string::npos; ++at)
+    ++needles;
+  for (Encoding lenient : {Encoding::Default, Encoding::Ansi, Encoding::Ascii, Encoding::Utf7}) {
+    const SearchOutcome outcome = SearchLinesReference(file.path(), u"needle", true, lenient);
+    EXPECT_FALSE(outcome.read_failed);
+    EXPECT_EQ(outcome.lines.size(), needles);
+  }
+}
+
+TEST(Search, EveryFailedNextLineAddsOneEmptyResultToAnEmptyText) {
+  const std::string block1 = "L1\n" + std::string(4093, 'p');
+  const std::string block2 = std::string(4000, 'q') + "\xE9" + std::string(95, 'q');
+  ScratchFile file(block1 + block2 + "rest\n");
+  const SearchOutcome outcome = SearchLinesReference(file.path(), u"", false, Encoding::Utf8);
+  EXPECT_EQ(Lines(outcome.lines),
+            (std::vector<std::string>{"L1", "", std::string(4093, 'p') + "rest"}));
+  EXPECT_TRUE(outcome.read_failed);
+}
+
+TEST(Search, Utf16FileOfOneMoreThanABlockReportsAMismatch) {
+  ScratchFile file(Utf16LeBytes(std::u16string(2047, u'a') + u"\n") + "Z");
+  const SearchOutcome outcome = SearchLinesReference(file.path(), u"a", false, Encoding::Utf16LE);
+  EXPECT_EQ(Lines(outcome.lines), (std::vector<std::string>{std::string(2047, 'a')}));
+  EXPECT_TRUE(outcome.read_failed);
+}
+
+TEST(Search, LoneSurrogatesAreKept) {
+  ScratchFile file(Utf16LeBytes(std::u16string(u"x\xD800y\n", 4)));
+  const SearchOutcome outcome = SearchLinesReference(file.path(), u"", false, Encoding::Utf16LE);
+  ASSERT_EQ(outcome.lines.size(), 1u);
+  EXPECT_EQ(outcome.lines.line_utf16(0), std::u16string(u"x\xD800y", 3));
+}
+
+TEST(Search, MissingFileNamesTheFileAndTheReason) {
+  const std::string path = "/nonexistent/marvetta/missing.log";
+  try {
+    SearchLines(path, u"x", false, Encoding::Default);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + path + "\". " + platform::ErrorDescription(ENOENT));
+  }
+}
+
+TEST(Search, FoldsOnlyAsciiCapitals) { EXPECT_EQ(FoldAsciiCapitals(u"AZaz@[`{ÉÀ"), u"azaz@[`{ÉÀ"); }
+
+}  // namespace
+}  // namespace marvetta

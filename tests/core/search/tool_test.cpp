@@ -1,0 +1,72 @@
+// marvetta-tool search, run as a user would run it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "search_test_support.h"
+#include "support/tool_run.h"
+
+namespace {
+using marvetta::testing_support::ScratchFile;
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+const char kLog[] = "ERROR one\nfine\nan error\r\n\nErrors: caf\xC3\xA9\rlast";
+
+TEST(SearchTool, PrintsTheLinesFoundInUtf8EachWithLf) {
+  ScratchFile file(kLog);
+  const ToolRun run = Tool("search " + Quoted(file.path()) + " error");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "ERROR one\nan error\nErrors: caf\xC3\xA9\n");
+}
+
+TEST(SearchTool, OptionsChooseCaseEncodingAndCount) {
+  ScratchFile file(kLog);
+  EXPECT_EQ(Tool("search " + Quoted(file.path()) + " error --case-sensitive").out, "an error\n");
+  EXPECT_EQ(Tool("search " + Quoted(file.path()) + " '' --count").out, "6\n");
+  EXPECT_EQ(Tool("search --count " + Quoted(file.path()) + " 'caf\xC3\xA9'").out, "1\n");
+  ScratchFile utf16(marvetta::testing_support::Utf16LeBytes(u"\uFEFFone\r\ntwo\r\n"));
+  EXPECT_EQ(Tool("search " + Quoted(utf16.path()) + " o --encoding utf-16le").out, "one\ntwo\n");
+}
+
+TEST(SearchTool, SaveWritesCrLfLinesAsTheWindowDoes) {
+  ScratchFile file(kLog);
+  ScratchFile out("");
+  const ToolRun run = Tool("search " + Quoted(file.path()) + " ERROR --save " + Quoted(out.path()));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  std::ifstream in(out.path(), std::ios::binary);
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_EQ(saved.str(), "ERROR one\r\nan error\r\nErrors: caf\xC3\xA9\r\n");
+}
+
+TEST(SearchTool, MismatchStillPrintsWhatWasFoundThenWarns) {
+  std::string bytes = "bad \xE9 error\n";
+  bytes.resize(4096, 'x');
+  bytes += "\ngood error\n";
+  ScratchFile file(bytes);
+  const ToolRun run = Tool("search " + Quoted(file.path()) + " error --encoding utf-8");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out, "good error\nEncoding mismatch!\n");
+}
+
+TEST(SearchTool, BadArgumentsAndFilesFail) {
+  ScratchFile file(kLog);
+  const ToolRun bad_encoding = Tool("search " + Quoted(file.path()) + " x --encoding latin1");
+  EXPECT_EQ(bad_encoding.status, 2);
+  EXPECT_NE(bad_encoding.out.find("unknown encoding \"latin1\""), std::string::npos);
+  EXPECT_EQ(Tool("search " + Quoted(file.path())).status, 2);
+  const ToolRun missing = Tool("search /nonexistent/marvetta.log x");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out,
+            "marvetta-tool: Cannot open file \"/nonexistent/marvetta.log\". No such file or "
+            "directory\n");
+}
+
+}  // namespace
