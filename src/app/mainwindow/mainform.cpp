@@ -170,7 +170,7 @@ void TAppForm::CreateControls() {
 }
 
 void TAppForm::CreateMenus() {
-  auto add = [this](QMenu* menu, const char* name, const QString& caption, const char* icon) {
+  auto add = [](QMenu* menu, const char* name, const QString& caption, const char* icon) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
     if (icon) action->setIcon(QIcon(QString::fromLatin1(icon)));

@@ -54,7 +54,7 @@ void TAppForm::SetupSearch() {
       {Unicode1, &TAppForm::Unicode1Click},
   };
   for (const auto& [item, handler] : items)
-    connect(item, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+    connect(item, &QAction::triggered, this, Guarded([this, h = handler] { (this->*h)(); }));
   // Only a click searches: Edit1's Enter key is not connected, and in a main
   // window no button is a default button.
   connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
