@@ -15,9 +15,15 @@ namespace {
 // mismatch!"); 1 and 2 are errors and wrong arguments.
 constexpr int kEncodingMismatchStatus = 3;
 
-void PrintLines(const marvetta::ResultStore& lines) {
+// With `numbered`, each line is led by its file line's number, from 1, and
+// a colon, as grep -n prints them.
+void PrintLines(const marvetta::ResultStore& lines, bool numbered) {
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (numbered) {
+      out += std::to_string(lines.file_line(i) + 1);
+      out += ':';
+    }
     marvetta::AppendUtf8Line(lines.line(i), out);
     out += '\n';
     if (out.size() >= (std::size_t{1} << 20)) {
@@ -29,13 +35,16 @@ void PrintLines(const marvetta::ResultStore& lines) {
 }
 
 // search FILE TEXT [--case-sensitive] [--encoding NAME] [--count] [--save OUT]
-//   prints the lines found in UTF-8, each followed by LF; with --count only
-//   their number; with --save writes them to OUT as "Save Results..." does
-//   (and prints only the count when --count is also given).
+//        [--line-numbers]
+//   prints the lines found in UTF-8, each followed by LF (and led by its
+//   line number and a colon with --line-numbers); with --count only their
+//   number; with --save writes them to OUT as "Save Results..." does (and
+//   prints only the count when --count is also given).
 int SearchCommand(const ToolArguments& arguments) {
   std::vector<std::string> positional;
   bool case_sensitive = false;
   bool count_only = false;
+  bool numbered = false;
   std::string save_path;
   bool save = false;
   marvetta::Encoding encoding = marvetta::Encoding::Default;
@@ -49,6 +58,8 @@ int SearchCommand(const ToolArguments& arguments) {
       case_sensitive = true;
     } else if (a == "--count") {
       count_only = true;
+    } else if (a == "--line-numbers") {
+      numbered = true;
     } else if (a == "--encoding") {
       const std::string& name = value("--encoding");
       if (!marvetta::ParseEncodingName(name, encoding))
@@ -70,7 +81,7 @@ int SearchCommand(const ToolArguments& arguments) {
   if (count_only)
     std::printf("%zu\n", outcome.lines.size());
   else if (!save)
-    PrintLines(outcome.lines);
+    PrintLines(outcome.lines, numbered);
   if (outcome.read_failed) {
     std::fflush(stdout);
     std::fprintf(stderr, "Encoding mismatch!\n");
@@ -82,7 +93,8 @@ int SearchCommand(const ToolArguments& arguments) {
 const bool registered = RegisterToolCommand(
     {"search",
      "FILE TEXT [--case-sensitive] "
-     "[--encoding default|ansi|ascii|utf-7|utf-8|utf-16be|utf-16le] [--count] [--save OUT]",
+     "[--encoding default|ansi|ascii|utf-7|utf-8|utf-16be|utf-16le] [--count] [--save OUT] "
+     "[--line-numbers]",
      SearchCommand});
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "core/search/utf8replay.h"
 #include "core/text/bytescan.h"
+#include "core/text/newlines.h"
 #include "core/text/utf.h"
 #include "platform/platform.h"
 
@@ -101,9 +102,10 @@ struct Part {
 };
 
 struct PartResult {
-  ResultStore lines;
-  bool irregular = false;      // the part cannot be proven: the reference decides
-  bool out_of_memory = false;  // the lines stop where memory ran out
+  ResultStore lines;            // file lines counted from the part's start
+  std::int64_t line_feeds = 0;  // in the whole part
+  bool irregular = false;       // the part cannot be proven: the reference decides
+  bool out_of_memory = false;   // the lines stop where memory ran out
 };
 
 // The one open file all parts read, so that they read the same file even
@@ -153,6 +155,9 @@ class PartSearch {
   PartSearch(const Plan& plan, PartResult& result, const std::atomic<bool>& abandon)
       : plan_(plan), result_(result), abandon_(abandon), breaks_(plan.swapped) {}
 
+  // The line feeds passed so far: all of the part's once Run succeeded.
+  std::int64_t line_feeds() const { return feeds_; }
+
   // False when the part must go to the reference.
   bool Run(SharedFile& file, Part part, std::size_t read_size) {
     std::uint64_t lanes = std::min<std::uint64_t>(read_size, part.end - part.begin) / sizeof(Lane);
@@ -179,6 +184,9 @@ class PartSearch {
  private:
   // Tests the whole lines of [p, p + n); the last may lack its break only
   // at the end of the data (`final`). False when the region cannot be proven.
+  // Line numbers: every line feed of the region is counted once, where the
+  // lines are walked one by one as they pass, else in runs up to each line
+  // found and from the last one to the region's end.
   bool Region(const Lane* p, std::size_t n, bool final) {
     const Lane* end = p + n;
     if constexpr (sizeof(Lane) == 1) {
@@ -186,6 +194,7 @@ class PartSearch {
     }
     switch (plan_.mode) {
       case Mode::kNever:
+        CountFeeds(p, end);
         break;
       case Mode::kEvery:
         for (const Lane* line = p; line < end;) {
@@ -193,30 +202,54 @@ class PartSearch {
           const Lane* next = AfterBreak(stop, end);
           if (final && next == end && plan_.empty_line_before_last) Emit(line, line);
           Emit(line, stop);
+          PassBreak(stop, next);
           line = next;
         }
         break;
       case Mode::kDecoded:
         for (const Lane* line = p; line < end;) {
           const Lane* stop = scan::FindBreak(line, end, breaks_.lf, breaks_.cr);
+          const Lane* next = AfterBreak(stop, end);
           TestDecoded(line, stop);
-          line = AfterBreak(stop, end);
+          PassBreak(stop, next);
+          line = next;
         }
         break;
-      case Mode::kFinder:
+      case Mode::kFinder: {
+        const Lane* counted = p;  // line feeds before it are in feeds_
         for (const Lane* from = p; from < end;) {
           const Lane* found = Find(from, end);
           if (!found) break;
           const Lane* before = scan::FindLastBreak(from, found, breaks_.lf, breaks_.cr);
           const Lane* stop = scan::FindBreak(found, end, breaks_.lf, breaks_.cr);
-          Emit(before ? before + 1 : from, stop);
+          const Lane* start = before ? before + 1 : from;
+          CountFeeds(counted, start);
+          counted = start;
+          Emit(start, stop);
           // A LF right after a CR at `stop` is skipped by the next search
           // for the line's start.
           from = stop == end ? end : stop + 1;
         }
+        CountFeeds(counted, end);
         break;
+      }
     }
     return true;
+  }
+
+  // Counts the line feeds of [begin, end) into feeds_.
+  void CountFeeds(const Lane* begin, const Lane* end) {
+    if constexpr (sizeof(Lane) == 1)
+      feeds_ += static_cast<std::int64_t>(CountNewlines(reinterpret_cast<const char*>(begin),
+                                                        static_cast<std::size_t>(end - begin)));
+    else
+      feeds_ += std::count(begin, end, breaks_.lf);
+  }
+
+  // Counts the break from `stop` to `next` (AfterBreak's): LF and CR LF end
+  // a file line, a lone CR does not.
+  void PassBreak(const Lane* stop, const Lane* next) {
+    if (next > stop && next[-1] == breaks_.lf) ++feeds_;
   }
 
   const Lane* AfterBreak(const Lane* stop, const Lane* end) const {
@@ -245,11 +278,11 @@ class PartSearch {
                    (plan_.encoding == Encoding::Ascii ? scan::IsAscii(begin, end)
                                                       : scan::IsWellFormedUtf8(begin, end));
       if (as_is) {
-        result_.lines.append_utf8(Bytes(begin, end));
+        result_.lines.append_utf8(Bytes(begin, end), feeds_);
       } else {
         line_.clear();
         plan_.decoder->Decode(Bytes(begin, end), line_);
-        result_.lines.append(line_);
+        result_.lines.append(line_, feeds_);
       }
     } else {
       if (plan_.swapped) {
@@ -260,7 +293,7 @@ class PartSearch {
       }
       bytes_.clear();
       AppendAsWtf8(begin, end, bytes_);
-      result_.lines.append_utf8(bytes_);
+      result_.lines.append_utf8(bytes_, feeds_);
     }
   }
 
@@ -285,7 +318,7 @@ class PartSearch {
     if constexpr (sizeof(Lane) == 1) {
       line_.clear();
       plan_.decoder->Decode(Bytes(begin, end), line_);
-      if (HoldsText(plan_, line_)) result_.lines.append(line_);
+      if (HoldsText(plan_, line_)) result_.lines.append(line_, feeds_);
     }
   }
 
@@ -293,8 +326,9 @@ class PartSearch {
   PartResult& result_;
   const std::atomic<bool>& abandon_;
   Breaks<Lane> breaks_;
-  std::u16string line_;  // scratch: one decoded line
-  std::string bytes_;    // scratch: one line as stored
+  std::u16string line_;     // scratch: one decoded line
+  std::string bytes_;       // scratch: one line as stored
+  std::int64_t feeds_ = 0;  // line feeds from the part's start to the current line
 };
 
 // The first line start at or after `target` (a lane boundary), found within
@@ -344,6 +378,7 @@ void SearchPart(SharedFile& file, Part part, const Plan& plan, std::size_t read_
   try {
     PartSearch<Lane> search(plan, result, abandon);
     if (!search.Run(file, part, read_size)) result.irregular = true;
+    result.line_feeds = search.line_feeds();
   } catch (const std::bad_alloc&) {
     result.out_of_memory = true;
   } catch (const std::exception&) {
@@ -444,7 +479,7 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
 
   if (begin == end) {
     // Nothing but the mark: the reader hands out one empty line.
-    if (size > 0 && text.empty()) outcome.lines.append(u"");
+    if (size > 0 && text.empty()) outcome.lines.append(u"", 0);
     return outcome;
   }
 
@@ -521,9 +556,11 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
   // The parts' lines follow each other; where memory ran out the search
   // ends with the lines found so far.
   try {
+    std::int64_t first_line = 0;  // of the part
     for (PartResult& result : results) {
-      outcome.lines.append_all(std::move(result.lines));
+      outcome.lines.append_all(std::move(result.lines), first_line);
       if (result.out_of_memory) break;
+      first_line += result.line_feeds;
     }
   } catch (const std::bad_alloc&) {
   }

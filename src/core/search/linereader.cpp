@@ -52,6 +52,16 @@ void TLineReader::DecodeBlock(std::size_t skip, std::u16string& text) const {
 }
 
 void TLineReader::Fill() {
+  try {
+    FillBlock();
+  } catch (const RejectedBlockError&) {
+    const auto feeds = static_cast<std::int64_t>(std::count(block_.begin(), block_.end(), '\n'));
+    (Buffered() == 0 ? line_feeds_ : pending_feeds_) += feeds;
+    throw;
+  }
+}
+
+void TLineReader::FillBlock() {
   // 1. Read.
   block_.clear();
   if (ReadMore(kBlockSize) == 0) exhausted_ = true;
@@ -121,6 +131,9 @@ void TLineReader::NextLine(std::u16string& line) {
     ++p;
   }
   line.assign(text_, head_, p);
+  if (terminator > 0 && text_[head_ + p + terminator - 1] == u'\n') ++line_feeds_;
+  line_feeds_ += pending_feeds_;
+  pending_feeds_ = 0;
   head_ += p + terminator;
   if (head_ == text_.size()) {
     text_.clear();

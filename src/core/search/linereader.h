@@ -37,6 +37,14 @@
 // a rejected block comes out later as its text before the block joined to
 // its text after it.
 //
+// Line numbers (LineNumber): the file line, counted from 0 as the list
+// counts them, on which the next line begins: one more for each line handed
+// out that ended with LF or CR LF (a lone CR does not count), plus the line
+// feed bytes of rejected blocks. Such a block lies before the next line when
+// nothing was buffered as it was read, and otherwise inside the line being
+// scanned, whose number it then does not change: its line feeds are counted
+// once that line has been handed out.
+//
 // Owns the open file; move-only; one thread at a time.
 #pragma once
 
@@ -78,11 +86,17 @@ class TLineReader {
   // empty.
   void NextLine(std::u16string& line);
 
+  // The file line, from 0, on which the line the next NextLine hands out
+  // begins (also when that call fails: its empty line has this number).
+  std::int64_t LineNumber() const { return line_feeds_; }
+
   // Closes the file and drops the buffered text.
   void Close();
 
  private:
+  // One fill; a rejected block's line feeds are counted (see LineNumber).
   void Fill();
+  void FillBlock();
   // Reads up to `size` more bytes onto the end of block_; a failed read
   // counts as no bytes. Returns how many were added.
   std::size_t ReadMore(std::size_t size);
@@ -102,6 +116,8 @@ class TLineReader {
   std::uint64_t position_ = 0;  // file offset of the next byte to read
   bool exhausted_ = false;
   bool mark_pending_ = true;
+  std::int64_t line_feeds_ = 0;     // line feeds before the next line
+  std::int64_t pending_feeds_ = 0;  // those of rejected blocks inside the current line
 };
 
 }  // namespace marvetta

@@ -25,7 +25,7 @@ std::string_view ResultStore::line(std::size_t i) const {
 
 std::u16string ResultStore::line_utf16(std::size_t i) const { return Wtf8ToUtf16(line(i)); }
 
-char* ResultStore::Reserve(std::size_t length) {
+char* ResultStore::Reserve(std::size_t length, std::int64_t file_line) {
   if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < length) {
     Chunk chunk;
     chunk.base = chunks_.empty() ? 0 : chunks_.back().base + chunks_.back().capacity;
@@ -35,29 +35,47 @@ char* ResultStore::Reserve(std::size_t length) {
     chunks_.push_back(std::move(chunk));
   }
   Chunk& chunk = chunks_.back();
-  starts_.push_back(chunk.base + chunk.used);
+  // Both entries or neither: a line number without its line would shift
+  // every later number.
+  file_lines_.push_back(file_line);
+  try {
+    starts_.push_back(chunk.base + chunk.used);
+  } catch (...) {
+    file_lines_.pop_back();
+    throw;
+  }
   char* to = chunk.bytes.get() + chunk.used;
   chunk.used += length;
   text_bytes_ += length;
   return to;
 }
 
-void ResultStore::append_utf8(std::string_view bytes) {
-  char* to = Reserve(bytes.size());
+void ResultStore::append_utf8(std::string_view bytes, std::int64_t file_line) {
+  char* to = Reserve(bytes.size(), file_line);
   std::copy(bytes.begin(), bytes.end(), to);
 }
 
-void ResultStore::append(std::u16string_view text) {
+void ResultStore::append(std::u16string_view text, std::int64_t file_line) {
   scratch_.clear();
   AppendWtf8(text, scratch_);
-  append_utf8(scratch_);
+  append_utf8(scratch_, file_line);
 }
 
-void ResultStore::append_all(ResultStore&& other) {
+void ResultStore::append_all(ResultStore&& other, std::int64_t line_shift) {
   // Past the end of this store's logical space, so bases keep rising and
   // this store's last line still ends at its chunk's used end.
   const std::uint64_t shift = chunks_.empty() ? 0 : chunks_.back().base + chunks_.back().capacity;
-  for (std::uint64_t start : other.starts_) starts_.push_back(start + shift);
+  const std::size_t old_size = starts_.size();
+  try {
+    for (std::uint64_t start : other.starts_) starts_.push_back(start + shift);
+    for (std::int64_t line : other.file_lines_) file_lines_.push_back(line + line_shift);
+    chunks_.reserve(chunks_.size() + other.chunks_.size());
+  } catch (...) {
+    // Out of memory: this store stays as it was.
+    starts_.resize(old_size);
+    file_lines_.resize(old_size);
+    throw;
+  }
   for (Chunk& chunk : other.chunks_) {
     chunk.base += shift;
     chunks_.push_back(std::move(chunk));
@@ -69,6 +87,7 @@ void ResultStore::append_all(ResultStore&& other) {
 void ResultStore::clear() {
   chunks_.clear();
   starts_.clear();
+  file_lines_.clear();
   text_bytes_ = 0;
   scratch_.clear();
   scratch_.shrink_to_fit();

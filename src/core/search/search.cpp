@@ -39,6 +39,7 @@ SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view 
       outcome.read_failed = true;  // the block's text is lost; no line for it
       continue;
     }
+    const std::int64_t file_line = reader->LineNumber();
     try {
       reader->NextLine(line);
     } catch (const std::exception&) {
@@ -49,7 +50,7 @@ SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view 
       if (!text.empty())
         match = case_sensitive ? line.find(text) != std::u16string::npos
                                : FoldAsciiCapitals(line).find(folded_text) != std::u16string::npos;
-      if (match) outcome.lines.append(line);
+      if (match) outcome.lines.append(line, file_line);
     } catch (const std::bad_alloc&) {
       break;  // out of memory: keep the lines found so far
     }

@@ -6,6 +6,9 @@
 //   - case_sensitive: the text's UTF-16 code units occur in the line's;
 //   - otherwise: the same after "A".."Z" are made "a".."z" on both sides;
 //     nothing else is folded ("É" does not find "é").
+// Each line found keeps the number of the file line it begins on, counted
+// from 0 as the list counts lines: the line feeds before it (TLineReader's
+// LineNumber). Lines split at a lone CR share their line's number.
 // read_failed is set when a block was rejected (an "Encoding mismatch"):
 // a failed NextLine still counts as one (empty) line, so with an empty
 // text it adds one empty result; a failed AtEndOfData adds nothing. A read

@@ -6,6 +6,7 @@
 
 #include "core/text/bytescan.h"
 #include "core/text/encoding.h"
+#include "core/text/newlines.h"
 
 namespace marvetta {
 
@@ -28,6 +29,8 @@ class Replay {
  public:
   Replay(platform::ReadOnlyFile& file, std::uint64_t size)
       : file_(file), size_(size), decoder_(DecoderFor(Encoding::Utf8)) {}
+
+  std::int64_t LineNumber() const { return line_feeds_; }
 
   bool AtEndOfData() {
     if (Buffered() == 0 && !exhausted_) Fill();
@@ -69,6 +72,9 @@ class Replay {
       }
     }
     line.assign(text_, head_, p);
+    if (terminator > 0 && text_[head_ + p + terminator - 1] == '\n') ++line_feeds_;
+    line_feeds_ += pending_feeds_;
+    pending_feeds_ = 0;
     head_ += p + terminator;
     if (head_ == text_.size()) {
       text_.clear();
@@ -136,7 +142,13 @@ class Replay {
 
     // 4. Decode: a rejected block stays consumed.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(block);
-    if (!scan::IsWellFormedUtf8(bytes + skip, bytes + n)) throw Rejected{};
+    if (!scan::IsWellFormedUtf8(bytes + skip, bytes + n)) {
+      // The reader's LineNumber: the block's line feeds lie before the next
+      // line, or inside the line being scanned.
+      const auto feeds = static_cast<std::int64_t>(CountNewlines(block, n));
+      (Buffered() == 0 ? line_feeds_ : pending_feeds_) += feeds;
+      throw Rejected{};
+    }
 
     // 5. Well-formed bytes take as many bytes encoded again: nothing to add.
     // 6. Buffer the text.
@@ -157,6 +169,8 @@ class Replay {
   std::uint64_t position_ = 0;
   bool exhausted_ = false;
   bool mark_pending_ = true;
+  std::int64_t line_feeds_ = 0;
+  std::int64_t pending_feeds_ = 0;
 };
 
 }  // namespace
@@ -174,12 +188,13 @@ bool ReplayUtf8Search(platform::ReadOnlyFile& file, std::uint64_t size,
       rejected = true;  // the block's text is lost; no line for it
       continue;
     }
+    const std::int64_t file_line = reader.LineNumber();
     try {
       reader.NextLine(line);
     } catch (const Rejected&) {
       rejected = true;  // the line is then empty
     }
-    if (matches(line)) lines.append_utf8(line);
+    if (matches(line)) lines.append_utf8(line, file_line);
   }
   return rejected;
 }

@@ -24,7 +24,8 @@ namespace marvetta {
 
 // Searches the `size` bytes of `file` as SearchLinesReference does with
 // Encoding::Utf8; `matches` tests a line's bytes (well-formed UTF-8). Adds
-// the lines found to `lines` and returns whether a block was rejected.
+// the lines found to `lines`, numbered as the reader numbers them, and
+// returns whether a block was rejected.
 // Throws what reading the file throws.
 bool ReplayUtf8Search(platform::ReadOnlyFile& file, std::uint64_t size,
                       const std::function<bool(std::string_view)>& matches, ResultStore& lines);

@@ -1,8 +1,8 @@
 // The fast search against the reference line search: for every file below,
 // every encoding, a table of search texts and both case modes, the fast
 // search (in one part with large reads, and cut into several parts read in
-// pieces smaller than a line) must give the same lines, count and mismatch
-// flag. Files are built to hit the reader's block edges on purpose.
+// pieces smaller than a line) must give the same lines, file line numbers,
+// count and mismatch flag. Files are built to hit the reader's block edges on purpose.
 #include "core/search/fastsearch.h"
 
 #include <gtest/gtest.h>
@@ -100,8 +100,11 @@ bool FastPathExpected(std::string_view bytes, Encoding encoding) {
 void ExpectSameOutcome(const SearchOutcome& want, const SearchOutcome& got) {
   EXPECT_EQ(got.read_failed, want.read_failed);
   ASSERT_EQ(got.lines.size(), want.lines.size());
-  for (std::size_t i = 0; i < want.lines.size(); ++i)
+  for (std::size_t i = 0; i < want.lines.size(); ++i) {
     ASSERT_EQ(got.lines.line(i), want.lines.line(i)) << "line " << i << " of the results";
+    ASSERT_EQ(got.lines.file_line(i), want.lines.file_line(i))
+        << "file line of line " << i << " of the results";
+  }
 }
 
 void Compare(const TempFile& file, bool fast_expected, Encoding encoding,

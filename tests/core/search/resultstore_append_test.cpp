@@ -1,5 +1,6 @@
 // Joining result stores (the parts of a search done side by side): every
-// line of both, in order, exactly; appending goes on after the join.
+// line of both, in order, exactly, with the second store's line numbers
+// moved by the shift given; appending goes on after the join.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,17 +11,21 @@
 namespace marvetta {
 namespace {
 
+// Line i of a store made here is found on file line 2 * i.
 ResultStore StoreOf(const std::vector<std::string>& lines) {
   ResultStore store;
-  for (const std::string& line : lines) store.append_utf8(line);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    store.append_utf8(lines[i], 2 * static_cast<std::int64_t>(i));
   return store;
 }
 
-void ExpectLines(const ResultStore& store, const std::vector<std::string>& lines) {
+void ExpectLines(const ResultStore& store, const std::vector<std::string>& lines,
+                 const std::vector<std::int64_t>& file_lines) {
   ASSERT_EQ(store.size(), lines.size());
   std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(store.line(i), lines[i]) << "line " << i;
+    EXPECT_EQ(store.file_line(i), file_lines[i]) << "line " << i;
     bytes += lines[i].size();
   }
   EXPECT_EQ(store.text_bytes(), bytes);
@@ -51,17 +56,24 @@ TEST_P(ResultStoreAppendAll, KeepsEveryLineOfBothInOrder) {
   const std::vector<std::string> second = Make(GetParam().second);
   ResultStore store = StoreOf(first);
   ResultStore other = StoreOf(second);
-  store.append_all(std::move(other));
+  const std::int64_t shift = 1000;
+  store.append_all(std::move(other), shift);
   std::vector<std::string> all = first;
   all.insert(all.end(), second.begin(), second.end());
-  ExpectLines(store, all);
+  std::vector<std::int64_t> numbers;
+  for (std::size_t i = 0; i < first.size(); ++i)
+    numbers.push_back(2 * static_cast<std::int64_t>(i));
+  for (std::size_t i = 0; i < second.size(); ++i)
+    numbers.push_back(shift + 2 * static_cast<std::int64_t>(i));
+  ExpectLines(store, all, numbers);
   EXPECT_TRUE(other.empty());
   // Lines added afterwards follow, in the joined store's last chunk or a new one.
-  store.append_utf8("after");
-  store.append_utf8("");
-  store.append_utf8(std::string(ResultStore::kChunkSize, 'z'));
+  store.append_utf8("after", 2000);
+  store.append_utf8("", 2000);
+  store.append_utf8(std::string(ResultStore::kChunkSize, 'z'), 2001);
   all.insert(all.end(), {"after", "", std::string(ResultStore::kChunkSize, 'z')});
-  ExpectLines(store, all);
+  numbers.insert(numbers.end(), {2000, 2000, 2001});
+  ExpectLines(store, all, numbers);
 }
 
 const std::size_t kChunk = ResultStore::kChunkSize;

@@ -31,14 +31,16 @@ TEST(ResultStore, KeepsLinesInOrderAcrossChunkEdges) {
   const std::string c(11, 'c');  // does not fit after a and b: next chunk
   const std::string d(chunk + 7, 'd');
   const std::string e = "tail";
-  store.append_utf8(a);
-  store.append_utf8(b);
-  store.append_utf8("");
-  store.append_utf8(c);
-  store.append_utf8(d);
-  store.append_utf8("");
-  store.append_utf8(e);
+  store.append_utf8(a, 0);
+  store.append_utf8(b, 1);
+  store.append_utf8("", 1);
+  store.append_utf8(c, 5);
+  store.append_utf8(d, 8);
+  store.append_utf8("", 9);
+  store.append_utf8(e, std::int64_t{1} << 40);
   ASSERT_EQ(store.size(), 7u);
+  const std::int64_t numbers[] = {0, 1, 1, 5, 8, 9, std::int64_t{1} << 40};
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(store.file_line(i), numbers[i]) << "line " << i;
   EXPECT_EQ(store.line(0), a);
   EXPECT_EQ(store.line(1), b);
   EXPECT_EQ(store.line(2), "");
@@ -51,9 +53,9 @@ TEST(ResultStore, KeepsLinesInOrderAcrossChunkEdges) {
 
 TEST(ResultStore, ViewsStayValidWhileLinesAreAdded) {
   ResultStore store;
-  store.append_utf8("first");
+  store.append_utf8("first", 0);
   const std::string_view first = store.line(0);
-  for (int i = 0; i < 3000; ++i) store.append_utf8(std::string(2000, 'x'));
+  for (int i = 0; i < 3000; ++i) store.append_utf8(std::string(2000, 'x'), 0);
   EXPECT_EQ(first, "first");
   EXPECT_EQ(store.line(0).data(), first.data());
 }
@@ -61,8 +63,8 @@ TEST(ResultStore, ViewsStayValidWhileLinesAreAdded) {
 TEST(ResultStore, GivesBackTheCodeUnitsAppended) {
   ResultStore store;
   const std::u16string line(u"é\xD800€\U0001F600", 5);
-  store.append(line);
-  store.append(u"");
+  store.append(line, 0);
+  store.append(u"", 0);
   EXPECT_EQ(store.line_utf16(0), line);
   EXPECT_EQ(store.line(0), "\xC3\xA9\xED\xA0\x80\xE2\x82\xAC\xF0\x9F\x98\x80");
   EXPECT_EQ(store.line_utf16(1), u"");
@@ -70,13 +72,14 @@ TEST(ResultStore, GivesBackTheCodeUnitsAppended) {
 
 TEST(ResultStore, ClearAndMoveLeaveAnEmptyStore) {
   ResultStore store;
-  store.append(u"x");
+  store.append(u"x", 0);
   ResultStore moved = std::move(store);
   EXPECT_EQ(moved.size(), 1u);
   moved.clear();
   EXPECT_EQ(moved.size(), 0u);
-  moved.append(u"again");
+  moved.append(u"again", 3);
   EXPECT_EQ(moved.line(0), "again");
+  EXPECT_EQ(moved.file_line(0), 3);
 }
 
 class ResultsFile : public ::testing::Test {
@@ -89,9 +92,9 @@ class ResultsFile : public ::testing::Test {
 
 TEST_F(ResultsFile, EveryLineEndsWithCrLfInUtf8WithoutAMark) {
   ResultStore store;
-  store.append(u"déjà vu");
-  store.append(u"");
-  store.append(u"last");
+  store.append(u"déjà vu", 0);
+  store.append(u"", 0);
+  store.append(u"last", 0);
   WriteResultsFile(store, path_);
   EXPECT_EQ(ReadBytes(path_), "d\xC3\xA9j\xC3\xA0 vu\r\n\r\nlast\r\n");
 }
@@ -105,7 +108,7 @@ TEST_F(ResultsFile, NoResultsGiveAnEmptyFileThatReplacesAnOldOne) {
 
 TEST_F(ResultsFile, LoneSurrogateIsWrittenAsReplacementCharacter) {
   ResultStore store;
-  store.append(std::u16string(u"a\xDC00\xED", 3));  // U+00ED stays
+  store.append(std::u16string(u"a\xDC00\xED", 3), 0);  // U+00ED stays
   WriteResultsFile(store, path_);
   EXPECT_EQ(ReadBytes(path_), "a\xEF\xBF\xBD\xC3\xAD\r\n");
 }
@@ -113,9 +116,9 @@ TEST_F(ResultsFile, LoneSurrogateIsWrittenAsReplacementCharacter) {
 TEST_F(ResultsFile, LinesLongerThanAWritePieceAreWhole) {
   ResultStore store;
   const std::string big(3 << 20, 'z');
-  store.append_utf8("s");
-  store.append_utf8(big);
-  store.append_utf8("e");
+  store.append_utf8("s", 0);
+  store.append_utf8(big, 0);
+  store.append_utf8("e", 0);
   WriteResultsFile(store, path_);
   EXPECT_EQ(ReadBytes(path_), "s\r\n" + big + "\r\ne\r\n");
 }
@@ -134,7 +137,7 @@ TEST_F(ResultsFile, UncreatableFileNamesThePathAndTheReason) {
 TEST_F(ResultsFile, FailedWriteIsAStreamWriteError) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   ResultStore store;
-  store.append(u"cannot land");
+  store.append(u"cannot land", 0);
   try {
     WriteResultsFile(store, "/dev/full");
     FAIL() << "no error";

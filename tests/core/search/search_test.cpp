@@ -194,6 +194,68 @@ TEST(Search, EveryFailedNextLineAddsOneEmptyResultToAnEmptyText) {
   EXPECT_TRUE(outcome.read_failed);
 }
 
+// Each result keeps the file line it begins on, counted as the list counts
+// lines (by line feeds), from both search paths.
+struct NumberCase {
+  const char* name;
+  std::string bytes;
+  Encoding encoding;
+  std::vector<std::pair<std::string, std::int64_t>> found;  // an empty text's results
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultLineNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(ResultLineNumbers, AreTheFileLinesTheResultsBeginOn) {
+  const NumberCase& c = GetParam();
+  ScratchFile file(c.bytes);
+  for (auto search : {&SearchLinesReference, &SearchLines}) {
+    const SearchOutcome outcome = search(file.path(), u"", false, c.encoding);
+    std::vector<std::pair<std::string, std::int64_t>> found;
+    for (std::size_t i = 0; i < outcome.lines.size(); ++i)
+      found.emplace_back(outcome.lines.line(i), outcome.lines.file_line(i));
+    EXPECT_EQ(found, c.found);
+  }
+}
+
+const std::string kOk = "ok\n";
+// A line that runs on across a rejected block: the block holds two line
+// feeds of its own, which count from the line after.
+const std::string kAcrossBlock = kOk + "start" + std::string(4096 - kOk.size() - 5, 'a') +
+                                 "\xE9\nmid\n" + std::string(4096 - 6, 'b') + "end\nnext";
+// A rejected block before any line: its three line feeds come first.
+const std::string kBlockFirst = "one\n\xE9\n\n" + std::string(4096 - 7, 'z') + "\nlast";
+
+const NumberCase kNumberCases[] = {
+    {"lf_and_crlf_each_end_a_line",
+     "a\nb\r\n\nc\n",
+     Encoding::Default,
+     {{"a", 0}, {"b", 1}, {"", 2}, {"c", 3}}},
+    {"lines_split_at_a_lone_cr_share_their_file_line",
+     "a\rb\nc\r\rd",
+     Encoding::Default,
+     {{"a", 0}, {"b", 0}, {"c", 1}, {"", 1}, {"d", 1}}},
+    {"utf16_counts_line_feed_units_after_the_mark",
+     "\xFF\xFE" + Utf16LeBytes(u"a\n\u0a0a\r\nc"),
+     Encoding::Utf16LE,
+     {{"a", 0}, {"\xE0\xA8\x8A", 1}, {"c", 2}}},
+    {"a_line_across_a_rejected_block_keeps_its_number",
+     kAcrossBlock,
+     Encoding::Utf8,
+     {{"ok", 0},
+      {"", 1},
+      {"start" + std::string(4096 - kOk.size() - 5, 'a') + "end", 1},
+      {"next", 4}}},
+    {"a_rejected_block_before_a_line_moves_it_on",
+     kBlockFirst,
+     Encoding::Utf8,
+     {{"", 3}, {"last", 4}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Search, ResultLineNumbers, ::testing::ValuesIn(kNumberCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Search, Utf16FileOfOneMoreThanABlockReportsAMismatch) {
   ScratchFile file(Utf16LeBytes(std::u16string(2047, u'a') + u"\n") + "Z");
   const SearchOutcome outcome = SearchLinesReference(file.path(), u"a", false, Encoding::Utf16LE);

@@ -34,6 +34,15 @@ TEST(SearchTool, OptionsChooseCaseEncodingAndCount) {
   EXPECT_EQ(Tool("search " + Quoted(utf16.path()) + " o --encoding utf-16le").out, "one\ntwo\n");
 }
 
+TEST(SearchTool, LineNumbersLeadEachLineAsGrepPrintsThem) {
+  ScratchFile file(kLog);
+  // "Errors: café" and "last" share the file's fifth line: a lone CR splits
+  // search lines, not file lines.
+  EXPECT_EQ(Tool("search " + Quoted(file.path()) + " '' --line-numbers").out,
+            "1:ERROR one\n2:fine\n3:an error\n4:\n5:Errors: caf\xC3\xA9\n5:last\n");
+  EXPECT_EQ(Tool("search --line-numbers " + Quoted(file.path()) + " error --count").out, "3\n");
+}
+
 TEST(SearchTool, SaveWritesCrLfLinesAsTheWindowDoes) {
   ScratchFile file(kLog);
   ScratchFile out("");
