@@ -11,9 +11,10 @@ LE with its mark. They are removed at the end unless --keep is given.
 For each case `marvetta-tool search ... --count` runs against `rg -c`, and
 the tool printing the lines it found against rg printing them, both into a
 pipe; the two alternate, so load from elsewhere falls on both alike.
-Prints medians and the ratios tool / rg, and the peak resident memory of a
-search with an empty text (every line found) against the file's size
-(/usr/bin/time).
+Prints medians and the ratios tool / rg; the peak resident memory of a
+search for "INFO" (most lines) counting and printing; and of a search with
+an empty text (every line found) that keeps every line to save it, against
+the file's size (/usr/bin/time).
 """
 import argparse
 import codecs
@@ -100,33 +101,54 @@ def main():
               f"{sizes[wide] / 2**20:.0f} MiB as UTF-16 LE; medians of {args.runs} runs, "
               f"warm cache, output into a pipe")
 
+        # (label, file, tool arguments, rg arguments, goal for --count, goal
+        # for printing); a goal is the most tool / rg may be.
         cases = [
             ('"error", case-insensitive, Default', big,
-             ["error"], ["-F", "-i", "error"], 0.6),
+             ["error"], ["-F", "-i", "error"], 0.6, None),
             ('"ERROR", case-sensitive, UTF-8', big,
-             ["ERROR", "--case-sensitive", "--encoding", "utf-8"], ["-F", "ERROR"], 0.9),
+             ["ERROR", "--case-sensitive", "--encoding", "utf-8"], ["-F", "ERROR"], 0.9, None),
             ('"error", case-insensitive, Unicode (UTF-16 LE)', wide,
              ["error", "--encoding", "utf-16le"], ["-F", "-i", "--encoding", "utf-16le", "error"],
-             0.5),
+             0.5, None),
+            # Most lines match: the cost is in handing lines on, not finding.
+            ('"INFO", case-sensitive, Default (most lines)', big,
+             ["INFO", "--case-sensitive"], ["-F", "INFO"], 0.8, 0.8),
+            ("empty text (every line)", big, [""], [""], 1.0, None),
         ]
-        for label, path, tool_args, rg_args, goal in cases:
+        for label, path, tool_args, rg_args, count_goal, print_goal in cases:
             print(f"{label}, {sizes[path] / 2**20:.0f} MiB:")
             compare("--count against rg -c", [tool, "search", path, *tool_args, "--count"],
-                    ["rg", "-c", *rg_args, path], args.runs, goal)
+                    ["rg", "-c", *rg_args, path], args.runs, count_goal)
             compare("printing the lines against rg printing them",
-                    [tool, "search", path, *tool_args], ["rg", *rg_args, path], args.runs, None)
+                    [tool, "search", path, *tool_args], ["rg", *rg_args, path], args.runs,
+                    print_goal)
 
-        # Measured by /usr/bin/time, whose child starts small: a child of
-        # this script would inherit its high-water mark across exec.
-        peaks = []
-        for _ in range(3):
-            result = subprocess.run(["/usr/bin/time", "-f", "%M", tool, "search", small, "", "--count"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                                    check=True)
-            peaks.append(int(result.stderr.split()[-1]))
-        peak = max(peaks) * 1024
+        # Peaks are measured by /usr/bin/time, whose child starts small: a
+        # child of this script would inherit its high-water mark across exec.
+        def peak_of(command):
+            """Peak resident bytes of `command`, the largest of three runs."""
+            peaks = []
+            for _ in range(3):
+                result = subprocess.run(["/usr/bin/time", "-f", "%M", *command],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True, check=True)
+                peaks.append(int(result.stderr.split()[-1]))
+            return max(peaks) * 1024
+
+        print('"INFO", case-sensitive, Default, peak memory on the large log:')
+        count_peak = peak_of([tool, "search", big, "INFO", "--case-sensitive", "--count"])
+        print(f"  --count   {count_peak / 2**20:7.1f} MiB  "
+              f"(goal < 64 MiB: {'met' if count_peak < 64 * 2**20 else 'MISSED'})")
+        print_peak = peak_of([tool, "search", big, "INFO", "--case-sensitive"])
+        ratio = print_peak / sizes[big]
+        print(f"  printing  {print_peak / 2**20:7.1f} MiB  {ratio:5.2f} x the file's size  "
+              f"(goal < 0.25: {'met' if ratio < 0.25 else 'MISSED'})")
+
+        # Kept in full: --save holds every line found before it writes.
+        peak = peak_of([tool, "search", small, "", "--save", "/dev/null"])
         ratio = peak / sizes[small]
-        print(f'empty text (every line found), {sizes[small] / 2**20:.0f} MiB log:')
+        print(f'empty text (every line found) saved, {sizes[small] / 2**20:.0f} MiB log:')
         print(f"  peak RSS {peak / 2**20:7.1f} MiB  {ratio:5.2f} x the file's size  "
               f"(goal <= 2.50: {'met' if ratio <= 2.5 else 'MISSED'})")
     finally:

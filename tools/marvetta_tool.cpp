@@ -41,6 +41,18 @@ long long ParseCount(const std::string& text, const char* what) {
   return value;
 }
 
+marvetta::ProgressReport StderrPercent::Report() {
+  return [this](std::uint64_t done, std::uint64_t total) {
+    const int percent = marvetta::Percent(done, total);
+    if (percent == shown_) return;
+    shown_ = percent;
+    std::fprintf(stderr, "\r%3d%%", percent);
+    std::fflush(stderr);
+  };
+}
+
+void StderrPercent::Finish() { std::fprintf(stderr, "\r100%%\n"); }
+
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string name = argv[1];

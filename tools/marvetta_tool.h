@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/work/progress.h"
+
 using ToolArguments = std::vector<std::string>;
 
 struct ToolCommand {
@@ -35,3 +37,14 @@ class UsageError : public std::runtime_error {
 
 // `text` as a non-negative 64-bit number; throws UsageError naming `what`.
 long long ParseCount(const std::string& text, const char* what);
+
+// --progress: the work's percentage on standard error, rewritten in place
+// ("\r 42%") whenever it changes. Finish() writes 100% and a line feed.
+class StderrPercent {
+ public:
+  marvetta::ProgressReport Report();
+  void Finish();
+
+ private:
+  int shown_ = -1;
+};

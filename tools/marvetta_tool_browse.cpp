@@ -17,11 +17,29 @@ marvetta::ReadAtFunction ReaderOf(marvetta::platform::ReadOnlyFile& file) {
   };
 }
 
-// count FILE: the number of lines, in plain decimal.
+// count FILE [--progress]: the number of lines, in plain decimal; with
+// --progress the percentage counted goes to standard error.
 int CountCommand(const ToolArguments& arguments) {
-  if (arguments.size() != 1) throw UsageError("count takes one file");
+  const bool progress = arguments.size() == 2 && arguments[1] == "--progress";
+  if (arguments.size() != 1 && !progress) throw UsageError("count takes one file");
   marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(arguments[0]);
-  const marvetta::LineIndex index = marvetta::BuildLineIndex(file);
+  const std::uint64_t size = file.Size();
+  marvetta::LineIndex index;
+  if (progress) {
+    file.AdviseSequential();
+    StderrPercent percent;
+    marvetta::ProgressMeter meter(percent.Report(), size);
+    index = marvetta::BuildLineIndex(
+        [&file, &meter](std::uint64_t offset, void* buffer, std::size_t wanted) {
+          const std::size_t got = file.ReadAt(offset, buffer, wanted);
+          meter.Add(got);
+          return got;
+        },
+        size);
+    percent.Finish();
+  } else {
+    index = marvetta::BuildLineIndex(file);
+  }
   std::printf("%lld\n", static_cast<long long>(index.line_count()));
   return 0;
 }
@@ -47,7 +65,7 @@ int RowsCommand(const ToolArguments& arguments) {
   return 0;
 }
 
-const bool registered = RegisterToolCommand({"count", "FILE", CountCommand}) &&
+const bool registered = RegisterToolCommand({"count", "FILE [--progress]", CountCommand}) &&
                         RegisterToolCommand({"rows", "FILE FIRST LAST", RowsCommand});
 
 }  // namespace

@@ -1,6 +1,7 @@
 // marvetta-tool search: the lines of a file that contain a text, found as
 // the window's Search finds them.
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "core/search/resultstore.h"
@@ -35,11 +36,13 @@ void PrintLines(const marvetta::ResultStore& lines, bool numbered) {
 }
 
 // search FILE TEXT [--case-sensitive] [--encoding NAME] [--count] [--save OUT]
-//        [--line-numbers]
-//   prints the lines found in UTF-8, each followed by LF (and led by its
-//   line number and a colon with --line-numbers); with --count only their
-//   number; with --save writes them to OUT as "Save Results..." does (and
-//   prints only the count when --count is also given).
+//        [--line-numbers] [--progress]
+//   prints the lines found in UTF-8 as they are found, each followed by LF
+//   (and led by its line number and a colon with --line-numbers); with
+//   --count only their number, keeping none; with --save writes them to OUT
+//   as "Save Results..." does (and prints only the count when --count is
+//   also given); with --progress the percentage searched goes to standard
+//   error.
 int SearchCommand(const ToolArguments& arguments) {
   std::vector<std::string> positional;
   bool case_sensitive = false;
@@ -47,6 +50,7 @@ int SearchCommand(const ToolArguments& arguments) {
   bool numbered = false;
   std::string save_path;
   bool save = false;
+  bool progress = false;
   marvetta::Encoding encoding = marvetta::Encoding::Default;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
@@ -60,6 +64,8 @@ int SearchCommand(const ToolArguments& arguments) {
       count_only = true;
     } else if (a == "--line-numbers") {
       numbered = true;
+    } else if (a == "--progress") {
+      progress = true;
     } else if (a == "--encoding") {
       const std::string& name = value("--encoding");
       if (!marvetta::ParseEncodingName(name, encoding))
@@ -75,13 +81,29 @@ int SearchCommand(const ToolArguments& arguments) {
   }
   if (positional.size() != 2) throw UsageError("search takes a file and a text");
 
+  StderrPercent percent;
+  marvetta::SearchControl control;
+  if (progress) control.progress = percent.Report();
+  // Printed lines go out as they are found, so nothing is kept; a save
+  // needs them all, and a count none. A "UTF-8" file with ill-formed bytes
+  // is searched again another way after some lines were found, so those are
+  // printed at the end; elsewhere that happens only when reading failed,
+  // and lines printed by then cannot be taken back.
+  control.count_only = count_only && !save;
+  if (!save && !count_only && encoding != marvetta::Encoding::Utf8) {
+    control.deliver = [numbered](marvetta::ResultStore&& lines) { PrintLines(lines, numbered); };
+    control.restart = [] {
+      throw std::runtime_error("reading the file failed part way; the lines printed are not all");
+    };
+  }
   const marvetta::SearchOutcome outcome = marvetta::SearchLines(
-      positional[0], marvetta::Utf8ToUtf16(positional[1]), case_sensitive, encoding);
+      positional[0], marvetta::Utf8ToUtf16(positional[1]), case_sensitive, encoding, control);
+  if (progress) percent.Finish();
   if (save) marvetta::WriteResultsFile(outcome.lines, save_path);
   if (count_only)
-    std::printf("%zu\n", outcome.lines.size());
+    std::printf("%llu\n", static_cast<unsigned long long>(outcome.found));
   else if (!save)
-    PrintLines(outcome.lines, numbered);
+    PrintLines(outcome.lines, numbered);  // what was not printed as it was found
   if (outcome.read_failed) {
     std::fflush(stdout);
     std::fprintf(stderr, "Encoding mismatch!\n");
@@ -94,7 +116,7 @@ const bool registered = RegisterToolCommand(
     {"search",
      "FILE TEXT [--case-sensitive] "
      "[--encoding default|ansi|ascii|utf-7|utf-8|utf-16be|utf-16le] [--count] [--save OUT] "
-     "[--line-numbers]",
+     "[--line-numbers] [--progress]",
      SearchCommand});
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/search/resultsink.h"
 #include "core/search/utf8replay.h"
 #include "core/text/bytescan.h"
 #include "core/text/newlines.h"
@@ -79,6 +80,7 @@ struct Plan {
   bool swapped;  // UTF-16 lanes hold their units byte-swapped on this machine
   Mode mode;
   bool fold;
+  bool count_only;             // lines are counted, not kept
   std::u16string folded_text;  // kDecoded: the text, folded when `fold`
   std::optional<scan::Finder<std::uint8_t>> byte_finder;
   std::optional<scan::Finder<char16_t>> unit_finder;
@@ -102,10 +104,13 @@ struct Part {
 };
 
 struct PartResult {
-  ResultStore lines;            // file lines counted from the part's start
-  std::int64_t line_feeds = 0;  // in the whole part
+  ResultStore lines;            // file lines counted from the part's start; empty when counting
+  std::uint64_t found = 0;      // lines found
+  std::int64_t line_feeds = 0;  // passed by the search: all of the part's unless it stopped early
   bool irregular = false;       // the part cannot be proven: the reference decides
   bool out_of_memory = false;   // the lines stop where memory ran out
+  bool stopped = false;         // the lines stop where the caller asked to stop
+  bool finished = false;        // searched, or given up
 };
 
 // The one open file all parts read, so that they read the same file even
@@ -152,13 +157,20 @@ std::size_t WholeLines(const Lane* p, std::size_t n, Breaks<Lane> breaks) {
 template <typename Lane>
 class PartSearch {
  public:
-  PartSearch(const Plan& plan, PartResult& result, const std::atomic<bool>& abandon)
-      : plan_(plan), result_(result), abandon_(abandon), breaks_(plan.swapped) {}
+  PartSearch(const Plan& plan, PartResult& result, const std::atomic<bool>& abandon,
+             std::stop_token stop, ProgressMeter& progress)
+      : plan_(plan),
+        result_(result),
+        abandon_(abandon),
+        stop_(std::move(stop)),
+        progress_(progress),
+        breaks_(plan.swapped) {}
 
   // The line feeds passed so far: all of the part's once Run succeeded.
   std::int64_t line_feeds() const { return feeds_; }
 
-  // False when the part must go to the reference.
+  // False when the part must go to the reference. A stop leaves the lines
+  // found before it, which are the part's first matching lines.
   bool Run(SharedFile& file, Part part, std::size_t read_size) {
     std::uint64_t lanes = std::min<std::uint64_t>(read_size, part.end - part.begin) / sizeof(Lane);
     std::vector<Lane> buffer(std::max<std::size_t>(static_cast<std::size_t>(lanes), 2));
@@ -166,11 +178,16 @@ class PartSearch {
     std::uint64_t offset = part.begin;
     for (;;) {
       if (abandon_.load(std::memory_order_relaxed)) return false;
+      if (stop_.stop_requested()) {
+        result_.stopped = true;
+        return true;
+      }
       if (carry == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than it
       std::size_t want = static_cast<std::size_t>(
           std::min<std::uint64_t>((part.end - offset) / sizeof(Lane), buffer.size() - carry));
       if (!ReadFully(file, offset, buffer.data() + carry, want * sizeof(Lane))) return false;
       offset += want * sizeof(Lane);
+      progress_.Add(want * sizeof(Lane));
       std::size_t filled = carry + want;
       bool last = offset == part.end;
       std::size_t whole = last ? filled : WholeLines(buffer.data(), filled, breaks_);
@@ -194,7 +211,7 @@ class PartSearch {
     }
     switch (plan_.mode) {
       case Mode::kNever:
-        CountFeeds(p, end);
+        if (!plan_.count_only) CountFeeds(p, end);
         break;
       case Mode::kEvery:
         for (const Lane* line = p; line < end;) {
@@ -220,17 +237,21 @@ class PartSearch {
         for (const Lane* from = p; from < end;) {
           const Lane* found = Find(from, end);
           if (!found) break;
-          const Lane* before = scan::FindLastBreak(from, found, breaks_.lf, breaks_.cr);
           const Lane* stop = scan::FindBreak(found, end, breaks_.lf, breaks_.cr);
-          const Lane* start = before ? before + 1 : from;
-          CountFeeds(counted, start);
-          counted = start;
-          Emit(start, stop);
+          if (plan_.count_only) {
+            ++result_.found;  // where the line starts matters not
+          } else {
+            const Lane* before = scan::FindLastBreak(from, found, breaks_.lf, breaks_.cr);
+            const Lane* start = before ? before + 1 : from;
+            CountFeeds(counted, start);
+            counted = start;
+            Emit(start, stop);
+          }
           // A LF right after a CR at `stop` is skipped by the next search
           // for the line's start.
           from = stop == end ? end : stop + 1;
         }
-        CountFeeds(counted, end);
+        if (!plan_.count_only) CountFeeds(counted, end);
         break;
       }
     }
@@ -271,6 +292,8 @@ class PartSearch {
 
   // Adds the line [begin, end) of raw data to the results.
   void Emit(const Lane* begin, const Lane* end) {
+    ++result_.found;
+    if (plan_.count_only) return;
     if constexpr (sizeof(Lane) == 1) {
       // Kept as they are where they are the line's own UTF-8; otherwise the
       // decoder says what the line is (U+FFFD for what has no meaning).
@@ -318,13 +341,17 @@ class PartSearch {
     if constexpr (sizeof(Lane) == 1) {
       line_.clear();
       plan_.decoder->Decode(Bytes(begin, end), line_);
-      if (HoldsText(plan_, line_)) result_.lines.append(line_, feeds_);
+      if (!HoldsText(plan_, line_)) return;
+      ++result_.found;
+      if (!plan_.count_only) result_.lines.append(line_, feeds_);
     }
   }
 
   const Plan& plan_;
   PartResult& result_;
   const std::atomic<bool>& abandon_;
+  const std::stop_token stop_;
+  ProgressMeter& progress_;
   Breaks<Lane> breaks_;
   std::u16string line_;     // scratch: one decoded line
   std::string bytes_;       // scratch: one line as stored
@@ -332,13 +359,12 @@ class PartSearch {
 };
 
 // The first line start at or after `target` (a lane boundary), found within
-// a window read there; 0 when the window holds none.
+// a window of at most `window` bytes read there; 0 when it holds none.
 template <typename Lane>
 std::uint64_t LineStartNear(SharedFile& file, std::uint64_t target, std::uint64_t end,
-                            Breaks<Lane> breaks) {
-  constexpr std::size_t kWindow = std::size_t{64} << 10;
-  std::size_t lanes = static_cast<std::size_t>(
-      std::min<std::uint64_t>(kWindow / sizeof(Lane), (end - target) / sizeof(Lane)));
+                            std::uint64_t window_size, Breaks<Lane> breaks) {
+  std::size_t lanes =
+      static_cast<std::size_t>(std::min<std::uint64_t>(window_size, end - target) / sizeof(Lane));
   std::vector<Lane> window(lanes);
   if (!ReadFully(file, target, window.data(), lanes * sizeof(Lane))) return 0;
   const Lane* p = window.data();
@@ -355,28 +381,107 @@ std::uint64_t LineStartNear(SharedFile& file, std::uint64_t target, std::uint64_
   return 0;
 }
 
+// Where the parts of [begin, end) begin and end: part k is meant to start
+// at the first line start at or after begin + k * part size. A part whose
+// start cannot be found near there (a line longer than the window) joins
+// the part before it. Each cut is read once, by the first part that needs
+// it, so the search starts at once however many parts there are.
 template <typename Lane>
-std::vector<Part> CutIntoParts(SharedFile& file, std::uint64_t begin, std::uint64_t end,
-                               std::uint64_t count, bool swapped) {
-  std::vector<Part> parts;
-  std::uint64_t start = begin;
-  for (std::uint64_t k = 1; k < count; ++k) {
-    std::uint64_t target = begin + (end - begin) / count * k / sizeof(Lane) * sizeof(Lane);
-    if (target <= start) continue;
-    std::uint64_t cut = LineStartNear<Lane>(file, target, end, Breaks<Lane>(swapped));
-    if (cut <= start || cut >= end) continue;
-    parts.push_back({start, cut});
-    start = cut;
+class Cuts {
+ public:
+  static constexpr std::uint64_t kCutWindow = std::uint64_t{64} << 10;
+
+  Cuts(SharedFile& file, std::uint64_t begin, std::uint64_t end, std::uint64_t count, bool swapped)
+      : file_(file), begin_(begin), end_(end), swapped_(swapped), cuts_(count) {}
+
+  std::size_t count() const { return cuts_.size(); }
+
+  // Part k's bytes; empty when it joined the part before it.
+  Part PartAt(std::size_t k) {
+    const std::uint64_t start = k == 0 ? begin_ : CutAt(k);
+    if (k > 0 && start == 0) return {end_, end_};
+    for (std::size_t j = k + 1; j < cuts_.size(); ++j)
+      if (std::uint64_t cut = CutAt(j)) return {start, std::max(start, cut)};
+    return {start, end_};
   }
-  parts.push_back({start, end});
-  return parts;
-}
+
+ private:
+  // The line start cut k falls on (0 < k < count), or 0 when there is none
+  // near its target.
+  std::uint64_t CutAt(std::size_t k) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (cuts_[k]) return *cuts_[k];
+    }
+    const std::uint64_t target =
+        begin_ + (end_ - begin_) / cuts_.size() * k / sizeof(Lane) * sizeof(Lane);
+    std::uint64_t cut = 0;
+    if (target > begin_) {
+      // Looking further than a part's length gains little.
+      const std::uint64_t window =
+          std::clamp<std::uint64_t>((end_ - begin_) / cuts_.size(), 4096, kCutWindow);
+      cut = LineStartNear<Lane>(file_, target, end_, window, Breaks<Lane>(swapped_));
+      if (cut >= end_) cut = 0;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    cuts_[k] = cut;
+    return cut;
+  }
+
+  SharedFile& file_;
+  const std::uint64_t begin_, end_;
+  const bool swapped_;
+  std::mutex mutex_;
+  std::vector<std::optional<std::uint64_t>> cuts_;
+};
+
+// Hands the parts' lines to the sink in file order, as soon as a part and
+// all before it are finished. After a part that stopped early (the
+// caller's stop, no memory) nothing more is handed on, so what was handed
+// on is always the file's first matching lines.
+class InOrder {
+ public:
+  InOrder(std::vector<PartResult>& results, ResultSink& sink) : results_(results), sink_(sink) {}
+
+  void Finished(std::size_t k) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    results_[k].finished = true;
+    while (!closed_ && next_ < results_.size() && results_[next_].finished) {
+      PartResult& result = results_[next_++];
+      if (result.irregular) {
+        closed_ = true;  // the whole search goes another way
+        break;
+      }
+      try {
+        sink_.AddAll(std::move(result.lines), result.found, first_line_);
+        first_line_ += result.line_feeds;
+      } catch (const std::bad_alloc&) {
+        result.out_of_memory = true;
+      }
+      if (result.stopped) stopped_ = true;
+      if (result.out_of_memory || result.stopped) closed_ = true;
+    }
+  }
+
+  // Whether what was handed on ends where the caller asked to stop.
+  bool stopped() const { return stopped_; }
+
+ private:
+  std::vector<PartResult>& results_;
+  ResultSink& sink_;
+  std::mutex mutex_;
+  std::size_t next_ = 0;         // the first part not handed on
+  std::int64_t first_line_ = 0;  // the file line that part starts on
+  bool closed_ = false;
+  bool stopped_ = false;
+};
 
 template <typename Lane>
 void SearchPart(SharedFile& file, Part part, const Plan& plan, std::size_t read_size,
-                PartResult& result, std::atomic<bool>& abandon) {
+                PartResult& result, std::atomic<bool>& abandon, const std::stop_token& stop,
+                ProgressMeter& progress) {
   try {
-    PartSearch<Lane> search(plan, result, abandon);
+    PartSearch<Lane> search(plan, result, abandon, stop, progress);
     if (!search.Run(file, part, read_size)) result.irregular = true;
     result.line_feeds = search.line_feeds();
   } catch (const std::bad_alloc&) {
@@ -387,24 +492,63 @@ void SearchPart(SharedFile& file, Part part, const Plan& plan, std::size_t read_
   if (result.irregular) abandon.store(true, std::memory_order_relaxed);
 }
 
-// Runs the parts, the first on this thread; false when any is irregular.
+// What the threads share while they take the parts in turn.
 template <typename Lane>
-bool SearchParts(SharedFile& file, const std::vector<Part>& parts, const Plan& plan,
-                 std::size_t read_size, std::vector<PartResult>& results) {
-  results.resize(parts.size());
+struct PartQueue {
+  SharedFile& file;
+  Cuts<Lane>& cuts;
+  const Plan& plan;
+  std::size_t read_size;
+  std::vector<PartResult>& results;
+  InOrder& in_order;
+  const std::stop_token& stop;
+  ProgressMeter& progress;
   std::atomic<bool> abandon{false};
-  std::vector<std::thread> threads;
-  std::vector<std::size_t> here = {0};  // parts searched on this thread
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    try {
-      threads.emplace_back(SearchPart<Lane>, std::ref(file), parts[i], std::cref(plan), read_size,
-                           std::ref(results[i]), std::ref(abandon));
-    } catch (const std::system_error&) {
-      here.push_back(i);  // no thread to be had
+  std::atomic<std::size_t> next{0};
+
+  // Takes parts until none is left.
+  void Work() {
+    for (std::size_t k; (k = next.fetch_add(1)) < results.size();) {
+      PartResult& result = results[k];
+      if (abandon.load(std::memory_order_relaxed)) {
+        result.irregular = true;
+      } else if (stop.stop_requested()) {
+        result.stopped = true;
+      } else {
+        try {
+          const Part part = cuts.PartAt(k);
+          if (part.begin < part.end)
+            SearchPart<Lane>(file, part, plan, read_size, result, abandon, stop, progress);
+        } catch (const std::exception&) {
+          result.irregular = true;  // a read error or no memory while cutting
+          abandon.store(true, std::memory_order_relaxed);
+        }
+      }
+      in_order.Finished(k);
     }
   }
-  for (std::size_t i : here) SearchPart<Lane>(file, parts[i], plan, read_size, results[i], abandon);
-  for (std::thread& thread : threads) thread.join();
+};
+
+// Searches the parts on up to `threads` threads, this one among them;
+// false when any part is irregular.
+template <typename Lane>
+bool SearchParts(SharedFile& file, Cuts<Lane>& cuts, const Plan& plan, std::size_t read_size,
+                 unsigned threads, ResultSink& sink, const std::stop_token& stop,
+                 ProgressMeter& progress, bool& stopped) {
+  std::vector<PartResult> results(cuts.count());
+  InOrder in_order(results, sink);
+  PartQueue<Lane> queue{file, cuts, plan, read_size, results, in_order, stop, progress};
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < std::min<std::uint64_t>(threads, results.size()); ++i) {
+    try {
+      helpers.emplace_back([&queue] { queue.Work(); });
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: fewer take turns
+    }
+  }
+  queue.Work();
+  for (std::thread& helper : helpers) helper.join();
+  stopped = in_order.stopped();
   return std::none_of(results.begin(), results.end(),
                       [](const PartResult& r) { return r.irregular; });
 }
@@ -413,11 +557,11 @@ bool SearchParts(SharedFile& file, const std::vector<Part>& parts, const Plan& p
 
 SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
                               bool case_sensitive, Encoding encoding,
-                              const FastSearchOptions& options) {
+                              const FastSearchOptions& options, const SearchControl& control) {
   if (options.used_reference) *options.used_reference = false;
   auto reference = [&] {
     if (options.used_reference) *options.used_reference = true;
-    return SearchLinesReference(path, text, case_sensitive, encoding);
+    return SearchLinesReference(path, text, case_sensitive, encoding, control);
   };
   if (encoding == Encoding::Utf7) return reference();
 
@@ -431,7 +575,15 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
 
   // The data: the file after the decoder's own mark, for UTF-16 whole code
   // units only (an odd last byte is dropped).
-  Plan plan{encoding, &DecoderFor(encoding), false, Mode::kEvery, !case_sensitive, {}, {}, {}};
+  Plan plan{encoding,
+            &DecoderFor(encoding),
+            false,
+            Mode::kEvery,
+            !case_sensitive,
+            control.count_only,
+            {},
+            {},
+            {}};
   const bool wide = IsWide(encoding);
   std::uint64_t size, begin = 0, end;
   try {
@@ -451,6 +603,7 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
   }
   end = size;
   SearchOutcome outcome;
+  ResultSink sink(control, outcome);
   if (wide) {
     end = begin + (size - begin) / 2 * 2;
     bool big_endian_file = encoding == Encoding::Utf16BE;
@@ -479,7 +632,8 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
 
   if (begin == end) {
     // Nothing but the mark: the reader hands out one empty line.
-    if (size > 0 && text.empty()) outcome.lines.append(u"", 0);
+    if (size > 0 && text.empty()) sink.Add(u"", 0);
+    sink.Flush();
     return outcome;
   }
 
@@ -502,69 +656,67 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
     plan.folded_text = plan.fold ? FoldAsciiCapitals(text) : std::u16string(text);
   }
 
-  unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
+  const unsigned threads =
+      std::max(options.threads ? options.threads : std::thread::hardware_concurrency(), 1u);
   std::uint64_t part_size = std::max<std::uint64_t>(options.part_size, 1);
+  // Many parts let the lines show soon and a busy core hold up little; a
+  // few dozen per thread are enough for that.
   std::uint64_t count =
-      std::clamp<std::uint64_t>((end - begin) / part_size, 1, std::max(threads, 1u));
-  std::vector<PartResult> results;
+      std::clamp<std::uint64_t>((end - begin) / part_size, 1, std::uint64_t{64} * threads);
+  ProgressMeter progress(control.progress, end - begin);
   bool proven;
   try {
     if (wide) {
-      std::vector<Part> parts = CutIntoParts<char16_t>(file, begin, end, count, plan.swapped);
-      proven = SearchParts<char16_t>(file, parts, plan, options.read_size, results);
+      Cuts<char16_t> cuts(file, begin, end, count, plan.swapped);
+      proven = SearchParts<char16_t>(file, cuts, plan, options.read_size, threads, sink,
+                                     control.stop, progress, outcome.stopped);
     } else {
-      std::vector<Part> parts = CutIntoParts<std::uint8_t>(file, begin, end, count, false);
-      proven = SearchParts<std::uint8_t>(file, parts, plan, options.read_size, results);
+      Cuts<std::uint8_t> cuts(file, begin, end, count, false);
+      proven = SearchParts<std::uint8_t>(file, cuts, plan, options.read_size, threads, sink,
+                                         control.stop, progress, outcome.stopped);
     }
   } catch (const std::exception&) {
     proven = false;
   }
-  if (!proven) {
-    results.clear();
-    // "UTF-8" with ill-formed bytes: the reader's blocks followed on bytes.
-    if (encoding == Encoding::Utf8) {
-      try {
-        std::u16string decoded;
-        auto matches = [&](std::string_view line) {
-          switch (plan.mode) {
-            case Mode::kEvery:
-              return true;
-            case Mode::kNever:
-              return false;
-            case Mode::kFinder: {
-              const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
-              return plan.byte_finder->Find(bytes, bytes + line.size()) != nullptr;
-            }
-            case Mode::kDecoded:
-              break;
+  if (proven) return outcome;
+
+  // Lines handed on before a part proved irregular are void: the search
+  // starts again another way.
+  sink.Restart();
+  outcome.stopped = false;
+  // "UTF-8" with ill-formed bytes: the reader's blocks followed on bytes.
+  if (encoding == Encoding::Utf8) {
+    try {
+      std::u16string decoded;
+      auto matches = [&](std::string_view line) {
+        switch (plan.mode) {
+          case Mode::kEvery:
+            return true;
+          case Mode::kNever:
+            return false;
+          case Mode::kFinder: {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+            return plan.byte_finder->Find(bytes, bytes + line.size()) != nullptr;
           }
-          decoded.clear();
-          plan.decoder->Decode(line, decoded);
-          return HoldsText(plan, decoded);
-        };
-        outcome.read_failed = ReplayUtf8Search(*opened, size, matches, outcome.lines);
-        return outcome;
-      } catch (const std::exception&) {
-        outcome.lines.clear();  // a read error or no memory: the reference decides
-      }
+          case Mode::kDecoded:
+            break;
+        }
+        decoded.clear();
+        plan.decoder->Decode(line, decoded);
+        return HoldsText(plan, decoded);
+      };
+      ProgressMeter replay_progress(control.progress, size);
+      const ReplayOutcome replayed =
+          ReplayUtf8Search(*opened, size, matches, sink, replay_progress);
+      outcome.read_failed = replayed.rejected;
+      outcome.stopped = replayed.stopped;
+      return outcome;
+    } catch (const std::exception&) {
+      sink.Restart();  // a read error or no memory: the reference decides
     }
-    opened.reset();
-    return reference();
   }
   opened.reset();
-
-  // The parts' lines follow each other; where memory ran out the search
-  // ends with the lines found so far.
-  try {
-    std::int64_t first_line = 0;  // of the part
-    for (PartResult& result : results) {
-      outcome.lines.append_all(std::move(result.lines), first_line);
-      if (result.out_of_memory) break;
-      first_line += result.line_feeds;
-    }
-  } catch (const std::bad_alloc&) {
-  }
-  return outcome;
+  return reference();
 }
 
 }  // namespace marvetta

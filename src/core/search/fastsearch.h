@@ -27,9 +27,11 @@
 // where its characters do (SearchableInBytes in fastsearch.cpp); otherwise
 // each line is decoded and tested.
 //
-// Both cores: the file is cut at line starts into parts searched on their
-// own threads, reading the one open file in turns; a line never spans two
-// parts, so their results simply follow each other.
+// Both cores: the file is cut at line starts into parts of about
+// `part_size` bytes, which the threads take in turn, reading the one open
+// file in turns; a line never spans two parts, so their results simply
+// follow each other, and each part's lines are handed on (SearchControl)
+// as soon as it and every part before it are done.
 //
 // Safe from any thread; each call opens the file once, for itself.
 #pragma once
@@ -46,7 +48,7 @@ namespace marvetta {
 
 struct FastSearchOptions {
   std::size_t read_size = std::size_t{1} << 20;       // bytes asked of each read
-  std::uint64_t part_size = std::uint64_t{32} << 20;  // least bytes worth a thread of its own
+  std::uint64_t part_size = std::uint64_t{32} << 20;  // bytes of a part, taken by one thread
   unsigned threads = 0;  // at most this many threads; 0: one per processor
   // When set, told whether the reference search gave the outcome (a file
   // the fast paths cannot prove); for tests and benchmarks.
@@ -57,6 +59,7 @@ struct FastSearchOptions {
 // encoding), errors included; `options` change nothing in it.
 SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
                               bool case_sensitive, Encoding encoding,
-                              const FastSearchOptions& options = {});
+                              const FastSearchOptions& options = {},
+                              const SearchControl& control = {});
 
 }  // namespace marvetta

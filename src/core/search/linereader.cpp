@@ -16,6 +16,14 @@ void TLineReader::Close() {
   exhausted_ = true;
 }
 
+std::uint64_t TLineReader::FileSize() const {
+  try {
+    return file_ ? file_->Size() : 0;
+  } catch (const platform::SystemError&) {
+    return 0;
+  }
+}
+
 std::size_t TLineReader::ReadMore(std::size_t size) {
   if (!file_) return 0;
   const std::size_t old = block_.size();

@@ -93,6 +93,11 @@ class TLineReader {
   // Closes the file and drops the buffered text.
   void Close();
 
+  // Bytes of the file read so far, and the file's size now (0 when it
+  // cannot be told): how far a search has come.
+  std::uint64_t position() const { return position_; }
+  std::uint64_t FileSize() const;
+
  private:
   // One fill; a rejected block's line feeds are counted (see LineNumber).
   void Fill();

@@ -5,6 +5,7 @@
 
 #include "core/search/fastsearch.h"
 #include "core/search/linereader.h"
+#include "core/search/resultsink.h"
 #include "platform/platform.h"
 
 namespace marvetta {
@@ -21,7 +22,8 @@ std::string CannotOpenFileMessage(const std::string& path, int error_code) {
 }
 
 SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view text,
-                                   bool case_sensitive, Encoding encoding) {
+                                   bool case_sensitive, Encoding encoding,
+                                   const SearchControl& control) {
   std::optional<TLineReader> reader;
   try {
     reader.emplace(path, DecoderFor(encoding));
@@ -30,9 +32,16 @@ SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view 
   }
 
   SearchOutcome outcome;
+  ResultSink sink(control, outcome);
+  ProgressMeter progress(control.progress, reader->FileSize());
   const std::u16string folded_text = FoldAsciiCapitals(text);
   std::u16string line;
   for (;;) {
+    if (sink.stop_requested()) {
+      outcome.stopped = true;
+      break;
+    }
+    const std::uint64_t position = reader->position();
     try {
       if (reader->AtEndOfData()) break;
     } catch (const RejectedBlockError&) {
@@ -45,23 +54,25 @@ SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view 
     } catch (const std::exception&) {
       outcome.read_failed = true;  // the line is then empty
     }
+    if (reader->position() > position) progress.Add(reader->position() - position);
     try {
       bool match = true;  // an empty text matches every line, empty ones too
       if (!text.empty())
         match = case_sensitive ? line.find(text) != std::u16string::npos
                                : FoldAsciiCapitals(line).find(folded_text) != std::u16string::npos;
-      if (match) outcome.lines.append(line, file_line);
+      if (match) sink.Add(line, file_line);
     } catch (const std::bad_alloc&) {
       break;  // out of memory: keep the lines found so far
     }
   }
   reader->Close();
+  sink.Flush();
   return outcome;
 }
 
 SearchOutcome SearchLines(const std::string& path, std::u16string_view text, bool case_sensitive,
-                          Encoding encoding) {
-  return SearchLinesFast(path, text, case_sensitive, encoding);
+                          Encoding encoding, const SearchControl& control) {
+  return SearchLinesFast(path, text, case_sensitive, encoding, {}, control);
 }
 
 }  // namespace marvetta

@@ -14,20 +14,53 @@
 // text it adds one empty result; a failed AtEndOfData adds nothing. A read
 // error of the file counts as its end and is not a failure.
 //
+// A search can run beside its caller (SearchControl): it reports its
+// progress, hands on the lines it finds in pieces as it goes, in file
+// order, and ends early when asked to, with the lines found before that
+// point: always a run of the file's matching lines from its start.
+//
 // Pure over the file; safe from any thread (each call has its own reader).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 #include "core/search/resultstore.h"
 #include "core/text/encoding.h"
+#include "core/work/progress.h"
 
 namespace marvetta {
 
+// What the caller of a search sees of it while it runs, and how it stops
+// it. Every field may be left empty. The functions are called from the
+// search's own threads, one call at a time, and must not throw.
+struct SearchControl {
+  // A stop requested here ends the search within one read (about 1 MiB per
+  // thread); the outcome then says `stopped`.
+  std::stop_token stop;
+  // Bytes of the file searched and to search (ProgressMeter's pace).
+  ProgressReport progress;
+  // When set, the lines found are handed on here, piece by piece, in file
+  // order, instead of kept in the outcome; each piece may be kept.
+  std::function<void(ResultStore&& lines)> deliver;
+  // When set, called when the lines handed on so far are void: a faster
+  // path gave up on the file and a slower one searches it again from its
+  // start, handing on every line anew. Called on the search's calling
+  // thread; it may throw to end the search there.
+  std::function<void()> restart;
+  // Count the lines found, keep none (the outcome's lines stay empty and
+  // nothing is delivered).
+  bool count_only = false;
+};
+
 struct SearchOutcome {
-  ResultStore lines;         // the lines found; lines.size() is the found count
+  ResultStore lines;         // the lines found, unless delivered or only counted
+  std::uint64_t found = 0;   // how many lines were found
   bool read_failed = false;  // some block was rejected by the decoder
+  bool stopped = false;      // ended early at the caller's request
 };
 
 // Follows TLineReader step by step: the reference every faster path must
@@ -36,12 +69,13 @@ struct SearchOutcome {
 // When memory runs out while a line is added, the search ends there with the
 // lines found so far.
 SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view text,
-                                   bool case_sensitive, Encoding encoding);
+                                   bool case_sensitive, Encoding encoding,
+                                   const SearchControl& control = {});
 
 // The production search (the window and the tool call this): the same
 // results as SearchLinesReference, by the fastest path there is.
 SearchOutcome SearchLines(const std::string& path, std::u16string_view text, bool case_sensitive,
-                          Encoding encoding);
+                          Encoding encoding, const SearchControl& control = {});
 
 // "A".."Z" to "a".."z", everything else as it is.
 std::u16string FoldAsciiCapitals(std::u16string_view text);

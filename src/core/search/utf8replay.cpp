@@ -31,6 +31,7 @@ class Replay {
       : file_(file), size_(size), decoder_(DecoderFor(Encoding::Utf8)) {}
 
   std::int64_t LineNumber() const { return line_feeds_; }
+  std::uint64_t position() const { return position_; }
 
   bool AtEndOfData() {
     if (Buffered() == 0 && !exhausted_) Fill();
@@ -175,28 +176,36 @@ class Replay {
 
 }  // namespace
 
-bool ReplayUtf8Search(platform::ReadOnlyFile& file, std::uint64_t size,
-                      const std::function<bool(std::string_view)>& matches, ResultStore& lines) {
+ReplayOutcome ReplayUtf8Search(platform::ReadOnlyFile& file, std::uint64_t size,
+                               const std::function<bool(std::string_view)>& matches,
+                               ResultSink& sink, ProgressMeter& progress) {
   // The loop of SearchLinesReference.
   Replay reader(file, size);
-  bool rejected = false;
+  ReplayOutcome outcome;
   std::string line;
   for (;;) {
+    if (sink.stop_requested()) {
+      outcome.stopped = true;
+      break;
+    }
+    const std::uint64_t position = reader.position();
     try {
       if (reader.AtEndOfData()) break;
     } catch (const Rejected&) {
-      rejected = true;  // the block's text is lost; no line for it
+      outcome.rejected = true;  // the block's text is lost; no line for it
       continue;
     }
     const std::int64_t file_line = reader.LineNumber();
     try {
       reader.NextLine(line);
     } catch (const Rejected&) {
-      rejected = true;  // the line is then empty
+      outcome.rejected = true;  // the line is then empty
     }
-    if (matches(line)) lines.append_utf8(line, file_line);
+    if (reader.position() > position) progress.Add(reader.position() - position);
+    if (matches(line)) sink.AddUtf8(line, file_line);
   }
-  return rejected;
+  sink.Flush();
+  return outcome;
 }
 
 }  // namespace marvetta

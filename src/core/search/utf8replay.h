@@ -17,17 +17,23 @@
 #include <functional>
 #include <string_view>
 
-#include "core/search/resultstore.h"
+#include "core/search/resultsink.h"
+#include "core/work/progress.h"
 #include "platform/platform.h"
 
 namespace marvetta {
 
+struct ReplayOutcome {
+  bool rejected = false;  // a block was rejected
+  bool stopped = false;   // the sink's stop was requested before the end
+};
+
 // Searches the `size` bytes of `file` as SearchLinesReference does with
 // Encoding::Utf8; `matches` tests a line's bytes (well-formed UTF-8). Adds
-// the lines found to `lines`, numbered as the reader numbers them, and
-// returns whether a block was rejected.
-// Throws what reading the file throws.
-bool ReplayUtf8Search(platform::ReadOnlyFile& file, std::uint64_t size,
-                      const std::function<bool(std::string_view)>& matches, ResultStore& lines);
+// the lines found to `sink`, numbered as the reader numbers them, and the
+// bytes read to `progress`. Throws what reading the file throws.
+ReplayOutcome ReplayUtf8Search(platform::ReadOnlyFile& file, std::uint64_t size,
+                               const std::function<bool(std::string_view)>& matches,
+                               ResultSink& sink, ProgressMeter& progress);
 
 }  // namespace marvetta

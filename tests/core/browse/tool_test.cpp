@@ -78,7 +78,7 @@ TEST_F(ToolTest, BadInputGetsAClearErrorAndAFailingStatus) {
        "marvetta-tool: LAST is not a number from 0 up: \"3x\"\n"
        "usage: marvetta-tool rows FILE FIRST LAST\n"},
       {"too few arguments", "count", 2,
-       "marvetta-tool: count takes one file\nusage: marvetta-tool count FILE\n"},
+       "marvetta-tool: count takes one file\nusage: marvetta-tool count FILE [--progress]\n"},
   };
   Write("x.log", "x\n");
   for (const ErrorCase& c : cases) {

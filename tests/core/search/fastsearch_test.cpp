@@ -99,6 +99,8 @@ bool FastPathExpected(std::string_view bytes, Encoding encoding) {
 
 void ExpectSameOutcome(const SearchOutcome& want, const SearchOutcome& got) {
   EXPECT_EQ(got.read_failed, want.read_failed);
+  EXPECT_EQ(got.found, want.found);
+  EXPECT_EQ(got.found, got.lines.size());
   ASSERT_EQ(got.lines.size(), want.lines.size());
   for (std::size_t i = 0; i < want.lines.size(); ++i) {
     ASSERT_EQ(got.lines.line(i), want.lines.line(i)) << "line " << i << " of the results";

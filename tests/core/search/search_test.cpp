@@ -39,7 +39,7 @@ TEST_P(SearchTable, FindsTheLinesThatContainTheText) {
   const SearchCase& c = GetParam();
   ScratchFile file(c.bytes);
   for (auto search : {&SearchLinesReference, &SearchLines}) {
-    const SearchOutcome outcome = search(file.path(), c.text, c.case_sensitive, c.encoding);
+    const SearchOutcome outcome = search(file.path(), c.text, c.case_sensitive, c.encoding, {});
     EXPECT_EQ(Lines(outcome.lines), c.found);
     EXPECT_EQ(outcome.read_failed, c.read_failed);
   }
@@ -211,7 +211,7 @@ TEST_P(ResultLineNumbers, AreTheFileLinesTheResultsBeginOn) {
   const NumberCase& c = GetParam();
   ScratchFile file(c.bytes);
   for (auto search : {&SearchLinesReference, &SearchLines}) {
-    const SearchOutcome outcome = search(file.path(), u"", false, c.encoding);
+    const SearchOutcome outcome = search(file.path(), u"", false, c.encoding, {});
     std::vector<std::pair<std::string, std::int64_t>> found;
     for (std::size_t i = 0; i < outcome.lines.size(); ++i)
       found.emplace_back(outcome.lines.line(i), outcome.lines.file_line(i));

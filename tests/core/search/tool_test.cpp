@@ -65,6 +65,20 @@ TEST(SearchTool, MismatchStillPrintsWhatWasFoundThenWarns) {
   EXPECT_EQ(run.out, "good error\nEncoding mismatch!\n");
 }
 
+// Progress goes to standard error, rewritten in place, and ends at 100%
+// before the result (standard output reaches the pipe when the tool ends).
+TEST(SearchTool, ProgressGoesToStandardErrorAndEndsAtAHundred) {
+  ScratchFile file(kLog);
+  const ToolRun search = Tool("search " + Quoted(file.path()) + " error --progress");
+  EXPECT_EQ(search.status, 0);
+  EXPECT_TRUE(search.out.starts_with("\r")) << search.out;
+  EXPECT_TRUE(search.out.ends_with("\r100%\nERROR one\nan error\nErrors: caf\xC3\xA9\n"))
+      << search.out;
+  EXPECT_TRUE(Tool("search " + Quoted(file.path()) + " '' --count --progress")
+                  .out.ends_with("\r100%\n6\n"));
+  EXPECT_TRUE(Tool("count " + Quoted(file.path()) + " --progress").out.ends_with("\r100%\n5\n"));
+}
+
 TEST(SearchTool, BadArgumentsAndFilesFail) {
   ScratchFile file(kLog);
   const ToolRun bad_encoding = Tool("search " + Quoted(file.path()) + " x --encoding latin1");

@@ -1,0 +1,56 @@
+#include "core/search/resultsink.h"
+
+namespace marvetta {
+
+namespace {
+
+constexpr std::uint64_t kPieceBytes = std::uint64_t{1} << 20;
+constexpr std::chrono::milliseconds kPieceAge{100};
+
+}  // namespace
+
+ResultSink::ResultSink(const SearchControl& control, SearchOutcome& outcome)
+    : control_(control), outcome_(outcome) {}
+
+void ResultSink::Add(std::u16string_view line, std::int64_t file_line) {
+  if (!control_.count_only) Target().append(line, file_line);
+  ++outcome_.found;
+  FlushWhenDue();
+}
+
+void ResultSink::AddUtf8(std::string_view bytes, std::int64_t file_line) {
+  if (!control_.count_only) Target().append_utf8(bytes, file_line);
+  ++outcome_.found;
+  FlushWhenDue();
+}
+
+void ResultSink::AddAll(ResultStore&& lines, std::uint64_t found, std::int64_t line_shift) {
+  if (!control_.count_only) Target().append_all(std::move(lines), line_shift);
+  outcome_.found += found;
+  Flush();
+}
+
+void ResultSink::FlushWhenDue() {
+  if (!control_.deliver) return;
+  if (pending_.text_bytes() >= kPieceBytes ||
+      std::chrono::steady_clock::now() - last_flush_ >= kPieceAge)
+    Flush();
+}
+
+void ResultSink::Flush() {
+  last_flush_ = std::chrono::steady_clock::now();
+  if (!control_.deliver || pending_.empty()) return;
+  delivered_ = true;
+  control_.deliver(std::move(pending_));
+  pending_.clear();
+}
+
+void ResultSink::Restart() {
+  pending_.clear();
+  outcome_.lines.clear();
+  outcome_.found = 0;
+  if (delivered_ && control_.restart) control_.restart();
+  delivered_ = false;
+}
+
+}  // namespace marvetta

@@ -1,0 +1,55 @@
+// ResultSink: where a search puts the lines it finds, as its caller asked
+// (SearchControl): kept in the outcome, only counted, or handed on in
+// pieces in file order. A piece is handed on once it holds about 1 MiB of
+// text or is 100 ms old, so that rare matches show soon and frequent ones
+// cost few calls.
+//
+// Not for use from several threads at once: one per sequential search, or
+// used under the caller's lock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+#include "core/search/resultstore.h"
+#include "core/search/search.h"
+
+namespace marvetta {
+
+class ResultSink {
+ public:
+  // Both must outlive the sink.
+  ResultSink(const SearchControl& control, SearchOutcome& outcome);
+
+  // A line found on file line `file_line` after those added before, as
+  // UTF-16 or as well-formed UTF-8 (or WTF-8) bytes. Throws std::bad_alloc
+  // when memory runs out; the lines added before stay.
+  void Add(std::u16string_view line, std::int64_t file_line);
+  void AddUtf8(std::string_view bytes, std::int64_t file_line);
+
+  // `found` lines found after those added before, kept in `lines` (empty
+  // when only counting) with file lines counted from `line_shift`.
+  void AddAll(ResultStore&& lines, std::uint64_t found, std::int64_t line_shift);
+
+  // Hands on the lines not yet handed on; the search calls it at its end.
+  void Flush();
+
+  // Forgets every line added so far, and tells the caller so when it was
+  // handed any.
+  void Restart();
+
+  bool stop_requested() const { return control_.stop.stop_requested(); }
+
+ private:
+  ResultStore& Target() { return control_.deliver ? pending_ : outcome_.lines; }
+  void FlushWhenDue();
+
+  const SearchControl& control_;
+  SearchOutcome& outcome_;
+  ResultStore pending_;  // found, not yet handed on
+  bool delivered_ = false;
+  std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace marvetta
