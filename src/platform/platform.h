@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,8 +33,27 @@ std::string ErrorDescription(int code);
 int LastErrorCode();
 
 // Codes the program raises itself for failures the OS has no call for.
-int NoDataErrorCode();        // "no data available": a missing version block
-int IsDirectoryErrorCode();   // a directory opened as a file
+int NoDataErrorCode();       // "no data available": a missing version block
+int IsDirectoryErrorCode();  // a directory opened as a file
+
+// Which file a path or an open file is, whatever it is named now: two
+// equal ids are one file while it exists.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+
+  bool operator==(const FileId&) const = default;
+};
+
+// What the system says of a file at one moment.
+struct FileStatus {
+  FileId id;
+  std::uint64_t size = 0;
+};
+
+// The status of the file at `path` now (links followed); nothing when there
+// is none or it cannot be looked at. One system call, no open.
+std::optional<FileStatus> StatusOf(const std::string& path);
 
 // A file opened read-only; the program never writes the files it reads.
 // Move-only; closes on destruction. Not for concurrent use of one object.
@@ -63,6 +83,9 @@ class ReadOnlyFile {
 
   // The file's size now (it may change while the file is open).
   std::uint64_t Size() const;
+
+  // Which file this is and its size now. Throws SystemError.
+  FileStatus Status() const;
 
   // Hints that the file will be read from start to end.
   void AdviseSequential();

@@ -1,6 +1,4 @@
 // The platform seam on Linux and other POSIX systems.
-#include "platform/platform.h"
-
 #include <elf.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -15,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace marvetta::platform {
 
@@ -86,6 +86,27 @@ std::uint64_t ReadOnlyFile::Size() const {
   struct stat st {};
   if (::fstat(static_cast<int>(handle_), &st) != 0) throw SystemError(errno);
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+namespace {
+
+FileStatus StatusFrom(const struct stat& st) {
+  return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+          static_cast<std::uint64_t>(st.st_size)};
+}
+
+}  // namespace
+
+FileStatus ReadOnlyFile::Status() const {
+  struct stat st {};
+  if (::fstat(static_cast<int>(handle_), &st) != 0) throw SystemError(errno);
+  return StatusFrom(st);
+}
+
+std::optional<FileStatus> StatusOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return StatusFrom(st);
 }
 
 bool ReadOnlyFile::IsRegularFile() const {

@@ -128,6 +128,37 @@ std::uint64_t ReadOnlyFile::Size() const {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+namespace {
+
+std::optional<FileStatus> StatusOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  FileStatus status;
+  status.id.device = info.dwVolumeSerialNumber;
+  status.id.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return status;
+}
+
+}  // namespace
+
+FileStatus ReadOnlyFile::Status() const {
+  std::optional<FileStatus> status = StatusOfHandle(AsHandle(handle_));
+  if (!status) throw SystemError(LastErrorCode());
+  return *status;
+}
+
+std::optional<FileStatus> StatusOf(const std::string& path) {
+  // Opened for no access, so a writer's sharing mode never refuses it.
+  HANDLE handle =
+      ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<FileStatus> status = StatusOfHandle(handle);
+  ::CloseHandle(handle);
+  return status;
+}
+
 void ReadOnlyFile::AdviseSequential() {}  // asked for at open
 
 NewFile NewFile::Create(const std::string& path) {

@@ -17,16 +17,23 @@
 // The pass reads the file in large positioned reads into buffers it reuses,
 // so memory stays flat whatever the file's size. The file is cut into
 // chunks that the processor's cores take in turn, so a core that is busy
-// elsewhere holds up no more than its current chunk. A read that fails or
-// returns nothing ends the pass like the end of the file: the count covers
-// the bytes read until then, and later chunks are not counted.
+// elsewhere holds up no more than its current chunk. Each chunk's
+// checkpoints join the index as soon as the chunks before it are done, and
+// the index grows in small blocks, never by copying itself: counting needs
+// little more memory than the finished index. A read that fails or returns
+// nothing ends the pass like the end of the file: the count covers the
+// bytes read until then, and later chunks are not counted.
+//
+// A file that grows is followed by extending its index from where the pass
+// stopped (ExtendLineIndex): the bytes already counted are not read again.
 //
 // A LineIndex is a plain value: copyable, and safe to read from several
 // threads once built.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <deque>
+#include <optional>
 
 #include "core/browse/readat.h"
 #include "platform/platform.h"
@@ -64,14 +71,20 @@ class LineIndex {
   Checkpoint CheckpointBefore(std::int64_t line) const;
 
   // In increasing order of line and offset, the first always {0, 0}.
-  const std::vector<Checkpoint>& checkpoints() const { return checkpoints_; }
+  const std::deque<Checkpoint>& checkpoints() const { return checkpoints_; }
+
+  // The file the index was made from, when it was made from an open file.
+  const std::optional<platform::FileId>& file_id() const { return file_id_; }
 
  private:
   friend LineIndex BuildLineIndex(const ReadAtFunction&, std::uint64_t, const IndexOptions&);
+  friend LineIndex BuildLineIndex(platform::ReadOnlyFile&, const IndexOptions&);
+  friend std::uint64_t ExtendLineIndex(const ReadAtFunction&, LineIndex&, const IndexOptions&);
 
   std::int64_t line_count_ = 0;
   std::uint64_t byte_count_ = 0;
-  std::vector<Checkpoint> checkpoints_{{0, 0}};
+  std::deque<Checkpoint> checkpoints_{{0, 0}};
+  std::optional<platform::FileId> file_id_;
 };
 
 // Counts and indexes the file behind `read`, whose size when the pass
@@ -80,7 +93,22 @@ class LineIndex {
 LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
                          const IndexOptions& options = {});
 
-// The same over an open file.
+// The same over an open file; the index remembers which file it was.
 LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& options = {});
+
+// Counts and indexes the bytes of the file behind `read` from
+// index.byte_count() to the end, going on as the pass that made `index`
+// would have: a pass of one chunk over the longer file makes the same
+// index. The bytes already counted are taken to be unchanged (see
+// CheckpointHolds). Returns the number of bytes added. A failed read ends
+// the extension like the end of the file.
+std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
+                              const IndexOptions& options = {});
+
+// True when the byte before `checkpoint` is still a line feed, as it was
+// when the checkpoint was taken (one byte read; always true at offset 0).
+// False means the file was rewritten there: its index no longer holds. A
+// failed read throws.
+bool CheckpointHolds(const ReadAtFunction& read, const Checkpoint& checkpoint);
 
 }  // namespace marvetta

@@ -24,13 +24,16 @@ void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t 
   std::int64_t skip_to = first;  // lines before it are passed over
 
   // Moves to the checkpoint of `target` when it lies ahead. The reading
-  // restarts at the LF before it, so that line's existence is proved.
+  // restarts at the LF before it, so that line's existence is proved, and a
+  // file rewritten there is caught by the LF's absence.
+  bool expect_lf = false;  // the next byte read must be the LF of a jump
   auto jump_toward = [&](std::int64_t target) {
     Checkpoint checkpoint = index.CheckpointBefore(target);
     if (checkpoint.line <= line) return;
     line = checkpoint.line - 1;
     position = checkpoint.offset - 1;
     at = held = 0;
+    expect_lf = true;
   };
 
   std::string row;        // the first kMaxRowBytes + 1 bytes of `line`
@@ -49,6 +52,8 @@ void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t 
       at = 0;
       held = std::min(read(position, buffer.get(), read_size), read_size);
       if (held == 0) break;
+      if (expect_lf && buffer[0] != '\n') throw IndexOutdated();
+      expect_lf = false;
       position += held;
       any_byte = true;
     }
@@ -97,6 +102,9 @@ std::vector<std::u16string> ReadRows(const ReadAtFunction& read, const LineIndex
 std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& index,
                                      std::int64_t first, std::int64_t last) {
   platform::ReadOnlyFile file = OpenLogFile(path);
+  const platform::FileStatus status = file.Status();
+  if ((index.file_id() && *index.file_id() != status.id) || status.size < index.byte_count())
+    throw IndexOutdated();
   return ReadRows([&file](std::uint64_t offset, void* buffer,
                           std::size_t size) { return file.ReadAt(offset, buffer, size); },
                   index, first, last);

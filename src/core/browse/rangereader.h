@@ -10,14 +10,19 @@
 // its end when the index has a checkpoint past it, so giant lines cost no
 // more than their first 64 KiB.
 //
-// The index must come from the same file; when the file has changed since
-// (grown, shrunk, replaced), the reader returns what the file now holds at
-// the indexed places, and fewer rows when it ends sooner. Nothing is
-// shared between calls; safe from any thread.
+// The index must come from the same file. When the file has changed since,
+// no row is ever handed over under a number that is not its line's: bytes
+// added past the index are not read, a file that now ends sooner gives
+// fewer rows, and a file rewritten before its end is caught where a read
+// starts from a checkpoint whose line feed is gone (IndexOutdated). Over a
+// path, another file at that path now, or a file shorter than indexed, is
+// refused the same way. Nothing is shared between calls; safe from any
+// thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,13 +31,21 @@
 
 namespace marvetta {
 
+// The file no longer matches the index it is read with: it was replaced or
+// rewritten, and must be indexed again before rows are read from it.
+class IndexOutdated : public std::runtime_error {
+ public:
+  IndexOutdated() : std::runtime_error("The file changed after it was indexed") {}
+};
+
 // Receives the rows in order, one call per row; it may take the text.
 using RowVisitor = std::function<void(std::u16string& text)>;
 
 // Hands `visit` the rows from `first` to `last` (inclusive, from 0) that
 // exist: none past the index's line count, none past the file's current
 // end. Memory stays flat however many rows are visited. Reads of
-// `read_size` bytes. A failed read throws.
+// `read_size` bytes. A failed read throws; a checkpoint whose line feed is
+// gone throws IndexOutdated.
 void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t first,
                std::int64_t last, const RowVisitor& visit,
                std::size_t read_size = std::size_t{1} << 16);
@@ -43,7 +56,9 @@ std::vector<std::u16string> ReadRows(const ReadAtFunction& read, const LineIndex
                                      std::size_t read_size = std::size_t{1} << 16);
 
 // The same over the file at `path`, opened for this call only (OpenLogFile;
-// its error when the file cannot be opened any more).
+// its error when the file cannot be opened any more). Throws IndexOutdated
+// when the index remembers another file than the one at `path` now, or
+// more bytes than it has.
 std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& index,
                                      std::int64_t first, std::int64_t last);
 

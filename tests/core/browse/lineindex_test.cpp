@@ -218,5 +218,93 @@ TEST(LineIndexTest, BytesAppendedDuringThePassAreCounted) {
   EXPECT_EQ(BuildLineIndex(file.Reader(), 10, options).line_count(), 1001);
 }
 
+// ---- growth ----
+
+TEST(ExtendLineIndexTest, ExtendingMatchesAPassOverTheLongerFile) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(random() % 1500, 'x');
+    for (char& b : bytes) b = "abc\n\r"[random() % 5];
+    // Lines alone decide where checkpoints go: no giant lines, one chunk.
+    IndexOptions options;
+    options.lines_per_checkpoint = 1 + random() % 6;
+    options.read_size = 1 + random() % 70;
+    MemoryFile file{bytes.substr(0, random() % (bytes.size() + 1))};
+    LineIndex index = IndexOf(file, options);
+    // Grow it in a few appends, each extending the index.
+    while (file.bytes.size() < bytes.size()) {
+      const std::size_t more = 1 + random() % (bytes.size() - file.bytes.size());
+      file.bytes = bytes.substr(0, file.bytes.size() + more);
+      ASSERT_EQ(ExtendLineIndex(file.Reader(), index, options), more);
+    }
+    const LineIndex whole = IndexOf(MemoryFile{bytes}, options);
+    ASSERT_EQ(index.line_count(), whole.line_count());
+    ASSERT_EQ(index.byte_count(), bytes.size());
+    ASSERT_EQ(index.checkpoints(), whole.checkpoints()) << "round " << round;
+  }
+}
+
+TEST(ExtendLineIndexTest, ExtendingAChunkedIndexKeepsValidCheckpoints) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 100; ++round) {
+    std::string bytes(random() % 3000, 'x');
+    for (char& b : bytes) b = "ab\n"[random() % 3];
+    IndexOptions options;
+    options.lines_per_checkpoint = 1 + random() % 50;
+    options.bytes_per_checkpoint = 1 + random() % 100;
+    options.read_size = 1 + random() % 70;
+    options.chunk_size = 1 + random() % 300;
+    options.threads = 1 + random() % 3;
+    MemoryFile file{bytes.substr(0, random() % (bytes.size() + 1))};
+    LineIndex index = IndexOf(file, options);
+    file.bytes = bytes;
+    ExtendLineIndex(file.Reader(), index, options);
+    ExpectValidCheckpoints(bytes, index);
+    EXPECT_EQ(index.line_count(),
+              bytes.empty()
+                  ? 0
+                  : static_cast<std::int64_t>(CountNewlines(bytes.data(), bytes.size())) + 1);
+  }
+}
+
+TEST(ExtendLineIndexTest, ReadsOnlyTheAppendedBytes) {
+  MemoryFile file{std::string(100000, 'a') + "\n"};
+  LineIndex index = IndexOf(file);
+  file.bytes += "b\nc";
+  *file.bytes_read = 0;
+  EXPECT_EQ(ExtendLineIndex(file.Reader(), index), 3u);
+  EXPECT_EQ(*file.bytes_read, 3u);
+  EXPECT_EQ(index.line_count(), 3);
+  EXPECT_EQ(ExtendLineIndex(file.Reader(), index), 0u);
+}
+
+TEST(ExtendLineIndexTest, AnEmptyFileThatGetsItsFirstBytes) {
+  MemoryFile file{""};
+  LineIndex index = IndexOf(file);
+  file.bytes = "\n";
+  ExtendLineIndex(file.Reader(), index);
+  EXPECT_EQ(index.line_count(), 2);
+}
+
+TEST(ExtendLineIndexTest, AFailedReadEndsTheExtensionWithTheBytesReadSoFar) {
+  MemoryFile file{"a\n"};
+  LineIndex index = IndexOf(file);
+  file.bytes += std::string(100, '\n');
+  file.fail_at = 52;
+  IndexOptions options;
+  options.read_size = 10;
+  // Reads of 10 from byte 2: the one covering bytes 52..61 fails.
+  EXPECT_EQ(ExtendLineIndex(file.Reader(), index, options), 50u);
+  EXPECT_EQ(index.line_count(), 52);
+}
+
+TEST(CheckpointHoldsTest, TellsWhetherTheLineFeedBeforeACheckpointIsStillThere) {
+  const MemoryFile file{"ab\ncd\n"};
+  EXPECT_TRUE(CheckpointHolds(file.Reader(), {0, 0}));
+  EXPECT_TRUE(CheckpointHolds(file.Reader(), {1, 3}));
+  EXPECT_FALSE(CheckpointHolds(file.Reader(), {1, 2}));
+  EXPECT_FALSE(CheckpointHolds(file.Reader(), {9, 60}));  // past the end
+}
+
 }  // namespace
 }  // namespace marvetta

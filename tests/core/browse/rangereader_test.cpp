@@ -202,6 +202,17 @@ TEST(RangeReaderTest, AFileThatGrewShowsNoRowsPastTheCount) {
   EXPECT_EQ(ReadRows(file.Reader(), index, 0, 9), (std::vector<std::u16string>{u"a", u"bc"}));
 }
 
+TEST(RangeReaderTest, ARewriteThatMovedACheckpointsLineFeedIsRefused) {
+  MemoryFile file{"aa\nbb\ncc\ndd\n"};
+  IndexOptions options;
+  options.lines_per_checkpoint = 2;
+  const LineIndex index = IndexOf(file, options);  // checkpoints at lines 2 and 4
+  file.bytes = "aa\nb\nccc\ndd\n";                 // the LF before line 2 moved
+  EXPECT_THROW(ReadRows(file.Reader(), index, 3, 3), IndexOutdated);
+  // Rows read from the file's start have their numbers by counting.
+  EXPECT_EQ(ReadRows(file.Reader(), index, 0, 1), (std::vector<std::u16string>{u"aa", u"b"}));
+}
+
 TEST(RangeReaderTest, AFailedReadThrows) {
   MemoryFile file{"a\nb\nc\n"};
   const LineIndex index = IndexOf(file);

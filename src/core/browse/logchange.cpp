@@ -1,0 +1,38 @@
+#include "core/browse/logchange.h"
+
+#include <stdexcept>
+
+#include "core/browse/logfile.h"
+
+namespace marvetta {
+
+LogChange RefreshLineIndex(const std::string& path, LineIndex& index, const IndexOptions& options) {
+  const std::optional<platform::FileStatus> seen = platform::StatusOf(path);
+  if (!seen) return LogChange::kGone;
+  if (index.file_id() == seen->id && seen->size == index.byte_count()) return LogChange::kNone;
+
+  std::optional<platform::ReadOnlyFile> file;
+  platform::FileStatus now;
+  try {
+    file.emplace(OpenLogFile(path));
+    now = file->Status();
+  } catch (const std::runtime_error&) {
+    return LogChange::kGone;  // unreadable for now, or no longer a regular file
+  }
+  const ReadAtFunction read = [&file](std::uint64_t offset, void* buffer, std::size_t size) {
+    return file->ReadAt(offset, buffer, size);
+  };
+  bool holds = index.file_id() == now.id && now.size >= index.byte_count();
+  try {
+    holds = holds && CheckpointHolds(read, index.checkpoints().back());
+  } catch (const std::runtime_error&) {
+    return LogChange::kGone;
+  }
+  if (!holds) {
+    index = BuildLineIndex(*file, options);
+    return LogChange::kRewritten;
+  }
+  return ExtendLineIndex(read, index, options) > 0 ? LogChange::kGrown : LogChange::kNone;
+}
+
+}  // namespace marvetta
