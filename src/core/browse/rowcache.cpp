@@ -15,6 +15,15 @@ void RowCache::Fill(const std::vector<std::u16string>& rows) {
     items_[i] = {static_cast<std::int64_t>(i), rows[i]};
 }
 
+void RowCache::Grow(std::size_t length) {
+  if (length > items_.size()) items_.resize(length, {TMyListCacheItem::kNoRow, {}});
+}
+
+void RowCache::Forget(std::int64_t first) {
+  for (TMyListCacheItem& item : items_)
+    if (item.rowno >= first) item = {TMyListCacheItem::kNoRow, {}};
+}
+
 const std::u16string* RowCache::Find(std::int64_t row) const {
   for (const TMyListCacheItem& item : items_)
     if (item.rowno == row) return &item.rowtext;

@@ -10,8 +10,9 @@
 // (the file ended, or the read failed) is not cached and shows empty; the
 // front entry it would have taken keeps its old contents.
 //
-// The length is fixed by Reset when a file is opened and never changes
-// until the next Reset. Not thread-safe; the window uses it on its thread.
+// The length is fixed by Reset when a file is opened; only a file that grows
+// while it is shown lengthens it (Grow). Not thread-safe; the window uses it
+// on its thread.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,11 @@
 
 namespace marvetta {
 
-// One cached row. A never-filled entry is row 0 with an empty text.
+// One cached row. A never-filled entry is row 0 with an empty text; an
+// entry that Grow added or Forget emptied holds kNoRow, which no row has.
 struct TMyListCacheItem {
+  static constexpr std::int64_t kNoRow = -1;
+
   std::int64_t rowno = 0;
   std::u16string rowtext;
 };
@@ -43,6 +47,14 @@ class RowCache {
   // The first fill after a load: entry i becomes row i with rows[i], for
   // every i below both rows.size() and size().
   void Fill(const std::vector<std::u16string>& rows);
+
+  // Lengthens the cache to `length` entries when it is shorter (the file
+  // grew); the new entries, at the end, hold no row.
+  void Grow(std::size_t length);
+
+  // Takes the rows from `first` on out of the cache: their entries hold no
+  // row any more (a last row that more bytes have finished).
+  void Forget(std::int64_t first);
 
   // The text of `row` from the first entry holding it; nullptr when none
   // does. Valid until the cache changes.

@@ -148,5 +148,43 @@ TEST(RowCacheTest, AnEmptyCacheReadsNothing) {
   EXPECT_EQ(cache.size(), 0u);
 }
 
+// ---- a file that grows while it is shown ----
+
+TEST(RowCacheTest, AGrownCacheHoldsMoreRowsAndItsNewEntriesShadowNoRow) {
+  FakeFile file;
+  file.rows = 3;
+  RowCache cache;
+  cache.Reset(3);
+  cache.Fill({u"r0"});
+  cache.Ensure(1, 2, file.Reader());
+  file.rows = 100;
+  cache.Grow(10);
+  EXPECT_EQ(cache.size(), 10u);
+  EXPECT_EQ(RowNumbers(cache), (std::vector<std::int64_t>{1, 2, 0, -1, -1, -1, -1, -1, -1, -1}));
+  // A range of ten rows now fits, the grown entries taking the old ones.
+  file.reads.clear();
+  cache.Ensure(5, 14, file.Reader());
+  EXPECT_EQ(file.reads, (std::vector<std::pair<std::int64_t, std::int64_t>>{{5, 14}}));
+  EXPECT_TRUE(cache.Contains(5, 14));
+  cache.Grow(4);  // never shrinks
+  EXPECT_EQ(cache.size(), 10u);
+}
+
+TEST(RowCacheTest, ForgottenRowsAreReadAgainAndTheOthersStay) {
+  FakeFile file;
+  RowCache cache;
+  cache.Reset(10);
+  cache.Ensure(0, 9, file.Reader());
+  cache.Forget(8);
+  EXPECT_EQ(cache.Find(8), nullptr);
+  EXPECT_EQ(cache.Find(9), nullptr);
+  ASSERT_NE(cache.Find(7), nullptr);
+  EXPECT_EQ(*cache.Find(7), u"r7");
+  file.reads.clear();
+  EXPECT_FALSE(cache.Ensure(0, 7, file.Reader()));
+  EXPECT_TRUE(cache.Ensure(7, 9, file.Reader()));
+  EXPECT_EQ(*cache.Find(9), u"r9");
+}
+
 }  // namespace
 }  // namespace marvetta
