@@ -2,6 +2,7 @@
 """Log browsing side by side with `wc -l` on one generated log, warm cache.
 
 usage: bench/compare_browse.py BUILD_DIR [--size 2G] [--file PATH] [--runs 7] [--keep]
+                                [--lines-file PATH]
 
 BUILD_DIR is a build configured with -DMARVETTA_BUILD_BENCH=ON whose bin/
 holds marvetta-tool, make_log, bench_browse and app_jump_bench. The log is
@@ -12,6 +13,11 @@ Prints medians and ratios: the count and the load (count, index and the
 first 1000 rows) against `wc -l`, 60 rows at the end against 60 at the
 start, the peak resident memory of `marvetta-tool count`, and the window's
 jump to the end of a loaded file.
+
+Then the index's memory at its worst: a file of 2^31 empty lines (2 GiB of
+line feeds, made in /tmp unless --lines-file names one, and removed after)
+is counted, and the peak resident memory above the tool's own (counting a
+one-line file) is set against the size of the finished index.
 """
 import argparse
 import json
@@ -55,6 +61,7 @@ def main():
     parser.add_argument("--file")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--lines-file")
     args = parser.parse_args()
 
     bin_dir = os.path.join(args.build_dir, "bin")
@@ -121,6 +128,43 @@ def main():
     print(f"  window: jump to end, painted   {jump_ms:8.3f} ms                  (goal < 50)")
     if lines != wc_lines + 1:
         sys.exit("the counts disagree")
+    if peak_mib is not None:
+        index_memory(tool, args.lines_file)
+
+
+# The index keeps one checkpoint of 16 bytes every this many lines.
+LINES_PER_CHECKPOINT = 2048
+
+
+def index_memory(tool, lines_file):
+    """Peak memory counting 2^31 empty lines, against the finished index."""
+    path = lines_file or "/tmp/marvetta-bench-lines-2G.log"
+    generated = not os.path.exists(path)
+    if generated:
+        print(f"generating {path} (2^31 line feeds) ...", flush=True)
+        block = b"\n" * (1 << 20)
+        with open(path, "wb") as out:
+            for _ in range(2048):
+                out.write(block)
+    try:
+        with tempfile.NamedTemporaryFile("wb", suffix=".log") as one_line:
+            one_line.write(b"a\n")
+            one_line.flush()
+            base_mib = peak_rss_mib([tool, "count", one_line.name])
+        wc_mib = peak_rss_mib(["wc", "-l", path])
+        peak_mib = peak_rss_mib([tool, "count", path])
+        lines = int(subprocess.run([tool, "count", path], check=True,
+                                   stdout=subprocess.PIPE).stdout)
+    finally:
+        if generated:
+            os.remove(path)
+    index_mib = ((lines - 1) // LINES_PER_CHECKPOINT + 1) * 16 / 2**20
+    print(f"counting {lines:,} lines ({os.path.basename(path)})")
+    print(f"  peak RSS, wc -l                {wc_mib:8.1f} MiB")
+    print(f"  peak RSS, marvetta-tool count  {peak_mib:8.1f} MiB   one-line file {base_mib:.1f} MiB")
+    print(f"  above that                     {peak_mib - base_mib:8.1f} MiB   "
+          f"index {index_mib:.1f} MiB, {(peak_mib - base_mib) / index_mib:4.2f} x "
+          f"(goal: index + a few MiB)")
 
 
 if __name__ == "__main__":

@@ -137,7 +137,7 @@ LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
       newlines += scan.newlines;
       index.byte_count_ += scan.bytes;
       if (!scan.reached_end || errors[merged]) stopped = true;
-      scan.checkpoints = {};
+      std::vector<Checkpoint>().swap(scan.checkpoints);
       ++merged;
     }
   };
@@ -159,7 +159,7 @@ LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
         if (!errors[i]) errors[i] = std::current_exception();
         stopped = true;
       }
-      if (stopped) scans[i].checkpoints = {};
+      if (stopped) std::vector<Checkpoint>().swap(scans[i].checkpoints);
     }
   };
   const unsigned threads =
