@@ -53,6 +53,19 @@ marvetta::ProgressReport StderrPercent::Report() {
 
 void StderrPercent::Finish() { std::fprintf(stderr, "\r100%%\n"); }
 
+bool TakeTextOption(const ToolArguments& arguments, std::size_t& i, TextOptions& options) {
+  if (arguments[i] == "--case-sensitive") {
+    options.case_sensitive = true;
+    return true;
+  }
+  if (arguments[i] != "--encoding") return false;
+  if (i + 1 >= arguments.size()) throw UsageError("--encoding needs a value");
+  const std::string& name = arguments[++i];
+  if (!marvetta::ParseEncodingName(name, options.encoding))
+    throw UsageError("unknown encoding \"" + name + "\"");
+  return true;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string name = argv[1];

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/work/progress.h"
+#include "core/text/encoding.h"
 
 using ToolArguments = std::vector<std::string>;
 
@@ -48,3 +49,14 @@ class StderrPercent {
  private:
   int shown_ = -1;
 };
+// The options that search and next share: --case-sensitive and
+// --encoding NAME.
+struct TextOptions {
+  bool case_sensitive = false;
+  marvetta::Encoding encoding = marvetta::Encoding::Default;
+};
+
+// Takes arguments[i] (and the value after it, moving i on) into `options`
+// when it is one of them; false when it is not. Throws UsageError on an
+// unknown encoding or a missing value.
+bool TakeTextOption(const ToolArguments& arguments, std::size_t& i, TextOptions& options);

@@ -45,31 +45,25 @@ void PrintLines(const marvetta::ResultStore& lines, bool numbered) {
 //   error.
 int SearchCommand(const ToolArguments& arguments) {
   std::vector<std::string> positional;
-  bool case_sensitive = false;
+  TextOptions options;
   bool count_only = false;
   bool numbered = false;
   std::string save_path;
   bool save = false;
   bool progress = false;
-  marvetta::Encoding encoding = marvetta::Encoding::Default;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     auto value = [&](const char* option) -> const std::string& {
       if (i + 1 >= arguments.size()) throw UsageError(std::string(option) + " needs a value");
       return arguments[++i];
     };
-    if (a == "--case-sensitive") {
-      case_sensitive = true;
-    } else if (a == "--count") {
+    if (TakeTextOption(arguments, i, options)) continue;
+    if (a == "--count") {
       count_only = true;
     } else if (a == "--line-numbers") {
       numbered = true;
     } else if (a == "--progress") {
       progress = true;
-    } else if (a == "--encoding") {
-      const std::string& name = value("--encoding");
-      if (!marvetta::ParseEncodingName(name, encoding))
-        throw UsageError("unknown encoding \"" + name + "\"");
     } else if (a == "--save") {
       save_path = value("--save");
       save = true;
@@ -90,14 +84,14 @@ int SearchCommand(const ToolArguments& arguments) {
   // printed at the end; elsewhere that happens only when reading failed,
   // and lines printed by then cannot be taken back.
   control.count_only = count_only && !save;
-  if (!save && !count_only && encoding != marvetta::Encoding::Utf8) {
+  if (!save && !count_only && options.encoding != marvetta::Encoding::Utf8) {
     control.deliver = [numbered](marvetta::ResultStore&& lines) { PrintLines(lines, numbered); };
     control.restart = [] {
       throw std::runtime_error("reading the file failed part way; the lines printed are not all");
     };
   }
   const marvetta::SearchOutcome outcome = marvetta::SearchLines(
-      positional[0], marvetta::Utf8ToUtf16(positional[1]), case_sensitive, encoding, control);
+      positional[0], marvetta::Utf8ToUtf16(positional[1]), options.case_sensitive, options.encoding, control);
   if (progress) percent.Finish();
   if (save) marvetta::WriteResultsFile(outcome.lines, save_path);
   if (count_only)

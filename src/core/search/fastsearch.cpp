@@ -87,6 +87,9 @@ struct Plan {
   std::uint64_t data_end = 0;  // where the text of the file ends
   // A failed NextLine before the last line (the UTF-16 one-byte last block).
   bool empty_line_before_last = false;
+  // Only the first line found matters: a part stops after its first, and
+  // no part after one that found a line is searched.
+  bool first_only = false;
 };
 
 // kDecoded: whether a decoded line holds the text.
@@ -192,7 +195,7 @@ class PartSearch {
       bool last = offset == part.end;
       std::size_t whole = last ? filled : WholeLines(buffer.data(), filled, breaks_);
       if (!Region(buffer.data(), whole, last && part.end == plan_.data_end)) return false;
-      if (last) return true;
+      if (last || done_) return true;
       carry = filled - whole;
       std::memmove(buffer.data(), buffer.data() + whole, carry * sizeof(Lane));
     }
@@ -214,7 +217,7 @@ class PartSearch {
         if (!plan_.count_only) CountFeeds(p, end);
         break;
       case Mode::kEvery:
-        for (const Lane* line = p; line < end;) {
+        for (const Lane* line = p; line < end && !done_;) {
           const Lane* stop = scan::FindBreak(line, end, breaks_.lf, breaks_.cr);
           const Lane* next = AfterBreak(stop, end);
           if (final && next == end && plan_.empty_line_before_last) Emit(line, line);
@@ -224,7 +227,7 @@ class PartSearch {
         }
         break;
       case Mode::kDecoded:
-        for (const Lane* line = p; line < end;) {
+        for (const Lane* line = p; line < end && !done_;) {
           const Lane* stop = scan::FindBreak(line, end, breaks_.lf, breaks_.cr);
           const Lane* next = AfterBreak(stop, end);
           TestDecoded(line, stop);
@@ -246,6 +249,7 @@ class PartSearch {
             CountFeeds(counted, start);
             counted = start;
             Emit(start, stop);
+            if (done_) return true;
           }
           // A LF right after a CR at `stop` is skipped by the next search
           // for the line's start.
@@ -293,6 +297,7 @@ class PartSearch {
   // Adds the line [begin, end) of raw data to the results.
   void Emit(const Lane* begin, const Lane* end) {
     ++result_.found;
+    done_ = plan_.first_only;
     if (plan_.count_only) return;
     if constexpr (sizeof(Lane) == 1) {
       // Kept as they are where they are the line's own UTF-8; otherwise the
@@ -343,6 +348,7 @@ class PartSearch {
       plan_.decoder->Decode(Bytes(begin, end), line_);
       if (!HoldsText(plan_, line_)) return;
       ++result_.found;
+      done_ = plan_.first_only;
       if (!plan_.count_only) result_.lines.append(line_, feeds_);
     }
   }
@@ -356,6 +362,7 @@ class PartSearch {
   std::u16string line_;     // scratch: one decoded line
   std::string bytes_;       // scratch: one line as stored
   std::int64_t feeds_ = 0;  // line feeds from the part's start to the current line
+  bool done_ = false;       // plan_.first_only: a line was found
 };
 
 // The first line start at or after `target` (a lane boundary), found within
@@ -465,6 +472,8 @@ class InOrder {
 
   // Whether what was handed on ends where the caller asked to stop.
   bool stopped() const { return stopped_; }
+  // The line feeds of the parts handed on.
+  std::int64_t line_feeds() const { return first_line_; }
 
  private:
   std::vector<PartResult>& results_;
@@ -505,6 +514,7 @@ struct PartQueue {
   ProgressMeter& progress;
   std::atomic<bool> abandon{false};
   std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> first_found{SIZE_MAX};  // plan.first_only: the first part that found
 
   // Takes parts until none is left.
   void Work() {
@@ -512,13 +522,18 @@ struct PartQueue {
       PartResult& result = results[k];
       if (abandon.load(std::memory_order_relaxed)) {
         result.irregular = true;
-      } else if (stop.stop_requested()) {
+      } else if (stop.stop_requested() || k > first_found.load()) {
         result.stopped = true;
       } else {
         try {
           const Part part = cuts.PartAt(k);
           if (part.begin < part.end)
             SearchPart<Lane>(file, part, plan, read_size, result, abandon, stop, progress);
+          if (plan.first_only && result.found > 0) {
+            std::size_t first = first_found.load();
+            while (k < first && !first_found.compare_exchange_weak(first, k)) {
+            }
+          }
         } catch (const std::exception&) {
           result.irregular = true;  // a read error or no memory while cutting
           abandon.store(true, std::memory_order_relaxed);
@@ -534,7 +549,7 @@ struct PartQueue {
 template <typename Lane>
 bool SearchParts(SharedFile& file, Cuts<Lane>& cuts, const Plan& plan, std::size_t read_size,
                  unsigned threads, ResultSink& sink, const std::stop_token& stop,
-                 ProgressMeter& progress, bool& stopped) {
+                 ProgressMeter& progress, bool& stopped, std::int64_t& line_feeds) {
   std::vector<PartResult> results(cuts.count());
   InOrder in_order(results, sink);
   PartQueue<Lane> queue{file, cuts, plan, read_size, results, in_order, stop, progress};
@@ -549,9 +564,73 @@ bool SearchParts(SharedFile& file, Cuts<Lane>& cuts, const Plan& plan, std::size
   queue.Work();
   for (std::thread& helper : helpers) helper.join();
   stopped = in_order.stopped();
+  line_feeds = in_order.line_feeds();
   return std::none_of(results.begin(), results.end(),
                       [](const PartResult& r) { return r.irregular; });
 }
+
+// The length of the decoder's own mark when the file begins with it, else 0.
+std::uint64_t MarkLength(SharedFile& file, const Decoder& decoder, std::uint64_t size) {
+  std::string_view mark = decoder.ByteOrderMark();
+  char head[4] = {};
+  if (!mark.empty() && size >= mark.size() && ReadFully(file, 0, head, mark.size()) &&
+      std::string_view(head, mark.size()) == mark)
+    return mark.size();
+  return 0;
+}
+
+// How the lines are tested for `text` (plan.encoding, swapped and fold set).
+void ChooseMode(Plan& plan, std::u16string_view text) {
+  if (text.empty()) {
+    plan.mode = Mode::kEvery;
+  } else if (text.find_first_of(u"\r\n") != std::u16string_view::npos) {
+    plan.mode = Mode::kNever;
+  } else if (IsWide(plan.encoding)) {
+    plan.mode = Mode::kFinder;
+    plan.unit_finder.emplace(std::span<const char16_t>(text.data(), text.size()), plan.fold,
+                             plan.swapped);
+  } else if (SearchableInBytes(text, plan.encoding)) {
+    plan.mode = Mode::kFinder;
+    std::string bytes = Utf16ToUtf8(text);
+    plan.byte_finder.emplace(std::span<const std::uint8_t>(
+                                 reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                             plan.fold);
+  } else {
+    plan.mode = Mode::kDecoded;
+    plan.folded_text = plan.fold ? FoldAsciiCapitals(text) : std::u16string(text);
+  }
+}
+
+// Searches the lines of [begin, end), which starts at a line start and ends
+// at one or at the data's end, in parts on the threads; the lines go to the
+// sink in file order, numbered from `begin`'s line, and `line_feeds` is
+// told the stretch's line feeds (all of them unless stopped). False when a
+// part cannot be proven.
+bool SearchStretch(SharedFile& file, const Plan& plan, std::uint64_t begin, std::uint64_t end,
+                   const FastSearchOptions& options, ResultSink& sink, const std::stop_token& stop,
+                   ProgressMeter& progress, bool& stopped, std::int64_t& line_feeds) {
+  const unsigned threads =
+      std::max(options.threads ? options.threads : std::thread::hardware_concurrency(), 1u);
+  std::uint64_t part_size = std::max<std::uint64_t>(options.part_size, 1);
+  // Many parts let the lines show soon and a busy core hold up little; a
+  // few dozen per thread are enough for that.
+  std::uint64_t count =
+      std::clamp<std::uint64_t>((end - begin) / part_size, 1, std::uint64_t{64} * threads);
+  try {
+    if (IsWide(plan.encoding)) {
+      Cuts<char16_t> cuts(file, begin, end, count, plan.swapped);
+      return SearchParts<char16_t>(file, cuts, plan, options.read_size, threads, sink, stop,
+                                   progress, stopped, line_feeds);
+    }
+    Cuts<std::uint8_t> cuts(file, begin, end, count, false);
+    return SearchParts<std::uint8_t>(file, cuts, plan, options.read_size, threads, sink, stop,
+                                     progress, stopped, line_feeds);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -593,11 +672,7 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
     // read makes a read come short, which hands the file over as well.
     size = opened->Size();
     if (!opened->IsRegularFile() || size == 0) return reference();
-    std::string_view mark = plan.decoder->ByteOrderMark();
-    char head[4] = {};
-    if (!mark.empty() && size >= mark.size() && ReadFully(file, 0, head, mark.size()) &&
-        std::string_view(head, mark.size()) == mark)
-      begin = mark.size();
+    begin = MarkLength(file, *plan.decoder, size);
   } catch (const std::exception&) {
     return reference();
   }
@@ -637,48 +712,12 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
     return outcome;
   }
 
-  if (text.empty()) {
-    plan.mode = Mode::kEvery;
-  } else if (text.find_first_of(u"\r\n") != std::u16string_view::npos) {
-    plan.mode = Mode::kNever;
-  } else if (wide) {
-    plan.mode = Mode::kFinder;
-    plan.unit_finder.emplace(std::span<const char16_t>(text.data(), text.size()), plan.fold,
-                             plan.swapped);
-  } else if (SearchableInBytes(text, encoding)) {
-    plan.mode = Mode::kFinder;
-    std::string bytes = Utf16ToUtf8(text);
-    plan.byte_finder.emplace(std::span<const std::uint8_t>(
-                                 reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                             plan.fold);
-  } else {
-    plan.mode = Mode::kDecoded;
-    plan.folded_text = plan.fold ? FoldAsciiCapitals(text) : std::u16string(text);
-  }
-
-  const unsigned threads =
-      std::max(options.threads ? options.threads : std::thread::hardware_concurrency(), 1u);
-  std::uint64_t part_size = std::max<std::uint64_t>(options.part_size, 1);
-  // Many parts let the lines show soon and a busy core hold up little; a
-  // few dozen per thread are enough for that.
-  std::uint64_t count =
-      std::clamp<std::uint64_t>((end - begin) / part_size, 1, std::uint64_t{64} * threads);
+  ChooseMode(plan, text);
   ProgressMeter progress(control.progress, end - begin);
-  bool proven;
-  try {
-    if (wide) {
-      Cuts<char16_t> cuts(file, begin, end, count, plan.swapped);
-      proven = SearchParts<char16_t>(file, cuts, plan, options.read_size, threads, sink,
-                                     control.stop, progress, outcome.stopped);
-    } else {
-      Cuts<std::uint8_t> cuts(file, begin, end, count, false);
-      proven = SearchParts<std::uint8_t>(file, cuts, plan, options.read_size, threads, sink,
-                                         control.stop, progress, outcome.stopped);
-    }
-  } catch (const std::exception&) {
-    proven = false;
-  }
-  if (proven) return outcome;
+  std::int64_t line_feeds = 0;
+  if (SearchStretch(file, plan, begin, end, options, sink, control.stop, progress, outcome.stopped,
+                    line_feeds))
+    return outcome;
 
   // Lines handed on before a part proved irregular are void: the search
   // starts again another way.
@@ -717,6 +756,181 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
   }
   opened.reset();
   return reference();
+}
+
+}  // namespace marvetta
+
+namespace marvetta {
+
+struct LineFinder::State {
+  std::optional<ReadOnlyFile> opened;
+  std::optional<SharedFile> file;
+  Plan plan;
+  FastSearchOptions options;
+  std::uint64_t begin = 0, end = 0;  // the data
+  bool usable = false;
+};
+
+LineFinder::LineFinder(const std::string& path, std::u16string_view text, bool case_sensitive,
+                       Encoding encoding, const FastSearchOptions& options)
+    : state_(new State{{},
+                       {},
+                       {encoding,
+                        &DecoderFor(encoding),
+                        false,
+                        Mode::kEvery,
+                        !case_sensitive,
+                        false,
+                        {},
+                        {},
+                        {}},
+                       options}) {
+  State& s = *state_;
+  try {
+    s.opened.emplace(ReadOnlyFile::Open(path));
+  } catch (const platform::SystemError& error) {
+    throw std::runtime_error(CannotOpenFileMessage(path, error.code()));
+  }
+  s.file.emplace(*s.opened);
+  try {
+    const std::uint64_t size = s.opened->Size();
+    if (!s.opened->IsRegularFile() || size == 0) return;
+    s.begin = MarkLength(*s.file, *s.plan.decoder, size);
+    s.end = size;
+  } catch (const std::exception&) {
+    return;
+  }
+  if (IsWide(encoding)) {
+    s.end = s.begin + (s.end - s.begin) / 2 * 2;
+    s.plan.swapped = (encoding == Encoding::Utf16BE) != (std::endian::native == std::endian::big);
+  }
+  s.plan.data_end = s.end;
+  ChooseMode(s.plan, text);
+  s.usable = encoding != Encoding::Utf7;  // always the reference's
+}
+
+LineFinder::~LineFinder() = default;
+
+bool LineFinder::usable() const { return state_->usable; }
+std::uint64_t LineFinder::data_begin() const { return state_->begin; }
+std::uint64_t LineFinder::data_end() const { return state_->end; }
+
+bool LineFinder::IsLineStart(std::uint64_t offset) {
+  const State& s = *state_;
+  if (offset == s.begin) return true;
+  if (offset < s.begin || offset > s.end) return false;
+  if (IsWide(s.plan.encoding)) {
+    if ((offset - s.begin) % 2 != 0) return false;
+    char16_t unit = 0;
+    return ReadFully(*state_->file, offset - 2, &unit, 2) &&
+           unit == Breaks<char16_t>(s.plan.swapped).lf;
+  }
+  char byte = 0;
+  return ReadFully(*state_->file, offset - 1, &byte, 1) && byte == '\n';
+}
+
+std::optional<std::uint64_t> LineFinder::AfterLineFeeds(std::uint64_t from, std::uint64_t to,
+                                                        std::uint64_t count) {
+  const State& s = *state_;
+  const bool wide = IsWide(s.plan.encoding);
+  if (wide && (from - s.begin) % 2 != 0) ++from;  // whole units only
+  const std::size_t lane = wide ? 2 : 1;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::vector<char> piece(std::min<std::uint64_t>(kPiece, std::max<std::uint64_t>(to - from, 2)));
+  const char16_t lf = Breaks<char16_t>(s.plan.swapped).lf;
+  for (std::uint64_t at = from; at < to && count > 0;) {
+    auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), to - at));
+    if (wide) n &= ~std::size_t{1};
+    if (n == 0 || !ReadFully(*state_->file, at, piece.data(), n)) return std::nullopt;
+    if (!wide) {
+      const NewlineSearch hit = FindNthNewline(piece.data(), n, count);
+      if (hit.found) return at + hit.offset + 1;
+      count -= hit.seen;
+    } else {
+      for (std::size_t i = 0; i < n; i += 2) {
+        char16_t unit;
+        std::memcpy(&unit, piece.data() + i, 2);
+        if (unit == lf && --count == 0) return at + i + lane;
+      }
+    }
+    at += n;
+  }
+  return count == 0 ? std::optional<std::uint64_t>(from) : std::nullopt;
+}
+
+bool LineFinder::WellFormedAround(std::uint64_t begin, std::uint64_t end) {
+  // A block of the reader holds at most kBlockSize bytes, so no block that
+  // touches [begin, end) reaches further than this on either side; a few
+  // bytes more let the edges fall between characters.
+  constexpr std::uint64_t kReach = kBlockSize + 3;
+  const State& s = *state_;
+  std::vector<char> bytes;
+  auto read = [&](std::uint64_t from, std::uint64_t to) {
+    bytes.resize(static_cast<std::size_t>(to - from));
+    return ReadFully(*state_->file, from, bytes.data(), bytes.size());
+  };
+  auto well_formed = [](const char* p, const char* e) {
+    return scan::IsWellFormedUtf8(reinterpret_cast<const std::uint8_t*>(p),
+                                  reinterpret_cast<const std::uint8_t*>(e));
+  };
+  const std::uint64_t before = begin - std::min(begin - s.begin, kReach);
+  if (!read(before, begin)) return false;
+  const char* p = bytes.data();
+  const char* e = p + bytes.size();
+  if (before > s.begin)
+    for (int i = 0; i < 3 && p < e && IsContinuationByte(*p); ++i) ++p;
+  if (!well_formed(p, e)) return false;
+
+  const std::uint64_t after = end + std::min(s.end - end, kReach);
+  if (!read(end, after)) return false;
+  p = bytes.data();
+  e = p + bytes.size();
+  if (after < s.end) {
+    // A character the window cuts at its end is left out.
+    const char* lead = e;
+    while (lead > p && e - lead < 4 && IsContinuationByte(lead[-1])) --lead;
+    if (lead > p) --lead;
+    const auto first = static_cast<unsigned char>(*lead);
+    const std::ptrdiff_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+    if (e - lead < length) e = lead;
+  }
+  return well_formed(p, e);
+}
+
+std::optional<LineFinder::Found> LineFinder::Find(std::uint64_t begin, std::uint64_t end,
+                                                  Pick pick) {
+  State& s = *state_;
+  if (!s.usable) return std::nullopt;
+  if (begin >= end) return Found{};
+  // Strict UTF-8: a rejected block can reach into what is searched from
+  // up to a block away, so the bytes around it must be well-formed too
+  // (inside it, every region is checked before it is searched).
+  const bool strict = s.plan.encoding == Encoding::Utf8;
+  if (strict && pick == Pick::kLast && !WellFormedAround(begin, end)) return std::nullopt;
+  s.plan.first_only = pick == Pick::kFirst;
+  SearchOutcome outcome;
+  const SearchControl control;
+  ResultSink sink(control, outcome);
+  ProgressMeter progress({}, end - begin);
+  bool stopped = false;
+  Found found;
+  if (!SearchStretch(*s.file, s.plan, begin, end, s.options, sink, control.stop, progress, stopped,
+                     found.line_feeds))
+    return std::nullopt;
+  sink.Flush();
+  if (outcome.lines.empty()) return found;
+  if (pick == Pick::kLast) {
+    found.line = outcome.lines.file_line(outcome.lines.size() - 1);
+    return found;
+  }
+  found.line = outcome.lines.file_line(0);
+  if (strict) {
+    // The search stopped in the region of the line found: what follows that
+    // line, and what comes before the stretch, are checked here.
+    const auto start = AfterLineFeeds(begin, end, static_cast<std::uint64_t>(found.line));
+    if (!start || !WellFormedAround(begin, NextLineStart(*start, s.end))) return std::nullopt;
+  }
+  return found;
 }
 
 }  // namespace marvetta

@@ -38,6 +38,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,5 +63,59 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
                               bool case_sensitive, Encoding encoding,
                               const FastSearchOptions& options = {},
                               const SearchControl& control = {});
+
+// The fast search over stretches of one open file, for stepping from a line
+// to the next or previous one that holds the text (findnext.h). Offsets are
+// the file's bytes; a line's number counts the line feeds before it, as
+// ResultStore's file lines do. What it finds is what SearchLinesReference
+// finds in the stretch, or it says that it cannot prove that: for "UTF-7",
+// a file that is not a regular one, or (with "UTF-8") ill-formed bytes in or
+// near the stretch. One thread at a time; it holds the file open.
+class LineFinder {
+ public:
+  enum class Pick { kFirst, kLast };
+  struct Found {
+    std::int64_t line = -1;       // counted from the stretch's first line; -1: none
+    std::int64_t line_feeds = 0;  // in the stretch (up to the line, kFirst)
+  };
+
+  // Throws std::runtime_error "Cannot open file "<path>". <reason>".
+  LineFinder(const std::string& path, std::u16string_view text, bool case_sensitive,
+             Encoding encoding, const FastSearchOptions& options = {});
+  ~LineFinder();
+  LineFinder(const LineFinder&) = delete;
+  LineFinder& operator=(const LineFinder&) = delete;
+
+  // False when Find can never prove anything here (see above).
+  bool usable() const;
+  // The data: after the decoder's own mark; for UTF-16 whole code units.
+  std::uint64_t data_begin() const;
+  std::uint64_t data_end() const;
+
+  // Whether a file line begins at `offset`: the data's start, or right
+  // after a line feed of the encoding.
+  bool IsLineStart(std::uint64_t offset);
+  // Right after the `count`-th line feed in [from, to); nullopt when there
+  // are fewer (`from` itself for 0). UTF-16 units are counted from the
+  // data's start.
+  std::optional<std::uint64_t> AfterLineFeeds(std::uint64_t from, std::uint64_t to,
+                                              std::uint64_t count);
+  // Where the line after the one at `from` begins, or `to` when it does
+  // not begin before `to`.
+  std::uint64_t NextLineStart(std::uint64_t from, std::uint64_t to) {
+    return AfterLineFeeds(from, to, 1).value_or(to);
+  }
+
+  // Of the lines that begin in [begin, end), both line starts or `end` the
+  // data's end, the first or the last that holds the text; nullopt when this
+  // cannot be proven.
+  std::optional<Found> Find(std::uint64_t begin, std::uint64_t end, Pick pick);
+
+ private:
+  bool WellFormedAround(std::uint64_t begin, std::uint64_t end);
+
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace marvetta

@@ -43,6 +43,44 @@ TEST(SearchTool, LineNumbersLeadEachLineAsGrepPrintsThem) {
   EXPECT_EQ(Tool("search --line-numbers " + Quoted(file.path()) + " error --count").out, "3\n");
 }
 
+TEST(NextTool, StepsToTheNextOrPreviousLineWithWrapping) {
+  ScratchFile file("error 1\nfine\nERROR 3\n\nlast\n");
+  const std::string f = Quoted(file.path());
+  struct Case {
+    std::string arguments;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"error 1", "3\n"},
+      {"error 3", "1\n"},  // wrapped past the end
+      {"error 3 --backward", "1\n"},
+      {"error 1 --backward", "3\n"},  // wrapped past the start
+      {"error 1 --case-sensitive", "1\n"},
+      {"last 6 --backward", "5\n"},
+      {"'' 2", "3\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tool("next " + f + " " + c.arguments);
+    EXPECT_EQ(run.status, 0) << c.arguments;
+    EXPECT_EQ(run.out, c.out) << c.arguments;
+  }
+  ScratchFile utf16(marvetta::testing_support::Utf16LeBytes(u"\uFEFFa\r\nb\r\na\r\n"));
+  EXPECT_EQ(Tool("next " + Quoted(utf16.path()) + " a 1 --encoding utf-16le").out, "3\n");
+}
+
+TEST(NextTool, NoLineWithTheTextExitsWithOneAndBadLinesAreErrors) {
+  ScratchFile file("a\nb\n");
+  const std::string f = Quoted(file.path());
+  const ToolRun none = Tool("next " + f + " zzz 1");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  const ToolRun past = Tool("next " + f + " a 4");
+  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.out, "marvetta-tool: the file has no line 4\n");
+  EXPECT_EQ(Tool("next " + f + " a 0").status, 2);
+  EXPECT_EQ(Tool("next " + f + " a").status, 2);
+}
+
 TEST(SearchTool, SaveWritesCrLfLinesAsTheWindowDoes) {
   ScratchFile file(kLog);
   ScratchFile out("");
