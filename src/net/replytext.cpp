@@ -53,9 +53,17 @@ std::string AsciiToUtf8(std::string_view body) {
   return out;
 }
 
-// Any other charset, through the system's iconv; a byte it cannot decode
+// UTF-8 as the rest of the program takes it: every ill-formed sequence
 // becomes U+FFFD.
+std::string LenientUtf8(std::string_view text) { return Utf16ToUtf8(Utf8ToUtf16(text)); }
+
+// Any other charset, through the system's iconv; a byte it cannot decode
+// becomes U+FFFD. What iconv gives is checked as well: some of its decoders
+// hand back values above U+10FFFF in the old five- and six-byte forms.
 std::string IconvToUtf8(std::string_view body, const std::string& charset) {
+  // A name with a NUL would reach iconv cut short, naming another charset.
+  if (charset.find('\0') != std::string::npos)
+    throw PostError("Unknown character set in the reply: " + charset);
   iconv_t cd = iconv_open("UTF-8", charset.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     throw PostError("Unknown character set in the reply: " + charset);
@@ -78,7 +86,7 @@ std::string IconvToUtf8(std::string_view body, const std::string& charset) {
   }
   if (inLeft > 0) out += "\xEF\xBF\xBD";
   iconv_close(cd);
-  return out;
+  return LenientUtf8(out);
 }
 
 }  // namespace
@@ -108,7 +116,7 @@ std::string ReplyCharset(std::string_view contentType, ReplyPath path) {
 
 std::string DecodeReplyBody(std::string_view body, std::string_view contentType, ReplyPath path) {
   const std::string charset = ReplyCharset(contentType, path);
-  if (charset == "utf-8" || charset == "utf8") return Utf16ToUtf8(Utf8ToUtf16(body));
+  if (charset == "utf-8" || charset == "utf8") return LenientUtf8(body);
   if (charset == "iso-8859-1" || charset == "latin1") {
     return Latin1ToUtf8(body);
   }

@@ -3,10 +3,16 @@
 // time-outs, certificates and the size bound.
 #include "net/postform.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "net/replytext.h"
 #include "testserver.h"
@@ -180,6 +186,9 @@ TEST_F(PostFormTest, DecodesTheReplyByItsCharset) {
       {"http", "text/xml", "caf\xE9", "caf\xEF\xBF\xBD"},
       {"http", "application/octet-stream", "caf\xE9", "caf\xC3\xA9"},
       {"http", "", "caf\xE9", "caf\xC3\xA9"},
+      // Parameter names are caseless.
+      {"https", "text/plain; Charset=iso-8859-1", "caf\xE9", "caf\xC3\xA9"},
+      {"http", "text/plain; CHARSET=windows-1252", "\x80", "\xE2\x82\xAC"},
   };
   for (const CharsetCase& c : cases) {
     SCOPED_TRACE(std::string(c.scheme) + " " + c.contentType);
@@ -222,7 +231,57 @@ TEST_F(PostFormTest, RefusedConnectionFails) {
   EXPECT_THROW(PostForm("https://127.0.0.1:1/x", {"a=1"}), PostError);
 }
 
-// The slow cases: each waits out the 3000 ms reply bound once.
+// A listening socket on 127.0.0.1 that never completes a connection: its
+// queue holds one connection, which it takes at once and never accepts, so
+// the system drops every later attempt unanswered, as a host that is down
+// would.
+class HostThatDoesNotAnswer {
+ public:
+  HostThatDoesNotAnswer() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listener_ < 0 || filler_ < 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        ::connect(filler_, reinterpret_cast<sockaddr*>(&address), size) != 0)
+      throw std::runtime_error("cannot set up the silent host");
+    port_ = ntohs(address.sin_port);
+  }
+  ~HostThatDoesNotAnswer() {
+    ::close(filler_);
+    ::close(listener_);
+  }
+  HostThatDoesNotAnswer(const HostThatDoesNotAnswer&) = delete;
+  HostThatDoesNotAnswer& operator=(const HostThatDoesNotAnswer&) = delete;
+
+  std::string Address(const std::string& scheme) const {
+    return scheme + "://127.0.0.1:" + std::to_string(port_) + "/x";
+  }
+
+ private:
+  int listener_ = -1;
+  int filler_ = -1;
+  int port_ = 0;
+};
+
+// The slow cases: each waits out a 3000 ms bound once.
+TEST_F(PostFormTest, HostThatDoesNotAnswerTimesOutConnecting) {
+  HostThatDoesNotAnswer host;
+  for (const char* scheme : {"http", "https"}) {
+    SCOPED_TRACE(scheme);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(PostForm(host.Address(scheme), {"a=1"}), PostError);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(2900));
+    EXPECT_LT(took, std::chrono::milliseconds(4500));
+  }
+}
+
 TEST_F(PostFormTest, ServerThatNeverAnswersTimesOut) {
   server_->SetReplies({{.mode = "silent"}});
   const auto start = std::chrono::steady_clock::now();
