@@ -113,6 +113,49 @@ TEST_F(ResultsFile, LoneSurrogateIsWrittenAsReplacementCharacter) {
   EXPECT_EQ(ReadBytes(path_), "a\xEF\xBF\xBD\xC3\xAD\r\n");
 }
 
+struct SurrogateCase {
+  const char* name;
+  std::u16string line;
+  std::string utf8;
+};
+
+// A lone surrogate anywhere in a line, the very last unit too, comes out as
+// EF BF BD; U+D7FF and U+E000 beside the surrogates stay.
+const SurrogateCase kSurrogateCases[] = {
+    {"alone", std::u16string(1, u'\xD800'), "\xEF\xBF\xBD"},
+    {"first",
+     std::u16string(u"\xDFFF"
+                    u"ab",
+                    3),
+     "\xEF\xBF\xBD"
+     "ab"},
+    {"last", std::u16string(u"ab\xDBFF", 3), "ab\xEF\xBF\xBD"},
+    {"two at the end", std::u16string(u"a\xDC00\xD800", 3), "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"neighbours", std::u16string(u"\uD7FF\xDC00\uE000", 3),
+     "\xED\x9F\xBF\xEF\xBF\xBD\xEE\x80\x80"},
+};
+
+TEST(ResultStore, PrintedLinesHaveNoSurrogateForms) {
+  for (const SurrogateCase& c : kSurrogateCases) {
+    ResultStore store;
+    store.append(c.line);
+    std::string out;
+    AppendUtf8Line(store.line(0), out);
+    EXPECT_EQ(out, c.utf8) << c.name;
+  }
+}
+
+TEST_F(ResultsFile, SavedLinesHaveNoSurrogateForms) {
+  ResultStore store;
+  std::string want;
+  for (const SurrogateCase& c : kSurrogateCases) {
+    store.append(c.line);
+    want += c.utf8 + "\r\n";
+  }
+  WriteResultsFile(store, path_);
+  EXPECT_EQ(ReadBytes(path_), want);
+}
+
 TEST_F(ResultsFile, LinesLongerThanAWritePieceAreWhole) {
   ResultStore store;
   const std::string big(3 << 20, 'z');
