@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/browse/logfile.h"
 #include "core/search/resultstore.h"
 #include "core/search/search.h"
 #include "core/text/encoding.h"
@@ -90,8 +91,12 @@ int SearchCommand(const ToolArguments& arguments) {
       throw std::runtime_error("reading the file failed part way; the lines printed are not all");
     };
   }
-  const marvetta::SearchOutcome outcome = marvetta::SearchLines(
-      positional[0], marvetta::Utf8ToUtf16(positional[1]), options.case_sensitive, options.encoding, control);
+  // Only a regular file, as for count: a FIFO would give nothing, a device
+  // such as /dev/zero would never end.
+  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(positional[0]);
+  const marvetta::SearchOutcome outcome =
+      marvetta::SearchLines(file, marvetta::Utf8ToUtf16(positional[1]), options.case_sensitive,
+                            options.encoding, control);
   if (progress) percent.Finish();
   if (save) marvetta::WriteResultsFile(outcome.lines, save_path);
   if (count_only)

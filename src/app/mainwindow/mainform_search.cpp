@@ -109,10 +109,12 @@ void TAppForm::BitBtn2Click() {
   {
     BusyScope busy(BitBtn2);
     const std::string path = LogFileName.toStdString();
-    // A file that cannot be opened leaves the list and the last results as
-    // they were: it is tried before anything changes. As for a load, only a
-    // regular file is searched: a device such as /dev/zero would never end.
-    marvetta::OpenLogFile(path);
+    // The file is opened once, before anything changes, and that open file
+    // is searched: a file that cannot be opened (or that vanishes later)
+    // leaves the list and the last results as they were. As for a load,
+    // only a regular file is searched: a device such as /dev/zero would
+    // never end.
+    marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path);
     const marvetta::Encoding encoding = ChosenEncoding();
     ListView1->setRowCount(0);
     ShowingResults = true;
@@ -124,7 +126,7 @@ void TAppForm::BitBtn2Click() {
     QCoreApplication::processEvents();
 
     const auto start = std::chrono::steady_clock::now();
-    marvetta::SearchOutcome outcome = marvetta::SearchLines(path, text, case_sensitive, encoding);
+    marvetta::SearchOutcome outcome = marvetta::SearchLines(file, text, case_sensitive, encoding);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     ResultLines = std::move(outcome.lines);

@@ -110,6 +110,7 @@ struct PartResult {
   ResultStore lines;            // file lines counted from the part's start; empty when counting
   std::uint64_t found = 0;      // lines found
   std::int64_t line_feeds = 0;  // passed by the search: all of the part's unless it stopped early
+  bool read_failed = false;     // a NextLine failed (a line too long to hold)
   bool irregular = false;       // the part cannot be proven: the reference decides
   bool out_of_memory = false;   // the lines stop where memory ran out
   bool stopped = false;         // the lines stop where the caller asked to stop
@@ -178,6 +179,7 @@ class PartSearch {
     std::uint64_t lanes = std::min<std::uint64_t>(read_size, part.end - part.begin) / sizeof(Lane);
     std::vector<Lane> buffer(std::max<std::size_t>(static_cast<std::size_t>(lanes), 2));
     std::size_t carry = 0;
+    bool passing_over = false;  // the rest of a line too long to hold is skipped
     std::uint64_t offset = part.begin;
     for (;;) {
       if (abandon_.load(std::memory_order_relaxed)) return false;
@@ -185,19 +187,40 @@ class PartSearch {
         result_.stopped = true;
         return true;
       }
-      if (carry == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than it
+      if (carry == buffer.size() && !Grow(buffer)) {
+        // A line longer than memory can hold: the reader's NextLine fails on
+        // it, and the search goes on after it.
+        FailedLine(buffer.data());
+        carry = 0;
+        passing_over = true;
+      }
       std::size_t want = static_cast<std::size_t>(
           std::min<std::uint64_t>((part.end - offset) / sizeof(Lane), buffer.size() - carry));
       if (!ReadFully(file, offset, buffer.data() + carry, want * sizeof(Lane))) return false;
       offset += want * sizeof(Lane);
       progress_.Add(want * sizeof(Lane));
-      std::size_t filled = carry + want;
+      const Lane* p = buffer.data();
+      const Lane* end = p + carry + want;
       bool last = offset == part.end;
-      std::size_t whole = last ? filled : WholeLines(buffer.data(), filled, breaks_);
-      if (!Region(buffer.data(), whole, last && part.end == plan_.data_end)) return false;
+      if (passing_over) {
+        const Lane* stop = scan::FindBreak(p, end, breaks_.lf, breaks_.cr);
+        // A CR read last may be the first half of a CR LF: kept for the next read.
+        if (stop == end || (!last && stop + 1 == end && *stop == breaks_.cr)) {
+          if (last) return true;
+          carry = static_cast<std::size_t>(end - stop);
+          std::memmove(buffer.data(), stop, carry * sizeof(Lane));
+          continue;
+        }
+        passing_over = false;
+        p = AfterBreak(stop, end);
+        PassBreak(stop, p);
+      }
+      std::size_t filled = static_cast<std::size_t>(end - p);
+      std::size_t whole = last ? filled : WholeLines(p, filled, breaks_);
+      if (!Region(p, whole, last && part.end == plan_.data_end)) return false;
       if (last || done_) return true;
       carry = filled - whole;
-      std::memmove(buffer.data(), buffer.data() + whole, carry * sizeof(Lane));
+      std::memmove(buffer.data(), p + whole, carry * sizeof(Lane));
     }
   }
 
@@ -260,6 +283,23 @@ class PartSearch {
       }
     }
     return true;
+  }
+
+  // Doubles the buffer for a line longer than it; false when memory runs out.
+  static bool Grow(std::vector<Lane>& buffer) {
+    try {
+      buffer.resize(buffer.size() * 2);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+  // A NextLine that failed (`at` is anywhere in the buffer): the mismatch is
+  // reported, and the line is empty.
+  void FailedLine(const Lane* at) {
+    result_.read_failed = true;
+    if (plan_.mode == Mode::kEvery) Emit(at, at);
   }
 
   // Counts the line feeds of [begin, end) into feeds_.
@@ -462,6 +502,7 @@ class InOrder {
       try {
         sink_.AddAll(std::move(result.lines), result.found, first_line_);
         first_line_ += result.line_feeds;
+        if (result.read_failed) sink_.ReadFailed();
       } catch (const std::bad_alloc&) {
         result.out_of_memory = true;
       }
@@ -637,20 +678,20 @@ bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 
 SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
                               bool case_sensitive, Encoding encoding,
                               const FastSearchOptions& options, const SearchControl& control) {
+  ReadOnlyFile file = OpenFileToSearch(path);
+  return SearchLinesFast(file, text, case_sensitive, encoding, options, control);
+}
+
+SearchOutcome SearchLinesFast(ReadOnlyFile& opened, std::u16string_view text, bool case_sensitive,
+                              Encoding encoding, const FastSearchOptions& options,
+                              const SearchControl& control) {
   if (options.used_reference) *options.used_reference = false;
   auto reference = [&] {
     if (options.used_reference) *options.used_reference = true;
-    return SearchLinesReference(path, text, case_sensitive, encoding, control);
+    return SearchLinesReference(opened, text, case_sensitive, encoding, control);
   };
   if (encoding == Encoding::Utf7) return reference();
-
-  std::optional<ReadOnlyFile> opened;
-  try {
-    opened.emplace(ReadOnlyFile::Open(path));
-  } catch (const platform::SystemError& error) {
-    throw std::runtime_error(CannotOpenFileMessage(path, error.code()));
-  }
-  SharedFile file{*opened, {}};
+  SharedFile file{opened, {}};
 
   // The data: the file after the decoder's own mark, for UTF-16 whole code
   // units only (an odd last byte is dropped).
@@ -670,8 +711,8 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
     // file under /proc, say nothing of what reading it gives. (A truly empty
     // file costs the reference nothing.) A size larger than what can be
     // read makes a read come short, which hands the file over as well.
-    size = opened->Size();
-    if (!opened->IsRegularFile() || size == 0) return reference();
+    size = opened.Size();
+    if (!opened.IsRegularFile() || size == 0) return reference();
     begin = MarkLength(file, *plan.decoder, size);
   } catch (const std::exception&) {
     return reference();
@@ -745,8 +786,7 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
         return HoldsText(plan, decoded);
       };
       ProgressMeter replay_progress(control.progress, size);
-      const ReplayOutcome replayed =
-          ReplayUtf8Search(*opened, size, matches, sink, replay_progress);
+      const ReplayOutcome replayed = ReplayUtf8Search(opened, size, matches, sink, replay_progress);
       outcome.read_failed = replayed.rejected;
       outcome.stopped = replayed.stopped;
       return outcome;
@@ -754,7 +794,6 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
       sink.Restart();  // a read error or no memory: the reference decides
     }
   }
-  opened.reset();
   return reference();
 }
 
@@ -786,11 +825,7 @@ LineFinder::LineFinder(const std::string& path, std::u16string_view text, bool c
                         {}},
                        options}) {
   State& s = *state_;
-  try {
-    s.opened.emplace(ReadOnlyFile::Open(path));
-  } catch (const platform::SystemError& error) {
-    throw std::runtime_error(CannotOpenFileMessage(path, error.code()));
-  }
+  s.opened.emplace(OpenFileToSearch(path));
   s.file.emplace(*s.opened);
   try {
     const std::uint64_t size = s.opened->Size();

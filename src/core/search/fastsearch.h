@@ -33,7 +33,12 @@
 // follow each other, and each part's lines are handed on (SearchControl)
 // as soon as it and every part before it are done.
 //
-// Safe from any thread; each call opens the file once, for itself.
+// A line too long to hold in memory is what it is to the reader, a failed
+// NextLine: the mismatch is reported, an empty line stands for it, and the
+// search goes on with the next line.
+//
+// Safe from any thread; a call reads only the one file opened for it (by
+// itself or by its caller), even when its name goes to another file meanwhile.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +50,7 @@
 
 #include "core/search/search.h"
 #include "core/text/encoding.h"
+#include "platform/platform.h"
 
 namespace marvetta {
 
@@ -60,6 +66,12 @@ struct FastSearchOptions {
 // The same outcome as SearchLinesReference(path, text, case_sensitive,
 // encoding), errors included; `options` change nothing in it.
 SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
+                              bool case_sensitive, Encoding encoding,
+                              const FastSearchOptions& options = {},
+                              const SearchControl& control = {});
+
+// The same over a file the caller opened; it is read from its first byte.
+SearchOutcome SearchLinesFast(platform::ReadOnlyFile& file, std::u16string_view text,
                               bool case_sensitive, Encoding encoding,
                               const FastSearchOptions& options = {},
                               const SearchControl& control = {});

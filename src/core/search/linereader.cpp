@@ -5,10 +5,16 @@
 namespace marvetta {
 
 TLineReader::TLineReader(const std::string& path, const Decoder& decoder)
-    : file_(platform::ReadOnlyFile::Open(path)), decoder_(&decoder) {}
+    : owned_(std::make_unique<platform::ReadOnlyFile>(platform::ReadOnlyFile::Open(path))),
+      file_(owned_.get()),
+      decoder_(&decoder) {}
+
+TLineReader::TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder)
+    : file_(&file), decoder_(&decoder) {}
 
 void TLineReader::Close() {
-  file_.reset();
+  file_ = nullptr;
+  owned_.reset();
   text_.clear();
   text_.shrink_to_fit();
   head_ = 0;

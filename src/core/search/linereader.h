@@ -45,12 +45,13 @@
 // scanned, whose number it then does not change: its line feeds are counted
 // once that line has been handed out.
 //
-// Owns the open file; move-only; one thread at a time.
+// Owns the file it opened, or reads one its caller opened and keeps open;
+// move-only; one thread at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -72,6 +73,10 @@ class TLineReader {
   // Opens the file for reading only. Throws platform::SystemError when it
   // cannot be opened. `decoder` must outlive the reader.
   TLineReader(const std::string& path, const Decoder& decoder);
+
+  // Reads a file the caller opened, from its first byte (the file's own
+  // position is not used); `file` and `decoder` must outlive the reader.
+  TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder);
 
   TLineReader(TLineReader&&) noexcept = default;
   TLineReader& operator=(TLineReader&&) noexcept = default;
@@ -113,7 +118,8 @@ class TLineReader {
   void DecodeBlock(std::size_t skip, std::u16string& text) const;
   std::size_t Buffered() const { return text_.size() - head_; }
 
-  std::optional<platform::ReadOnlyFile> file_;
+  std::unique_ptr<platform::ReadOnlyFile> owned_;  // a file the reader opened
+  platform::ReadOnlyFile* file_;                   // null once closed
   const Decoder* decoder_;
   std::u16string text_;  // buffered text: text_[head_..] not yet handed out
   std::size_t head_ = 0;

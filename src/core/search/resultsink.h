@@ -32,6 +32,10 @@ class ResultSink {
   // when only counting) with file lines counted from `line_shift`.
   void AddAll(ResultStore&& lines, std::uint64_t found, std::int64_t line_shift);
 
+  // A NextLine failed among the lines added: the outcome reports the
+  // mismatch.
+  void ReadFailed() { outcome_.read_failed = true; }
+
   // Hands on the lines not yet handed on; the search calls it at its end.
   void Flush();
 

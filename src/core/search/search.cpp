@@ -1,7 +1,7 @@
 #include "core/search/search.h"
 
 #include <new>
-#include <optional>
+#include <stdexcept>
 
 #include "core/search/fastsearch.h"
 #include "core/search/linereader.h"
@@ -17,23 +17,30 @@ std::u16string FoldAsciiCapitals(std::u16string_view text) {
   return folded;
 }
 
-std::string CannotOpenFileMessage(const std::string& path, int error_code) {
-  return "Cannot open file \"" + path + "\". " + platform::ErrorDescription(error_code);
+platform::ReadOnlyFile OpenFileToSearch(const std::string& path) {
+  try {
+    return platform::ReadOnlyFile::Open(path);
+  } catch (const platform::SystemError& e) {
+    throw std::runtime_error("Cannot open file \"" + path + "\". " +
+                             platform::ErrorDescription(e.code()));
+  }
 }
 
 SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view text,
                                    bool case_sensitive, Encoding encoding,
                                    const SearchControl& control) {
-  std::optional<TLineReader> reader;
-  try {
-    reader.emplace(path, DecoderFor(encoding));
-  } catch (const platform::SystemError& e) {
-    throw std::runtime_error(CannotOpenFileMessage(path, e.code()));
-  }
+  platform::ReadOnlyFile file = OpenFileToSearch(path);
+  return SearchLinesReference(file, text, case_sensitive, encoding, control);
+}
+
+SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_view text,
+                                   bool case_sensitive, Encoding encoding,
+                                   const SearchControl& control) {
+  TLineReader reader(file, DecoderFor(encoding));
 
   SearchOutcome outcome;
   ResultSink sink(control, outcome);
-  ProgressMeter progress(control.progress, reader->FileSize());
+  ProgressMeter progress(control.progress, reader.FileSize());
   const std::u16string folded_text = FoldAsciiCapitals(text);
   std::u16string line;
   for (;;) {
@@ -41,20 +48,20 @@ SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view 
       outcome.stopped = true;
       break;
     }
-    const std::uint64_t position = reader->position();
+    const std::uint64_t position = reader.position();
     try {
-      if (reader->AtEndOfData()) break;
+      if (reader.AtEndOfData()) break;
     } catch (const RejectedBlockError&) {
       outcome.read_failed = true;  // the block's text is lost; no line for it
       continue;
     }
-    const std::int64_t file_line = reader->LineNumber();
+    const std::int64_t file_line = reader.LineNumber();
     try {
-      reader->NextLine(line);
+      reader.NextLine(line);
     } catch (const std::exception&) {
       outcome.read_failed = true;  // the line is then empty
     }
-    if (reader->position() > position) progress.Add(reader->position() - position);
+    if (reader.position() > position) progress.Add(reader.position() - position);
     try {
       bool match = true;  // an empty text matches every line, empty ones too
       if (!text.empty())
@@ -65,14 +72,20 @@ SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view 
       break;  // out of memory: keep the lines found so far
     }
   }
-  reader->Close();
+  reader.Close();
   sink.Flush();
   return outcome;
 }
 
+SearchOutcome SearchLines(platform::ReadOnlyFile& file, std::u16string_view text,
+                          bool case_sensitive, Encoding encoding, const SearchControl& control) {
+  return SearchLinesFast(file, text, case_sensitive, encoding, {}, control);
+}
+
 SearchOutcome SearchLines(const std::string& path, std::u16string_view text, bool case_sensitive,
                           Encoding encoding, const SearchControl& control) {
-  return SearchLinesFast(path, text, case_sensitive, encoding, {}, control);
+  platform::ReadOnlyFile file = OpenFileToSearch(path);
+  return SearchLines(file, text, case_sensitive, encoding, control);
 }
 
 }  // namespace marvetta

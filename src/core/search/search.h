@@ -31,6 +31,7 @@
 #include "core/search/resultstore.h"
 #include "core/text/encoding.h"
 #include "core/work/progress.h"
+#include "platform/platform.h"
 
 namespace marvetta {
 
@@ -63,24 +64,34 @@ struct SearchOutcome {
   bool stopped = false;      // ended early at the caller's request
 };
 
+// Opens `path` read-only for a search. Throws std::runtime_error
+// "Cannot open file "<path>". <reason>" when it cannot be opened.
+platform::ReadOnlyFile OpenFileToSearch(const std::string& path);
+
 // Follows TLineReader step by step: the reference every faster path must
-// match line for line. Throws std::runtime_error
-// "Cannot open file "<path>". <reason>" when the file cannot be opened.
+// match line for line. The path form opens the file with OpenFileToSearch;
+// the other reads a file the caller opened, from its first byte.
 // When memory runs out while a line is added, the search ends there with the
 // lines found so far.
 SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view text,
                                    bool case_sensitive, Encoding encoding,
                                    const SearchControl& control = {});
+SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_view text,
+                                   bool case_sensitive, Encoding encoding,
+                                   const SearchControl& control = {});
 
-// The production search (the window and the tool call this): the same
-// results as SearchLinesReference, by the fastest path there is.
+// The production search (the window and the tool call the file form): the
+// same results as SearchLinesReference, by the fastest path there is. A
+// caller that changes anything before the search opens the file first and
+// searches that open file, so that a failed open finds nothing changed and
+// the file searched is the one it opened.
+SearchOutcome SearchLines(platform::ReadOnlyFile& file, std::u16string_view text,
+                          bool case_sensitive, Encoding encoding,
+                          const SearchControl& control = {});
 SearchOutcome SearchLines(const std::string& path, std::u16string_view text, bool case_sensitive,
                           Encoding encoding, const SearchControl& control = {});
 
 // "A".."Z" to "a".."z", everything else as it is.
 std::u16string FoldAsciiCapitals(std::u16string_view text);
-
-// The message of a failed open: "Cannot open file "<path>". <reason>".
-std::string CannotOpenFileMessage(const std::string& path, int error_code);
 
 }  // namespace marvetta

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/common/app.h"
 #include "app/mainwindow/logview.h"
@@ -216,6 +217,25 @@ class TestSearch : public QObject {
     QCOMPARE(form.StatusPanel[0]->text(), found);
     QVERIFY(form.BitBtn2->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void theFileOpenedFirstIsTheOneSearched() {
+    // The file is opened once, before the list and the results are cleared;
+    // its name removed while "Searching..." is painted takes nothing away.
+    const QString path = dir_.filePath(QStringLiteral("vanishing.log"));
+    WriteAll(path, "one\ntwo\nthree\n");
+    TAppForm form;
+    form.DosyaAc(path);
+    form.Edit1->setText(QStringLiteral("t"));
+    bool removed = false;
+    QTimer::singleShot(0, &form, [&] { removed = QFile::remove(path); });
+    ModalWatcher watcher;
+    form.BitBtn2->click();
+    QVERIFY(removed);  // in the one round of events the search lets through
+    QVERIFY(watcher.boxes.isEmpty());
+    QVERIFY(form.ShowingResults);
+    QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("two"), QStringLiteral("three")}));
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 2"));
   }
 
   void somethingNotAFileIsNotSearched_data() {

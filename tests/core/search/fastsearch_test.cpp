@@ -6,9 +6,13 @@
 #include "core/search/fastsearch.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -463,6 +467,84 @@ TEST_P(FastSearchRandomTest, RandomUtf16GivesTheReferenceResults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FastSearchRandomTest, ::testing::Range(1u, 9u));
+
+TEST(FastSearchTest, CaselessSearchOfDecodedLinesFoldsTheEndsOfTheAlphabet) {
+  // U+FFFD in the text: the bytes cannot show it, so each line is decoded
+  // and the text looked for in it, folding "A" and "Z" like every capital.
+  TempFile file(
+      "Z\xFF"
+      "A\n"
+      "z\xFF"
+      "a\n"
+      "Y\xFF"
+      "B\n");
+  const std::u16string text =
+      u"z\uFFFD"
+      u"a";
+  for (Encoding encoding : {Encoding::Default, Encoding::Ansi, Encoding::Ascii}) {
+    SCOPED_TRACE(NameOf(encoding));
+    SearchOutcome got = SearchLinesFast(file.path(), text, false, encoding);
+    ASSERT_EQ(got.lines.size(), 2u);
+    EXPECT_EQ(got.lines.line(0),
+              "Z\xEF\xBF\xBD"
+              "A");
+    EXPECT_EQ(got.lines.line(1),
+              "z\xEF\xBF\xBD"
+              "a");
+    ExpectSameOutcome(SearchLinesReference(file.path(), text, false, encoding), got);
+  }
+}
+
+// Whether this build's memory use can be held by a limit on the address
+// space: the address and thread sanitizers reserve terabytes up front.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceLimitWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr bool kAddressSpaceLimitWorks = false;
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
+// Searches in a process that may grow by only `headroom` more bytes, and
+// ends it printing "failed" or "clean" and each line found as
+// <file line:text>.
+[[noreturn]] void SearchWithLittleMemory(const std::string& path, std::u16string_view text,
+                                         std::uint64_t headroom) {
+  std::uint64_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t limit = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + headroom;
+  const rlimit address_space{limit, limit};
+  if (::setrlimit(RLIMIT_AS, &address_space) != 0) std::_Exit(2);
+  const SearchOutcome got = SearchLinesFast(path, text, false, Encoding::Default, {.threads = 1});
+  std::string printed = got.read_failed ? "failed " : "clean ";
+  for (std::size_t i = 0; i < got.lines.size(); ++i)
+    printed +=
+        "<" + std::to_string(got.lines.file_line(i)) + ":" + std::string(got.lines.line(i)) + ">";
+  std::fprintf(stderr, "%s\n", printed.c_str());
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(FastSearchDeathTest, ALineTooLongToHoldIsAFailedLineAndTheSearchGoesOn) {
+  if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "a sanitizer reserves the address space";
+  // A line of 512 MiB (a hole in the file: NULs that take no disk) between
+  // two short ones, searched with 128 MiB to spare: as the reader's
+  // NextLine, the line fails, and the lines after it are still searched.
+  constexpr std::uint64_t kLong = std::uint64_t{512} << 20;
+  TempFile file("before\n");
+  std::filesystem::resize_file(file.path(), 7 + kLong);
+  std::ofstream(file.path(), std::ios::binary | std::ios::app) << "\nafter\r\nlast";
+  constexpr std::uint64_t kHeadroom = std::uint64_t{128} << 20;
+  EXPECT_EXIT(SearchWithLittleMemory(file.path(), u"", kHeadroom), ::testing::ExitedWithCode(0),
+              "failed <0:before><1:><2:after><3:last>\n");
+  EXPECT_EXIT(SearchWithLittleMemory(file.path(), u"AFTER", kHeadroom),
+              ::testing::ExitedWithCode(0), "failed <2:after>\n");
+}
 
 TEST(FastSearchTest, FailsToOpenAsTheReferenceDoes) {
   std::string missing =

@@ -138,7 +138,7 @@ const SurrogateCase kSurrogateCases[] = {
 TEST(ResultStore, PrintedLinesHaveNoSurrogateForms) {
   for (const SurrogateCase& c : kSurrogateCases) {
     ResultStore store;
-    store.append(c.line);
+    store.append(c.line, 0);
     std::string out;
     AppendUtf8Line(store.line(0), out);
     EXPECT_EQ(out, c.utf8) << c.name;
@@ -149,7 +149,7 @@ TEST_F(ResultsFile, SavedLinesHaveNoSurrogateForms) {
   ResultStore store;
   std::string want;
   for (const SurrogateCase& c : kSurrogateCases) {
-    store.append(c.line);
+    store.append(c.line, 0);
     want += c.utf8 + "\r\n";
   }
   WriteResultsFile(store, path_);

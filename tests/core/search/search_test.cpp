@@ -35,10 +35,15 @@ void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 class SearchTable : public ::testing::TestWithParam<SearchCase> {};
 
+// The reference and the production search, each given the file's path.
+using SearchByPath = SearchOutcome (*)(const std::string&, std::u16string_view, bool, Encoding,
+                                       const SearchControl&);
+const SearchByPath kSearches[] = {&SearchLinesReference, &SearchLines};
+
 TEST_P(SearchTable, FindsTheLinesThatContainTheText) {
   const SearchCase& c = GetParam();
   ScratchFile file(c.bytes);
-  for (auto search : {&SearchLinesReference, &SearchLines}) {
+  for (SearchByPath search : kSearches) {
     const SearchOutcome outcome = search(file.path(), c.text, c.case_sensitive, c.encoding, {});
     EXPECT_EQ(Lines(outcome.lines), c.found);
     EXPECT_EQ(outcome.read_failed, c.read_failed);
@@ -210,7 +215,7 @@ class ResultLineNumbers : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(ResultLineNumbers, AreTheFileLinesTheResultsBeginOn) {
   const NumberCase& c = GetParam();
   ScratchFile file(c.bytes);
-  for (auto search : {&SearchLinesReference, &SearchLines}) {
+  for (SearchByPath search : kSearches) {
     const SearchOutcome outcome = search(file.path(), u"", false, c.encoding, {});
     std::vector<std::pair<std::string, std::int64_t>> found;
     for (std::size_t i = 0; i < outcome.lines.size(); ++i)
@@ -273,7 +278,7 @@ TEST(Search, LoneSurrogatesAreKept) {
 TEST(Search, MissingFileNamesTheFileAndTheReason) {
   const std::string path = "/nonexistent/marvetta/missing.log";
   try {
-    SearchLines(path, u"x", false, Encoding::Default);
+    OpenFileToSearch(path);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()),

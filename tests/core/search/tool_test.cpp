@@ -1,5 +1,6 @@
 // marvetta-tool search, run as a user would run it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -128,6 +129,19 @@ TEST(SearchTool, BadArgumentsAndFilesFail) {
   EXPECT_EQ(missing.out,
             "marvetta-tool: Cannot open file \"/nonexistent/marvetta.log\". No such file or "
             "directory\n");
+}
+
+TEST(SearchTool, OnlyARegularFileIsSearched) {
+  // As for count: a FIFO would give nothing, a device such as /dev/zero
+  // would never end.
+  const std::string fifo = ScratchFile("").path() + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null")}) {
+    const ToolRun run = Tool("search " + Quoted(path) + " '' --count");
+    EXPECT_EQ(run.status, 1) << path;
+    EXPECT_EQ(run.out, "marvetta-tool: Cannot open file \"" + path + "\". Not a regular file\n");
+  }
+  std::filesystem::remove(fifo);
 }
 
 }  // namespace
