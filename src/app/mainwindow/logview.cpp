@@ -1,5 +1,6 @@
 #include "app/mainwindow/logview.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,19 +8,25 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QWheelEvent>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
 // Space left of a row's text.
 constexpr int kTextMargin = 3;
 
+// Characters passed by one sideways step (an arrow key, a wheel notch
+// counts as QApplication::wheelScrollLines steps).
+constexpr int kCharactersPerStep = 2;
+
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), layouts_(font()) {
   setFocusPolicy(Qt::WheelFocus);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
@@ -33,7 +40,7 @@ void LogView::setRangeHint(RangeHint hint) { range_hint_ = std::move(hint); }
 
 void LogView::setRowCount(qint64 count) {
   row_count_ = std::max<qint64>(count, 0);
-  current_ = -1;
+  SetCurrent(-1);
   anchor_ = 0;
   selection_.Clear();
   anchored_.Clear();
@@ -114,22 +121,32 @@ void LogView::paintEvent(QPaintEvent*) {
   const int height = rowHeight();
   const qint64 first = topRow();
   const qint64 last = std::min(first + visibleRowCapacity(), row_count_) - 1;
-  if (last < first) return;
-  if (range_hint_) range_hint_(first, last);
-
+  const qint64 last_measured = std::min(first + MeasuredRowCapacity(), row_count_) - 1;
   const int width = viewport()->width();
+  const int text_width = width - 2 * kTextMargin;
+  if (last < first) {
+    UpdateSideScrollBar(0, text_width);
+    return;
+  }
+  if (range_hint_) range_hint_(first, last_measured);
+
+  const qreal offset = horizontalScrollBar()->value();
   const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-  for (qint64 row = first; row <= last; ++row) {
+  qreal widest = 0;         // of the rows painted
+  qreal widest_hidden = 0;  // of the rows behind the horizontal scroll bar
+  for (qint64 row = first; row <= last_measured; ++row) {
+    const QString text = row_text_ ? row_text_(row) : QString();
+    const qreal row_width = layouts_.Width(row, text);
+    if (row > last) {
+      widest_hidden = std::max(widest_hidden, row_width);
+      continue;
+    }
+    widest = std::max(widest, row_width);
     const QRect rect(0, static_cast<int>(row - first) * height, width, height);
     const bool selected = selection_.Contains(row);
     if (selected) painter.fillRect(rect, palette().brush(group, QPalette::Highlight));
     painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    // No glyph is narrower than a pixel: more characters than the width
-    // cannot show, and a 64 KiB row would be slow to lay out.
-    const QString text = row_text_ ? row_text_(row).left(width) : QString();
-    painter.drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs,
-                     text);
+    layouts_.Draw(painter, rect.adjusted(kTextMargin, 0, -kTextMargin, 0), row, text, offset);
     if (row == current_ && hasFocus()) {
       QStyleOptionFocusRect option;
       option.initFrom(this);
@@ -139,6 +156,32 @@ void LogView::paintEvent(QPaintEvent*) {
       style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
   }
+  layouts_.Keep(first, last_measured);
+  // A row that only the bar itself hides keeps the bar, or hiding it would
+  // show that row and bring the bar back, again and again.
+  if (widest_hidden > text_width) widest = std::max<qreal>(widest, text_width + 1);
+  UpdateSideScrollBar(widest, text_width);
+}
+
+int LogView::MeasuredRowCapacity() const {
+  const QScrollBar* bar = horizontalScrollBar();
+  const int height = viewport()->height() + (bar->isVisible() ? bar->height() : 0);
+  return (height + rowHeight() - 1) / rowHeight();
+}
+
+void LogView::UpdateSideScrollBar(qreal widest, int text_width) {
+  QScrollBar* bar = horizontalScrollBar();
+  // The range changes take effect on the bar's visibility later (queued by
+  // the scroll area), so setting it while painting is safe.
+  bar->setRange(0, std::max(0, static_cast<int>(std::ceil(widest)) - text_width));
+  bar->setPageStep(std::max(1, text_width));
+  bar->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * kCharactersPerStep));
+}
+
+void LogView::SetCurrent(qint64 row) {
+  if (row == current_) return;
+  current_ = row;
+  emit currentRowChanged(row);
 }
 
 void LogView::SelectFromAnchor(qint64 row, bool keep) {
@@ -150,7 +193,7 @@ void LogView::SelectFromAnchor(qint64 row, bool keep) {
 void LogView::MoveTo(qint64 row, bool extend, bool keep) {
   if (row_count_ == 0) return;
   row = std::clamp<qint64>(row, 0, row_count_ - 1);
-  current_ = row;
+  SetCurrent(row);
   if (extend) {
     SelectFromAnchor(row, keep);
   } else if (!keep) {
@@ -180,7 +223,8 @@ void LogView::mousePressEvent(QMouseEvent* event) {
   if (shift) {
     MoveTo(row, true, ctrl);
   } else if (ctrl) {
-    current_ = anchor_ = row;
+    SetCurrent(row);
+    anchor_ = row;
     setRowSelected(row, !selection_.Contains(row));
     anchored_ = selection_;
   } else {
@@ -198,6 +242,12 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
 void LogView::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::SelectAll)) {
     selectAll();
+    return;
+  }
+  if (event->modifiers() == Qt::AltModifier &&
+      (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
     return;
   }
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
@@ -240,12 +290,31 @@ void LogView::keyPressEvent(QKeyEvent* event) {
   // Ctrl moves the focus alone; Shift extends from the anchor.
   if (ctrl && !shift) {
     if (row_count_ == 0) return;
-    current_ = std::clamp<qint64>(to, 0, row_count_ - 1);
+    SetCurrent(std::clamp<qint64>(to, 0, row_count_ - 1));
     scrollToRow(current_);
     viewport()->update();
     return;
   }
   MoveTo(to, shift, false);
+}
+
+void LogView::wheelEvent(QWheelEvent* event) {
+  // Shift turns the wheel sideways while there is something to see there.
+  QScrollBar* bar = horizontalScrollBar();
+  const int delta = event->angleDelta().y();
+  if (event->modifiers() != Qt::ShiftModifier || bar->maximum() == 0 || delta == 0) {
+    QAbstractScrollArea::wheelEvent(event);
+    return;
+  }
+  const qreal steps = delta / 120.0 * QApplication::wheelScrollLines() * bar->singleStep();
+  const int pixels = static_cast<int>(std::lround(steps));
+  bar->setValue(bar->value() - (pixels != 0 ? pixels : (delta > 0 ? 1 : -1)));
+  event->accept();
+}
+
+void LogView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) layouts_.SetFont(font());
+  QAbstractScrollArea::changeEvent(event);
 }
 
 bool LogView::viewportEvent(QEvent* event) {

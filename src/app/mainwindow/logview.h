@@ -13,6 +13,12 @@
 // move through it; rows are never edited. The selection is kept as ranges,
 // so selecting everything is one entry.
 //
+// Rows wider than the view scroll sideways: the horizontal scroll bar
+// appears when a row in view is wider than the view (only the rows in view
+// are measured, never the whole file), and the Left and Right keys,
+// Shift+wheel, and Alt+Home and Alt+End move it (Home and End keep going to
+// the first and last row). Rows are measured and drawn by RowLayouts.
+//
 // The pop-up menu: with Qt::CustomContextMenu set, customContextMenuRequested
 // carries a position in this widget's coordinates (not the viewport's), so
 // mapToGlobal on the view places the menu under the mouse. A right click on
@@ -24,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/mainwindow/rowlayout.h"
 #include "core/browse/rangeset.h"
 
 class LogView : public QAbstractScrollArea {
@@ -64,21 +71,35 @@ class LogView : public QAbstractScrollArea {
   // Scrolls so that `row` is shown.
   void scrollToRow(qint64 row);
 
+ signals:
+  // The row with the keyboard focus changed; -1 when there is none.
+  void currentRowChanged(qint64 row);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
  private:
   void UpdateScrollBar();
+  // Fits the horizontal scroll bar to the widest row in view, `widest`
+  // pixels, in a text area `text_width` pixels wide.
+  void UpdateSideScrollBar(qreal widest, int text_width);
+  // The rows measured for the horizontal scroll bar: the rows that fit with
+  // the bar hidden, so that showing it never hides the row that made it
+  // show. The bar scrolls over the rows painted.
+  int MeasuredRowCapacity() const;
   int FullyVisibleRows() const;
   // Makes `row` current; with `extend` the selection runs from the anchor
   // to it (added to the rest with `keep`), else it is the only row selected.
   void MoveTo(qint64 row, bool extend, bool keep);
   void SelectFromAnchor(qint64 row, bool keep);
+  void SetCurrent(qint64 row);
 
   RowTextProvider row_text_;
   RangeHint range_hint_;
@@ -87,4 +108,5 @@ class LogView : public QAbstractScrollArea {
   qint64 anchor_ = 0;
   marvetta::RangeSet selection_;
   marvetta::RangeSet anchored_;  // the selection before a Shift extension
+  RowLayouts layouts_;
 };

@@ -61,6 +61,7 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
   SetupBrowsing();
   SetupSearch();
   SetupUpdateCheck();
+  SetupLineDetails();
 
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -194,6 +195,10 @@ void TAppForm::CreateMenus() {
   Unicode1 = add(Encoding1, "Unicode1", QStringLiteral("Unicode"), nullptr);
   for (QAction* item : Encoding1->actions()) item->setCheckable(true);
   Default1->setChecked(true);
+
+  // Additions of our own, between Encoding and Help.
+  View1 = menuBar()->addMenu(QStringLiteral("View"));
+  View1->setObjectName(QStringLiteral("View1"));
 
   Help1 = menuBar()->addMenu(QStringLiteral("Help"));
   Help2 = add(Help1, "Help2", QStringLiteral("Online Help"), ":/icons/help.svg");

@@ -7,6 +7,7 @@
 //   mainform_browse.cpp  opening a file and feeding the list (DosyaAc, ...)
 //   mainform_search.cpp  encodings, search, save and copy
 //   mainform_update.cpp  the update-check timer and the notice switch
+//   mainform_details.cpp the "Line Details" pane
 // Lives on the user-interface thread for the whole run.
 #pragma once
 
@@ -23,6 +24,7 @@
 #include "core/text/encoding.h"
 
 class AlignPanel;
+class LineDetailsPane;
 class LogView;
 class QAction;
 class QCheckBox;
@@ -67,6 +69,8 @@ class TAppForm : public QMainWindow {
   QAction* UTF81;
   QAction* BigEndianUnicode1;
   QAction* Unicode1;
+  QMenu* View1;
+  QAction* LineDetails1;  // "Line Details", F7
   QMenu* Help1;
   QAction* Help2;  // "Online Help"
   QAction* UpdateNotifications1;
@@ -74,6 +78,7 @@ class TAppForm : public QMainWindow {
   QAction* About1;
   QMenu* PopupMenu1;
   QAction* Copy1;
+  LineDetailsPane* DetailsPane;  // under the list, shown by LineDetails1
 
   // ---- state ----
   QString LogFileName;          // full path of the open log file
@@ -140,6 +145,13 @@ class TAppForm : public QMainWindow {
   // Toggles the switch's mark and stores ShowUpdate as "0" or "1".
   void UpdateNotifications1Click();
 
+  // ---- line details ----
+  // Shows or hides DetailsPane as LineDetails1's mark says, and stores the
+  // choice as LineDetails "0" or "1".
+  void LineDetails1Click();
+  // Shows ListView1's current row in DetailsPane while it is shown.
+  void ShowLineDetails();
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -153,6 +165,7 @@ class TAppForm : public QMainWindow {
   void SetupSearch();
   void CheckEncodingItem(QAction* item);
   void SetupUpdateCheck();
+  void SetupLineDetails();
 };
 
 // The online help page: PublisherSiteAddress + "/help/" + the product name

@@ -21,11 +21,17 @@ std::size_t WholeSequences(std::string_view bytes) {
 
 }  // namespace
 
-std::u16string RowText(std::string_view line, bool cut) {
-  if (cut) line = line.substr(0, WholeSequences(line.substr(0, kMaxRowBytes)));
-  std::u16string text = Utf8ToUtf16(line);
+std::u16string LineText(std::string_view bytes, bool cut) {
+  if (cut) bytes = bytes.substr(0, WholeSequences(bytes));
+  std::u16string text = Utf8ToUtf16(bytes);
   std::replace(text.begin(), text.end(), u'\0', kNulSymbol);
-  if (cut) text += kRowCutMark;
+  return text;
+}
+
+std::u16string RowText(std::string_view line, bool cut) {
+  if (!cut) return LineText(line, false);
+  std::u16string text = LineText(line.substr(0, kMaxRowBytes), true);
+  text += kRowCutMark;
   return text;
 }
 

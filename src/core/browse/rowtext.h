@@ -27,4 +27,9 @@ inline constexpr char16_t kNulSymbol = u'\u2400';
 // sequence broken by the cut is left out, and the mark is added.
 std::u16string RowText(std::string_view line, bool cut);
 
+// The characters of `bytes` as a row shows them, without the cut at
+// kMaxRowBytes. With `cut`, more bytes of the line followed: a UTF-8
+// sequence broken at the end of `bytes` is left out.
+std::u16string LineText(std::string_view bytes, bool cut);
+
 }  // namespace marvetta

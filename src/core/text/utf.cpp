@@ -1,5 +1,7 @@
 #include "core/text/utf.h"
 
+#include <cstring>
+
 namespace marvetta {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
@@ -38,6 +40,49 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     AppendUtf8CodePoint(cp, out);
   }
   return out;
+}
+
+void Utf8CharacterCounter::Add(std::string_view piece) {
+  if (!pending_.empty()) {
+    // Finish the sequence the last piece cut off; a sequence has at most 4
+    // bytes. Only pending_'s first byte can start one: the rest are
+    // continuation bytes, each its own U+FFFD if the first turns out
+    // ill-formed.
+    const std::size_t carried = pending_.size();
+    pending_.append(piece.substr(0, 4 - carried));
+    const auto* begin = reinterpret_cast<const unsigned char*>(pending_.data());
+    const auto* end = begin + pending_.size();
+    std::size_t at = 0;
+    while (at < carried) {
+      const Utf8Sequence s = ScanUtf8(begin + at, end);
+      if (s.kind == Utf8Sequence::kTruncated) {  // the piece ran out too
+        pending_.erase(0, at);
+        return;
+      }
+      ++count_;
+      at += static_cast<std::size_t>(s.length);
+    }
+    piece.remove_prefix(at - carried);
+    pending_.clear();
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(piece.data());
+  const auto* end = p + piece.size();
+  while (p < end) {
+    // Runs of ASCII, eight bytes at a time.
+    std::uint64_t word;
+    while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
+      count_ += 8;
+      p += 8;
+    }
+    if (p == end) break;
+    const Utf8Sequence s = ScanUtf8(p, end);
+    if (s.kind == Utf8Sequence::kTruncated) {
+      pending_.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
+      return;
+    }
+    ++count_;
+    p += s.length;
+  }
 }
 
 }  // namespace marvetta

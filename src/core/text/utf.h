@@ -4,6 +4,7 @@
 // Pure functions; safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -86,5 +87,20 @@ void AppendUtf8AsUtf16(std::string_view text, std::u16string& out);
 
 // A lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// Counts the characters (code points, U+FFFD included) that Utf8ToUtf16
+// makes of a text handed over in pieces, without decoding it: a sequence
+// split between two pieces counts once, as in the whole text.
+class Utf8CharacterCounter {
+ public:
+  void Add(std::string_view piece);
+  // The count for everything added; a sequence left unfinished at the end
+  // counts as the one U+FFFD it becomes.
+  std::uint64_t Finish() const { return count_ + (pending_.empty() ? 0 : 1); }
+
+ private:
+  std::uint64_t count_ = 0;
+  std::string pending_;  // the start of a sequence the last piece cut off
+};
 
 }  // namespace marvetta

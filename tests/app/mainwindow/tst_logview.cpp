@@ -1,6 +1,7 @@
 // ListView1's own behaviour: a virtual list of rows that paints only what
-// shows, announces the rows before it asks for their texts, and selects
-// rows like a report-style list, with the selection kept as ranges.
+// shows, announces the rows before it asks for their texts, selects rows
+// like a report-style list, with the selection kept as ranges, and scrolls
+// sideways over the rows in view.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QScrollBar>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "app/mainwindow/logview.h"
+#include "app/mainwindow/rowlayout.h"
 
 using Ranges = std::vector<std::pair<qint64, qint64>>;
 
@@ -140,6 +142,162 @@ class TestLogView : public QObject {
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view_->viewport(), &wheel);
     QCOMPARE(view_->topRow(), QApplication::wheelScrollLines());
+  }
+
+  void onlyARowInViewWiderThanTheViewBringsTheSideBar() {
+    const QString wide(2000, u'x');
+    view_->setRowTextProvider(
+        [&](qint64 row) { return row == 500 ? wide : QStringLiteral("row"); });
+    view_->setRowCount(1000);
+    QScrollBar* bar = view_->horizontalScrollBar();
+    view_->viewport()->repaint();
+    QCOMPARE(bar->maximum(), 0);
+    QVERIFY(!bar->isVisible());
+
+    view_->verticalScrollBar()->setValue(500);
+    view_->viewport()->repaint();
+    const int text_width = view_->viewport()->width() - 6;
+    const qreal width = QFontMetricsF(view_->font()).horizontalAdvance(wide);
+    QVERIFY2(std::abs(bar->maximum() - (width - text_width)) <= 2,
+             qPrintable(QStringLiteral("%1 for %2").arg(bar->maximum()).arg(width - text_width)));
+    QTRY_VERIFY(bar->isVisible());
+    // The bar's own height does not change which rows are measured.
+    view_->viewport()->repaint();
+    QVERIFY(bar->maximum() > 0);
+
+    view_->verticalScrollBar()->setValue(0);
+    view_->viewport()->repaint();
+    QCOMPARE(bar->maximum(), 0);
+    QTRY_VERIFY(!bar->isVisible());
+  }
+
+  // Showing the bar must not hide the only wide row, or the bar would go
+  // and come back for ever.
+  void aWideRowBehindTheBarKeepsIt() {
+    qint64 wide_row = -1;
+    view_->setRowTextProvider(
+        [&](qint64 row) { return row == wide_row ? QString(2000, u'x') : QStringLiteral("row"); });
+    view_->setRowCount(1000);
+    QScrollBar* bar = view_->horizontalScrollBar();
+    // A height at which the bar covers a whole row.
+    int hidden_row = -1;
+    for (int height = 150; height < 260 && hidden_row < 0; ++height) {
+      view_->resize(300, height);
+      wide_row = 0;
+      view_->viewport()->repaint();
+      QTRY_VERIFY(bar->isVisible());
+      const int painted = view_->visibleRowCapacity();
+      const int row_height = view_->rowHeight();
+      if ((view_->viewport()->height() + bar->height() + row_height - 1) / row_height > painted)
+        hidden_row = painted;
+    }
+    QVERIFY(hidden_row > 0);
+    wide_row = hidden_row;
+    view_->viewport()->repaint();
+    QCOMPARE(bar->maximum(), 1);
+    QCoreApplication::processEvents();
+    view_->viewport()->repaint();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->maximum(), 1);
+  }
+
+  void keysAndShiftWheelScrollSideways() {
+    view_->setRowTextProvider([](qint64 row) { return QString(3000, row % 2 ? u'y' : u'x'); });
+    view_->setRowCount(1000);
+    view_->viewport()->repaint();
+    QScrollBar* bar = view_->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QTest::keyClick(view_.get(), Qt::Key_Right);
+    QCOMPARE(bar->value(), bar->singleStep());
+    QTest::keyClick(view_.get(), Qt::Key_Left);
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(view_.get(), Qt::Key_End, Qt::AltModifier);
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(view_->currentRow(), -1);  // the rows stay as they were
+    QTest::keyClick(view_.get(), Qt::Key_Home, Qt::AltModifier);
+    QCOMPARE(bar->value(), 0);
+
+    QWheelEvent wheel(QPointF(10, 10), view_->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view_->viewport(), &wheel);
+    QCOMPARE(bar->value(), QApplication::wheelScrollLines() * bar->singleStep());
+    QCOMPARE(view_->topRow(), 0);
+    // Home and End still go to the first and last row.
+    QTest::keyClick(view_.get(), Qt::Key_End);
+    QCOMPARE(view_->currentRow(), 999);
+  }
+
+  void shiftWheelScrollsRowsWhenNothingIsWider() {
+    view_->setRowCount(1000);
+    view_->viewport()->repaint();
+    QCOMPARE(view_->horizontalScrollBar()->maximum(), 0);
+    QWheelEvent wheel(QPointF(10, 10), view_->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view_->viewport(), &wheel);
+    QVERIFY(view_->topRow() > 0);
+  }
+
+  void aScrolledRowDrawsOnlyWhatShows_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("offset");
+    QTest::addColumn<qreal>("width");
+
+    QTest::newRow("a short row, not scrolled") << QStringLiteral("abc") << 0.0 << 300.0;
+    QTest::newRow("a long row scrolled into its middle") << QString(5000, u'm') << 7000.5 << 300.0;
+    QTest::newRow("a long row scrolled to its end") << QString(5000, u'w') << 1e9 << 300.0;
+    QTest::newRow("tabs start new runs at their stops")
+        << QStringLiteral("ab\tcd\t\tefgh\tij") << 0.0 << 1000.0;
+    QTest::newRow("scrolled into a row of tabs and words")
+        << QStringLiteral("word\t").repeated(400) << 5000.0 << 300.0;
+    QTest::newRow("surrogate pairs stay whole") << QString::fromUtf8(
+                                                       "\xF0\x9F\x9A\x80"
+                                                       "a")
+                                                       .repeated(900)
+                                                << 3333.3 << 250.0;
+  }
+
+  // Each run starts where the characters before it, laid end to end from
+  // the row's start, end; the runs hold every character in view, and no
+  // other.
+  void aScrolledRowDrawsOnlyWhatShows() {
+    QFETCH(QString, text);
+    QFETCH(qreal, offset);
+    QFETCH(qreal, width);
+    const QFontMetricsF metrics(view_->font());
+    RowLayouts layouts(view_->font());
+    const qreal row_width = layouts.Width(7, text);
+    offset = std::max<qreal>(0, std::min(offset, row_width - width));
+    const std::vector<RowLayouts::Run> runs = layouts.VisibleRuns(7, text, offset, width);
+    QVERIFY(!runs.empty());
+
+    // The reference: every character's start, the slow way.
+    std::vector<qreal> starts;
+    qreal x = 0;
+    for (int i = 0; i < text.size();) {
+      const int units = text[i].isHighSurrogate() ? 2 : 1;
+      starts.resize(i + units, x);
+      if (text[i] == u'\t')
+        x = (std::floor(x / RowLayouts::kTabStop) + 1) * RowLayouts::kTabStop;
+      else
+        x += metrics.horizontalAdvance(text.mid(i, units));
+      i += units;
+    }
+    starts.push_back(x);
+    QVERIFY(std::abs(row_width - x) < 0.01);
+
+    std::vector<bool> drawn(text.size(), false);
+    for (const RowLayouts::Run& run : runs) {
+      QVERIFY(std::abs(run.x - starts[run.index]) < 0.01);
+      for (int i = run.index; i < run.index + run.length; ++i) drawn[i] = true;
+    }
+    // A character is drawn exactly when it is no tab and reaches into the view.
+    for (int i = 0; i < text.size();) {
+      const int next = i + (text[i].isHighSurrogate() ? 2 : 1);
+      const bool in_view = starts[next] > offset && starts[i] < offset + width;
+      QCOMPARE(drawn[i], text[i] != u'\t' && in_view);
+      QCOMPARE(drawn[next - 1], drawn[i]);  // a pair is drawn whole or not at all
+      i = next;
+    }
   }
 
   void aRightClickSelectsTheRowAndAsksForTheMenuInViewCoordinates() {

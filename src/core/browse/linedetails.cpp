@@ -1,0 +1,80 @@
+#include "core/browse/linedetails.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/browse/logfile.h"
+#include "core/browse/rowtext.h"
+#include "core/text/newlines.h"
+#include "core/text/utf.h"
+
+namespace marvetta {
+
+std::optional<LineDetails> ReadLineDetails(const ReadAtFunction& read, const LineIndex& index,
+                                           std::int64_t line, std::size_t read_size) {
+  if (line < 0 || line >= index.line_count()) return std::nullopt;
+  auto buffer = std::make_unique_for_overwrite<char[]>(read_size);
+  const Checkpoint checkpoint = index.CheckpointBefore(line);
+  std::uint64_t position = checkpoint.offset;  // where buffer[0] lies in the file
+  std::size_t held = 0, at = 0;                // the unread bytes are buffer[at, held)
+  auto refill = [&] {
+    position += held;
+    held = std::min(read(position, buffer.get(), read_size), read_size);
+    at = 0;
+    return held > 0;
+  };
+
+  // Pass over the lines before it, from the checkpoint.
+  for (std::int64_t before = line - checkpoint.line; before > 0;) {
+    if (!refill()) return std::nullopt;
+    const NewlineSearch hit =
+        FindNthNewline(buffer.get(), held, static_cast<std::uint64_t>(before));
+    before -= static_cast<std::int64_t>(hit.seen);
+    at = hit.found ? hit.offset + 1 : held;
+  }
+  if (at == held && !refill()) {
+    // The file ends where the line starts: an empty last line, when the
+    // file is not empty.
+    if (position == 0) return std::nullopt;
+    return LineDetails{line, position, 0, {}, false};
+  }
+
+  LineDetails details;
+  details.line = line;
+  details.offset = position + at;
+  std::string bytes;  // the first kMaxDetailBytes + 1 bytes
+  std::uint64_t length = 0;
+  bool ends_in_cr = false, ended_by_lf = false;
+  Utf8CharacterCounter counter;
+  do {
+    const char* data = buffer.get() + at;
+    const auto* lf = static_cast<const char*>(std::memchr(data, '\n', held - at));
+    const std::size_t size = lf ? static_cast<std::size_t>(lf - data) : held - at;
+    bytes.append(data, std::min(size, kMaxDetailBytes + 1 - bytes.size()));
+    counter.Add(std::string_view(data, size));
+    length += size;
+    if (size > 0) ends_in_cr = data[size - 1] == '\r';
+    ended_by_lf = lf != nullptr;
+  } while (!ended_by_lf && refill());
+
+  details.characters = counter.Finish();
+  if (ended_by_lf && ends_in_cr) {
+    --length;
+    --details.characters;
+  }
+  details.cut = length > kMaxDetailBytes;
+  bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, kMaxDetailBytes)));
+  details.text = LineText(bytes, details.cut);
+  return details;
+}
+
+std::optional<LineDetails> ReadLineDetails(const std::string& path, const LineIndex& index,
+                                           std::int64_t line) {
+  platform::ReadOnlyFile file = OpenLogFile(path);
+  return ReadLineDetails([&file](std::uint64_t offset, void* buffer,
+                                 std::size_t size) { return file.ReadAt(offset, buffer, size); },
+                         index, line);
+}
+
+}  // namespace marvetta

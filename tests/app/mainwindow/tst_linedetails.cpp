@@ -1,0 +1,176 @@
+// The "Line Details" pane: switched from the View menu and kept in the
+// settings, following the current row, showing the whole line read from the
+// file, and copying exactly the characters selected.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include "app/common/app.h"
+#include "app/mainwindow/linedetailspane.h"
+#include "app/mainwindow/logview.h"
+#include "app/mainwindow/mainform.h"
+#include "app/services/settingsstore.h"
+
+class TestLineDetails : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("MARVETTA_PUBLISHER_HOST", "127.0.0.1:9");
+    QVERIFY(dir_.isValid());
+    QVERIFY(settings_dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir_.path());
+    SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+  }
+
+  void init() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QSettings(QStringLiteral("QUILLON"), QStringLiteral("Marvetta")).clear();
+  }
+
+  void theViewMenuSwitchesThePaneAndKeepsTheChoice() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QStringList menus;
+    for (QAction* menu : form.menuBar()->actions()) menus << menu->text();
+    QCOMPARE(menus, (QStringList{"File", "Encoding", "View", "Help"}));
+    QVERIFY(form.View1->actions().contains(form.LineDetails1));
+    QCOMPARE(form.LineDetails1->text(), QStringLiteral("Line Details"));
+    QVERIFY(!form.LineDetails1->isChecked());
+    QVERIFY(!form.DetailsPane->isVisible());
+
+    QTest::keyClick(&form, Qt::Key_F7);
+    QVERIFY(form.LineDetails1->isChecked());
+    QVERIFY(form.DetailsPane->isVisible());
+    QCOMPARE(TSettingsStore().ReadString(QStringLiteral("Settings"), QStringLiteral("LineDetails")),
+             QStringLiteral("1"));
+    {
+      TAppForm next;
+      QVERIFY(next.LineDetails1->isChecked());
+      QVERIFY(next.DetailsPane->isVisibleTo(&next));
+    }
+    form.LineDetails1->trigger();
+    QVERIFY(!form.DetailsPane->isVisible());
+    QCOMPARE(TSettingsStore().ReadString(QStringLiteral("Settings"), QStringLiteral("LineDetails")),
+             QStringLiteral("0"));
+    TAppForm next;
+    QVERIFY(!next.DetailsPane->isVisibleTo(&next));
+  }
+
+  void followsTheCurrentRow() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.LineDetails1->trigger();
+    form.DosyaAc(Write("rows.log", "first\r\ncaf\xC3\xA9 au lait\n\nlast"));
+    QCOMPARE(form.DetailsPane->Header->text(), QString());
+
+    form.ListView1->setFocus();
+    QTest::keyClick(form.ListView1, Qt::Key_Down);
+    QTest::keyClick(form.ListView1, Qt::Key_Down);
+    QCOMPARE(form.DetailsPane->Header->text(),
+             QStringLiteral("Line: 2    Offset: 7    Length: 12 characters"));
+    QCOMPARE(form.DetailsPane->Text->toPlainText(), QStringLiteral("café au lait"));
+    QTest::keyClick(form.ListView1, Qt::Key_Down);
+    QCOMPARE(form.DetailsPane->Header->text(),
+             QStringLiteral("Line: 3    Offset: 21    Length: 0 characters"));
+    QCOMPARE(form.DetailsPane->Text->toPlainText(), QString());
+
+    // Another file: no row is current.
+    form.DosyaAc(Write("other.log", "x\n"));
+    QCOMPARE(form.DetailsPane->Header->text(), QString());
+    QCOMPARE(form.DetailsPane->Text->toPlainText(), QString());
+
+    // Hidden, the pane reads nothing; shown again, it catches up.
+    form.LineDetails1->trigger();
+    QTest::keyClick(form.ListView1, Qt::Key_Down);
+    QCOMPARE(form.DetailsPane->Header->text(), QString());
+    form.LineDetails1->trigger();
+    QCOMPARE(form.DetailsPane->Header->text(),
+             QStringLiteral("Line: 1    Offset: 0    Length: 1 character"));
+  }
+
+  void aFileThatIsGoneIsSaidInThePane() {
+    TAppForm form;
+    form.LineDetails1->trigger();
+    const QString path = Write("gone.log", "a\nb\n");
+    form.DosyaAc(path);
+    QVERIFY(QFile::remove(path));
+    form.ListView1->setFocus();
+    QTest::keyClick(form.ListView1, Qt::Key_Down);
+    QVERIFY2(form.DetailsPane->Header->text().startsWith(QStringLiteral("Cannot open file")),
+             qPrintable(form.DetailsPane->Header->text()));
+  }
+
+  // The row stops at 64 KiB; the pane shows the whole line, laid out in
+  // pieces, and a copy gives back exactly the characters selected.
+  void aLongLineIsShownWholeAndCopiedExactly() {
+    QString line;
+    for (int i = 0; line.size() < 100'000; ++i) line += QStringLiteral("word%1 ").arg(i);
+    line += QStringLiteral("with\ra lone CR and a pair \U0001F680 at the end");
+    TAppForm form;
+    form.LineDetails1->trigger();
+    form.DosyaAc(Write("long.log", "short\n" + line.toUtf8() + "\n"));
+    form.ListView1->setFocus();
+    QTest::keyClick(form.ListView1, Qt::Key_End);
+    QTest::keyClick(form.ListView1, Qt::Key_Up);
+    QVERIFY(form.ListView1Data(1).size() < line.size());
+    QCOMPARE(form.DetailsPane->Header->text(),
+             QStringLiteral("Line: 2    Offset: 6    Length: %1 characters")
+                 .arg(QLocale().toString(line.size() - 1)));  // the pair is one character
+    LineTextView* text = form.DetailsPane->Text;
+    QCOMPARE(text->line(), line);
+    QVERIFY(text->document()->blockCount() > 1);
+
+    text->selectAll();
+    text->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
+    // A selection that spans a break between pieces.
+    QTextCursor cursor(text->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 3);
+    cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 7);
+    text->setTextCursor(cursor);
+    text->copy();
+    const int start = text->LineIndexOf(cursor.selectionStart());
+    QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(start, 6));
+  }
+
+  void aLineOverTheLimitSaysSo() {
+    const QByteArray line(5 << 20, 'z');
+    TAppForm form;
+    form.LineDetails1->trigger();
+    form.DosyaAc(Write("huge.log", line));
+    form.ListView1->setFocus();
+    QTest::keyClick(form.ListView1, Qt::Key_Down);
+    QCOMPARE(form.DetailsPane->Header->text(),
+             QStringLiteral("Line: 1    Offset: 0    Length: 5,242,880 characters    "
+                            "(the first 1,048,576 bytes shown)"));
+    QCOMPARE(form.DetailsPane->Text->line().size(), 1 << 20);
+  }
+
+ private:
+  QString Write(const char* name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path;
+  }
+
+  QTemporaryDir dir_;
+  QTemporaryDir settings_dir_;
+};
+
+QTEST_MAIN(TestLineDetails)
+#include "tst_linedetails.moc"
