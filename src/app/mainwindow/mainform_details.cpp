@@ -64,11 +64,16 @@ void TAppForm::LineDetails1Click() {
 
 void TAppForm::ShowLineDetails() {
   if (!DetailsPane->isVisibleTo(this)) return;
+  // A result row shows the file line it was found on.
   const qint64 row = ListView1->currentRow();
+  qint64 line = row;
+  if (ShowingResults)
+    line = row >= 0 && static_cast<quint64>(row) < ResultLines.size()
+               ? ResultLines.file_line(static_cast<std::size_t>(row))
+               : -1;
   std::optional<marvetta::LineDetails> details;
   try {
-    if (row >= 0 && !ShowingResults)
-      details = marvetta::ReadLineDetails(LogFileName.toStdString(), LogIndex, row);
+    if (line >= 0) details = marvetta::ReadLineDetails(LogFileName.toStdString(), LogIndex, line);
   } catch (const std::exception& e) {
     // Said in the pane, not in a box: the selection moves on, and the next
     // row may read again.

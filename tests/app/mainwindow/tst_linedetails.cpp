@@ -1,6 +1,7 @@
 // The "Line Details" pane: switched from the View menu and kept in the
-// settings, following the current row, showing the whole line read from the
-// file, and copying exactly the characters selected.
+// settings, following the current row in the file and in the results,
+// showing the whole line read from the file, and copying exactly the
+// characters selected.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -87,6 +88,15 @@ class TestLineDetails : public QObject {
     QCOMPARE(form.DetailsPane->Header->text(),
              QStringLiteral("Line: 3    Offset: 21    Length: 0 characters"));
     QCOMPARE(form.DetailsPane->Text->toPlainText(), QString());
+
+    // A result shows the file line it was found on.
+    form.Edit1->setText(QStringLiteral("LAST"));
+    form.BitBtn2Click();
+    QCOMPARE(form.DetailsPane->Header->text(), QString());
+    QTest::keyClick(form.ListView1, Qt::Key_Down);
+    QCOMPARE(form.DetailsPane->Header->text(),
+             QStringLiteral("Line: 4    Offset: 22    Length: 4 characters"));
+    QCOMPARE(form.DetailsPane->Text->toPlainText(), QStringLiteral("last"));
 
     // Another file: no row is current.
     form.DosyaAc(Write("other.log", "x\n"));

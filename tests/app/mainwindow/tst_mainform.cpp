@@ -83,7 +83,8 @@ class TestMainForm : public QObject {
     TAppForm form;
     QStringList captions;
     for (QAction* menu : form.menuBar()->actions()) captions << menu->text();
-    QCOMPARE(captions, (QStringList{"File", "Encoding", "Help"}));
+    // "View" holds additions of our own.
+    QCOMPARE(captions, (QStringList{"File", "Encoding", "View", "Help"}));
 
     auto itemTexts = [](QMenu* menu) {
       QStringList texts;
