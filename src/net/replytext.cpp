@@ -25,31 +25,17 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// A character of the Basic Multilingual Plane as UTF-8.
-void AppendCodePoint(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string Latin1ToUtf8(std::string_view body) {
   std::string out;
   out.reserve(body.size());
-  for (unsigned char c : body) AppendCodePoint(out, c);
+  for (unsigned char c : body) AppendUtf8CodePoint(c, out);
   return out;
 }
 
 std::string AsciiToUtf8(std::string_view body) {
   std::string out;
   out.reserve(body.size());
-  for (unsigned char c : body) AppendCodePoint(out, c < 0x80 ? c : 0xFFFD);
+  for (unsigned char c : body) AppendUtf8CodePoint(c < 0x80 ? c : 0xFFFD, out);
   return out;
 }
 
