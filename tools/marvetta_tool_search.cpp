@@ -1,10 +1,12 @@
 // marvetta-tool search: the lines of a file that contain a text, found as
 // the window's Search finds them.
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "core/browse/logfile.h"
+#include "core/search/regex.h"
 #include "core/search/resultstore.h"
 #include "core/search/search.h"
 #include "core/text/encoding.h"
@@ -16,6 +18,7 @@ namespace {
 // Exit status when lines were found but a block did not decode ("Encoding
 // mismatch!"); 1 and 2 are errors and wrong arguments.
 constexpr int kEncodingMismatchStatus = 3;
+constexpr int kWrongArgumentsStatus = 2;
 
 // With `numbered`, each line is led by its file line's number, from 1, and
 // a colon, as grep -n prints them.
@@ -36,19 +39,22 @@ void PrintLines(const marvetta::ResultStore& lines, bool numbered) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-// search FILE TEXT [--case-sensitive] [--encoding NAME] [--count] [--save OUT]
-//        [--line-numbers] [--progress]
+// search FILE TEXT [--case-sensitive] [--regex] [--encoding NAME] [--count]
+//        [--save OUT] [--line-numbers] [--progress]
 //   prints the lines found in UTF-8 as they are found, each followed by LF
 //   (and led by its line number and a colon with --line-numbers); with
 //   --count only their number, keeping none; with --save writes them to OUT
 //   as "Save Results..." does (and prints only the count when --count is
 //   also given); with --progress the percentage searched goes to standard
-//   error.
+//   error. With --regex TEXT is a regular expression: one that does not
+//   compile is an error of the arguments (status 2), and lines that reached
+//   its match limit are told on standard error.
 int SearchCommand(const ToolArguments& arguments) {
   std::vector<std::string> positional;
   TextOptions options;
   bool count_only = false;
   bool numbered = false;
+  bool regex = false;
   std::string save_path;
   bool save = false;
   bool progress = false;
@@ -61,6 +67,8 @@ int SearchCommand(const ToolArguments& arguments) {
     if (TakeTextOption(arguments, i, options)) continue;
     if (a == "--count") {
       count_only = true;
+    } else if (a == "--regex") {
+      regex = true;
     } else if (a == "--line-numbers") {
       numbered = true;
     } else if (a == "--progress") {
@@ -75,6 +83,17 @@ int SearchCommand(const ToolArguments& arguments) {
     }
   }
   if (positional.size() != 2) throw UsageError("search takes a file and a text");
+
+  const std::u16string text = marvetta::Utf8ToUtf16(positional[1]);
+  std::optional<marvetta::Regex> pattern;
+  if (regex) {
+    try {
+      pattern.emplace(text, options.case_sensitive);
+    } catch (const marvetta::RegexError& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      return kWrongArgumentsStatus;
+    }
+  }
 
   StderrPercent percent;
   marvetta::SearchControl control;
@@ -95,16 +114,21 @@ int SearchCommand(const ToolArguments& arguments) {
   // such as /dev/zero would never end.
   marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(positional[0]);
   const marvetta::SearchOutcome outcome =
-      marvetta::SearchLines(file, marvetta::Utf8ToUtf16(positional[1]), options.case_sensitive,
-                            options.encoding, control);
+      pattern
+          ? marvetta::SearchLinesMatching(file, *pattern, options.encoding, control)
+          : marvetta::SearchLines(file, text, options.case_sensitive, options.encoding, control);
   if (progress) percent.Finish();
   if (save) marvetta::WriteResultsFile(outcome.lines, save_path);
   if (count_only)
     std::printf("%llu\n", static_cast<unsigned long long>(outcome.found));
   else if (!save)
     PrintLines(outcome.lines, numbered);  // what was not printed as it was found
+  std::fflush(stdout);
+  if (outcome.limit_hits > 0) {
+    const std::string count = std::to_string(outcome.limit_hits);
+    std::fprintf(stderr, "%s\n", marvetta::LimitHitsMessage(outcome.limit_hits, count).c_str());
+  }
   if (outcome.read_failed) {
-    std::fflush(stdout);
     std::fprintf(stderr, "Encoding mismatch!\n");
     return kEncodingMismatchStatus;
   }
@@ -113,7 +137,7 @@ int SearchCommand(const ToolArguments& arguments) {
 
 const bool registered = RegisterToolCommand(
     {"search",
-     "FILE TEXT [--case-sensitive] "
+     "FILE TEXT [--case-sensitive] [--regex] "
      "[--encoding default|ansi|ascii|utf-7|utf-8|utf-16be|utf-16le] [--count] [--save OUT] "
      "[--line-numbers] [--progress]",
      SearchCommand});

@@ -119,6 +119,10 @@ void TAppForm::CreateControls() {
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
   CheckBox1->setFont(LargeFont());
   Panel2->addLeft(CheckBox1, 122);
+  RegexBox = new QCheckBox(QStringLiteral("Regular Expression"), Panel2);
+  RegexBox->setObjectName(QStringLiteral("RegexBox"));
+  RegexBox->setFont(LargeFont());
+  Panel2->addLeft(RegexBox, 0);
 
   ListView1 = new LogView(central);
   ListView1->setObjectName(QStringLiteral("ListView1"));

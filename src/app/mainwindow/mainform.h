@@ -49,6 +49,7 @@ class TAppForm : public QMainWindow {
   QLineEdit* Edit1;      // the search text
   QPushButton* BitBtn2;  // "Search"
   QCheckBox* CheckBox1;  // "Case-Sensitive"
+  QCheckBox* RegexBox;   // "Regular Expression": the search text is a pattern
   LogView* ListView1;
   AlignPanel* Panel3;
   QPushButton* BitBtn4;  // "Save Results..."

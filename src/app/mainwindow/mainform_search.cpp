@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
+#include <optional>
 
 #include "app/common/messagebox.h"
 #include "app/mainwindow/localeformat.h"
@@ -105,7 +106,12 @@ void TAppForm::BitBtn2Click() {
                    QStringLiteral("No log file selected!"));
     return;
   }
+  // A pattern that does not compile is reported before anything changes.
+  std::optional<marvetta::Regex> pattern;
+  if (RegexBox->isChecked())
+    pattern.emplace(Edit1->text().toStdU16String(), CheckBox1->isChecked());
   bool read_failed = false;
+  std::uint64_t limit_hits = 0;
   {
     BusyScope busy(BitBtn2);
     const std::string path = LogFileName.toStdString();
@@ -126,11 +132,14 @@ void TAppForm::BitBtn2Click() {
     QCoreApplication::processEvents();
 
     const auto start = std::chrono::steady_clock::now();
-    marvetta::SearchOutcome outcome = marvetta::SearchLines(file, text, case_sensitive, encoding);
+    marvetta::SearchOutcome outcome =
+        pattern ? marvetta::SearchLinesMatching(file, *pattern, encoding)
+                : marvetta::SearchLines(file, text, case_sensitive, encoding);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     ResultLines = std::move(outcome.lines);
     read_failed = outcome.read_failed;
+    limit_hits = outcome.limit_hits;
     ListView1->setRowCount(static_cast<qint64>(ResultLines.size()));
     StatusPanel[0]->setText(QStringLiteral("Found: ") +
                             FormatCount(static_cast<qint64>(ResultLines.size())));
@@ -140,8 +149,13 @@ void TAppForm::BitBtn2Click() {
   if (read_failed)
     ShowMessageBox(QMessageBox::Warning, QStringLiteral("WARNING"),
                    QStringLiteral("Encoding mismatch!"));
-  else
-    QApplication::beep();
+  if (limit_hits > 0) {
+    const QString count = FormatCount(static_cast<qint64>(limit_hits));
+    ShowMessageBox(
+        QMessageBox::Warning, QStringLiteral("WARNING"),
+        QString::fromStdString(marvetta::LimitHitsMessage(limit_hits, count.toStdString())));
+  }
+  if (!read_failed && limit_hits == 0) QApplication::beep();
 }
 
 // ---- saving and copying ----

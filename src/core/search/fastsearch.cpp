@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/search/regexprefilter.h"
 #include "core/search/resultsink.h"
 #include "core/search/utf8replay.h"
 #include "core/text/bytescan.h"
@@ -34,6 +35,8 @@ enum class Mode {
   kNever,    // the text holds a line break, which no line holds
   kFinder,   // the text is searched for in the encoded data
   kDecoded,  // each line is decoded and the text searched for in it
+  kPattern,  // a regular expression tests each line, or each line that holds
+             // one of the literals every match holds (regexprefilter.h)
 };
 
 bool IsWide(Encoding encoding) {
@@ -90,6 +93,10 @@ struct Plan {
   // Only the first line found matters: a part stops after its first, and
   // no part after one that found a line is searched.
   bool first_only = false;
+  const Regex* regex = nullptr;            // kPattern
+  std::vector<std::string> literals = {};  // kPattern: none when empty
+  // kPattern: where the parts add up the lines that reached a match limit.
+  std::atomic<std::uint64_t>* limit_hits = nullptr;
 };
 
 // kDecoded: whether a decoded line holds the text.
@@ -168,7 +175,15 @@ class PartSearch {
         abandon_(abandon),
         stop_(std::move(stop)),
         progress_(progress),
-        breaks_(plan.swapped) {}
+        breaks_(plan.swapped) {
+    if (plan.regex) {
+      matcher_.emplace(*plan.regex);
+      if (!plan.literals.empty()) literal_finder_.emplace(plan.literals, plan.fold, plan.swapped);
+    }
+  }
+  ~PartSearch() {
+    if (matcher_) plan_.limit_hits->fetch_add(matcher_->limit_hits(), std::memory_order_relaxed);
+  }
 
   // The line feeds passed so far: all of the part's once Run succeeded.
   std::int64_t line_feeds() const { return feeds_; }
@@ -281,8 +296,75 @@ class PartSearch {
         if (!plan_.count_only) CountFeeds(counted, end);
         break;
       }
+      case Mode::kPattern:
+        if (literal_finder_) {
+          literal_finder_->Restart();
+          const Lane* counted = p;  // as for kFinder
+          for (const Lane* from = p; from < end;) {
+            const Lane* found = literal_finder_->Find(from, end);
+            if (!found) break;
+            const Lane* before = scan::FindLastBreak(from, found, breaks_.lf, breaks_.cr);
+            const Lane* stop = scan::FindBreak(found, end, breaks_.lf, breaks_.cr);
+            const Lane* start = before ? before + 1 : from;
+            if (!plan_.count_only) CountFeeds(counted, start);
+            counted = start;
+            TestPattern(start, stop);
+            if (done_) return true;
+            from = stop == end ? end : stop + 1;
+          }
+          if (!plan_.count_only) CountFeeds(counted, end);
+        } else {
+          for (const Lane* line = p; line < end && !done_;) {
+            const Lane* stop = scan::FindBreak(line, end, breaks_.lf, breaks_.cr);
+            const Lane* next = AfterBreak(stop, end);
+            if (final && next == end && plan_.empty_line_before_last) TestPattern(line, line);
+            TestPattern(line, stop);
+            PassBreak(stop, next);
+            line = next;
+          }
+        }
+        break;
     }
     return true;
+  }
+
+  // kPattern: tests the line [begin, end) of raw data as its WTF-8 and adds
+  // it when the pattern matches. Bytes that are the line's own UTF-8 are
+  // tested as they are; otherwise the decoder says what the line is.
+  void TestPattern(const Lane* begin, const Lane* end) {
+    std::string_view text;
+    if constexpr (sizeof(Lane) == 1) {
+      bool as_is = plan_.encoding == Encoding::Utf8 ||
+                   (plan_.encoding == Encoding::Ascii ? scan::IsAscii(begin, end)
+                                                      : scan::IsWellFormedUtf8(begin, end));
+      if (as_is) {
+        text = Bytes(begin, end);
+      } else {
+        line_.clear();
+        plan_.decoder->Decode(Bytes(begin, end), line_);
+        bytes_.clear();
+        AppendWtf8(line_, bytes_);
+        text = bytes_;
+      }
+    } else {
+      const char16_t* units = begin;
+      if (plan_.swapped) {
+        line_.assign(begin, end);
+        for (char16_t& unit : line_) unit = static_cast<char16_t>(unit << 8 | unit >> 8);
+        units = line_.data();
+      }
+      bytes_.clear();
+      AppendAsWtf8(units, units + (end - begin), bytes_);
+      text = bytes_;
+    }
+    if (!matcher_->Matches(text)) return;
+    if constexpr (sizeof(Lane) == 1) {
+      Emit(begin, end);
+    } else {
+      ++result_.found;
+      done_ = plan_.first_only;
+      if (!plan_.count_only) result_.lines.append_utf8(bytes_, feeds_);
+    }
   }
 
   // Doubles the buffer for a line longer than it; false when memory runs out.
@@ -399,8 +481,10 @@ class PartSearch {
   const std::stop_token stop_;
   ProgressMeter& progress_;
   Breaks<Lane> breaks_;
-  std::u16string line_;     // scratch: one decoded line
-  std::string bytes_;       // scratch: one line as stored
+  std::optional<RegexMatcher> matcher_;                   // kPattern
+  std::optional<LiteralSetFinder<Lane>> literal_finder_;  // kPattern with literals
+  std::u16string line_;                                   // scratch: one decoded line
+  std::string bytes_;                                     // scratch: one line as stored
   std::int64_t feeds_ = 0;  // line feeds from the part's start to the current line
   bool done_ = false;       // plan_.first_only: a line was found
 };
@@ -673,22 +757,22 @@ bool SearchStretch(SharedFile& file, const Plan& plan, std::uint64_t begin, std:
 
 bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
-}  // namespace
+// What a line is tested for: a text, or a regular expression.
+struct Query {
+  std::u16string_view text = {};
+  bool case_sensitive = false;
+  const Regex* regex = nullptr;
+};
 
-SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
-                              bool case_sensitive, Encoding encoding,
-                              const FastSearchOptions& options, const SearchControl& control) {
-  ReadOnlyFile file = OpenFileToSearch(path);
-  return SearchLinesFast(file, text, case_sensitive, encoding, options, control);
-}
-
-SearchOutcome SearchLinesFast(ReadOnlyFile& opened, std::u16string_view text, bool case_sensitive,
-                              Encoding encoding, const FastSearchOptions& options,
-                              const SearchControl& control) {
+SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding,
+                     const FastSearchOptions& options, const SearchControl& control) {
+  const std::u16string_view text = query.text;
   if (options.used_reference) *options.used_reference = false;
   auto reference = [&] {
     if (options.used_reference) *options.used_reference = true;
-    return SearchLinesReference(opened, text, case_sensitive, encoding, control);
+    return query.regex
+               ? SearchLinesMatchingReference(opened, *query.regex, encoding, control)
+               : SearchLinesReference(opened, text, query.case_sensitive, encoding, control);
   };
   if (encoding == Encoding::Utf7) return reference();
   SharedFile file{opened, {}};
@@ -699,11 +783,16 @@ SearchOutcome SearchLinesFast(ReadOnlyFile& opened, std::u16string_view text, bo
             &DecoderFor(encoding),
             false,
             Mode::kEvery,
-            !case_sensitive,
+            !query.case_sensitive,
             control.count_only,
             {},
             {},
             {}};
+  std::atomic<std::uint64_t> limit_hits{0};
+  // The empty line of a failed NextLine, or of a file that is only a mark,
+  // is tested as any other.
+  bool empty_line_matches = text.empty();
+  if (query.regex) empty_line_matches = RegexMatcher(*query.regex).Matches("");
   const bool wide = IsWide(encoding);
   std::uint64_t size, begin = 0, end;
   try {
@@ -734,7 +823,7 @@ SearchOutcome SearchLinesFast(ReadOnlyFile& opened, std::u16string_view text, bo
       char tail[4] = {};
       try {
         plan.empty_line_before_last =
-            begin < end && text.empty() &&
+            begin < end && empty_line_matches &&
             !(end - begin >= 4 && ReadFully(file, end - 4, tail, 4) &&
               std::string_view(tail, 4) == (big_endian_file ? std::string_view("\0\r\0\n", 4)
                                                             : std::string_view("\r\0\n\0", 4)));
@@ -748,17 +837,26 @@ SearchOutcome SearchLinesFast(ReadOnlyFile& opened, std::u16string_view text, bo
 
   if (begin == end) {
     // Nothing but the mark: the reader hands out one empty line.
-    if (size > 0 && text.empty()) sink.Add(u"", 0);
+    if (size > 0 && empty_line_matches) sink.Add(u"", 0);
     sink.Flush();
     return outcome;
   }
 
-  ChooseMode(plan, text);
+  if (query.regex) {
+    plan.mode = Mode::kPattern;
+    plan.regex = query.regex;
+    plan.literals = RequiredLiterals(*query.regex);
+    plan.limit_hits = &limit_hits;
+  } else {
+    ChooseMode(plan, text);
+  }
   ProgressMeter progress(control.progress, end - begin);
   std::int64_t line_feeds = 0;
   if (SearchStretch(file, plan, begin, end, options, sink, control.stop, progress, outcome.stopped,
-                    line_feeds))
+                    line_feeds)) {
+    outcome.limit_hits = limit_hits;
     return outcome;
+  }
 
   // Lines handed on before a part proved irregular are void: the search
   // starts again another way.
@@ -768,6 +866,8 @@ SearchOutcome SearchLinesFast(ReadOnlyFile& opened, std::u16string_view text, bo
   if (encoding == Encoding::Utf8) {
     try {
       std::u16string decoded;
+      std::optional<RegexMatcher> matcher;
+      if (query.regex) matcher.emplace(*query.regex);
       auto matches = [&](std::string_view line) {
         switch (plan.mode) {
           case Mode::kEvery:
@@ -778,6 +878,8 @@ SearchOutcome SearchLinesFast(ReadOnlyFile& opened, std::u16string_view text, bo
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
             return plan.byte_finder->Find(bytes, bytes + line.size()) != nullptr;
           }
+          case Mode::kPattern:
+            return matcher->Matches(line);
           case Mode::kDecoded:
             break;
         }
@@ -789,12 +891,43 @@ SearchOutcome SearchLinesFast(ReadOnlyFile& opened, std::u16string_view text, bo
       const ReplayOutcome replayed = ReplayUtf8Search(opened, size, matches, sink, replay_progress);
       outcome.read_failed = replayed.rejected;
       outcome.stopped = replayed.stopped;
+      if (matcher) outcome.limit_hits = matcher->limit_hits();
       return outcome;
     } catch (const std::exception&) {
       sink.Restart();  // a read error or no memory: the reference decides
     }
   }
   return reference();
+}
+
+}  // namespace
+
+SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
+                              bool case_sensitive, Encoding encoding,
+                              const FastSearchOptions& options, const SearchControl& control) {
+  ReadOnlyFile file = OpenFileToSearch(path);
+  return SearchLinesFast(file, text, case_sensitive, encoding, options, control);
+}
+
+SearchOutcome SearchLinesFast(ReadOnlyFile& opened, std::u16string_view text, bool case_sensitive,
+                              Encoding encoding, const FastSearchOptions& options,
+                              const SearchControl& control) {
+  return Search(opened, {.text = text, .case_sensitive = case_sensitive}, encoding, options,
+                control);
+}
+
+SearchOutcome SearchLinesMatchingFast(const std::string& path, const Regex& pattern,
+                                      Encoding encoding, const FastSearchOptions& options,
+                                      const SearchControl& control) {
+  ReadOnlyFile file = OpenFileToSearch(path);
+  return SearchLinesMatchingFast(file, pattern, encoding, options, control);
+}
+
+SearchOutcome SearchLinesMatchingFast(ReadOnlyFile& opened, const Regex& pattern, Encoding encoding,
+                                      const FastSearchOptions& options,
+                                      const SearchControl& control) {
+  return Search(opened, {.case_sensitive = pattern.case_sensitive(), .regex = &pattern}, encoding,
+                options, control);
 }
 
 }  // namespace marvetta

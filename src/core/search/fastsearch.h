@@ -48,6 +48,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/search/regex.h"
 #include "core/search/search.h"
 #include "core/text/encoding.h"
 #include "platform/platform.h"
@@ -75,6 +76,18 @@ SearchOutcome SearchLinesFast(platform::ReadOnlyFile& file, std::u16string_view 
                               bool case_sensitive, Encoding encoding,
                               const FastSearchOptions& options = {},
                               const SearchControl& control = {});
+
+// The same outcome as SearchLinesMatchingReference(path, pattern,
+// encoding), but for limit_hits (search.h). Lines are cut and decoded as
+// for a text; where the pattern holds literals one of which every match
+// must hold, only the lines that hold one are given to the pattern
+// (regexprefilter.h).
+SearchOutcome SearchLinesMatchingFast(const std::string& path, const Regex& pattern,
+                                      Encoding encoding, const FastSearchOptions& options = {},
+                                      const SearchControl& control = {});
+SearchOutcome SearchLinesMatchingFast(platform::ReadOnlyFile& file, const Regex& pattern,
+                                      Encoding encoding, const FastSearchOptions& options = {},
+                                      const SearchControl& control = {});
 
 // The fast search over stretches of one open file, for stepping from a line
 // to the next or previous one that holds the text (findnext.h). Offsets are

@@ -33,15 +33,17 @@ SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view 
   return SearchLinesReference(file, text, case_sensitive, encoding, control);
 }
 
-SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_view text,
-                                   bool case_sensitive, Encoding encoding,
-                                   const SearchControl& control) {
+namespace {
+
+// TLineReader followed step by step; `matches` tests each line.
+template <typename LineTest>
+SearchOutcome ReferenceSearch(platform::ReadOnlyFile& file, Encoding encoding,
+                              const SearchControl& control, LineTest matches) {
   TLineReader reader(file, DecoderFor(encoding));
 
   SearchOutcome outcome;
   ResultSink sink(control, outcome);
   ProgressMeter progress(control.progress, reader.FileSize());
-  const std::u16string folded_text = FoldAsciiCapitals(text);
   std::u16string line;
   for (;;) {
     if (sink.stop_requested()) {
@@ -63,11 +65,7 @@ SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_
     }
     if (reader.position() > position) progress.Add(reader.position() - position);
     try {
-      bool match = true;  // an empty text matches every line, empty ones too
-      if (!text.empty())
-        match = case_sensitive ? line.find(text) != std::u16string::npos
-                               : FoldAsciiCapitals(line).find(folded_text) != std::u16string::npos;
-      if (match) sink.Add(line, file_line);
+      if (matches(line)) sink.Add(line, file_line);
     } catch (const std::bad_alloc&) {
       break;  // out of memory: keep the lines found so far
     }
@@ -75,6 +73,19 @@ SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_
   reader.Close();
   sink.Flush();
   return outcome;
+}
+
+}  // namespace
+
+SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_view text,
+                                   bool case_sensitive, Encoding encoding,
+                                   const SearchControl& control) {
+  const std::u16string folded_text = FoldAsciiCapitals(text);
+  return ReferenceSearch(file, encoding, control, [&](const std::u16string& line) {
+    if (text.empty()) return true;  // an empty text matches every line, empty ones too
+    return case_sensitive ? line.find(text) != std::u16string::npos
+                          : FoldAsciiCapitals(line).find(folded_text) != std::u16string::npos;
+  });
 }
 
 SearchOutcome SearchLines(platform::ReadOnlyFile& file, std::u16string_view text,
@@ -86,6 +97,30 @@ SearchOutcome SearchLines(const std::string& path, std::u16string_view text, boo
                           Encoding encoding, const SearchControl& control) {
   platform::ReadOnlyFile file = OpenFileToSearch(path);
   return SearchLines(file, text, case_sensitive, encoding, control);
+}
+
+SearchOutcome SearchLinesMatchingReference(const std::string& path, const Regex& pattern,
+                                           Encoding encoding, const SearchControl& control) {
+  platform::ReadOnlyFile file = OpenFileToSearch(path);
+  return SearchLinesMatchingReference(file, pattern, encoding, control);
+}
+
+SearchOutcome SearchLinesMatchingReference(platform::ReadOnlyFile& file, const Regex& pattern,
+                                           Encoding encoding, const SearchControl& control) {
+  RegexMatcher matcher(pattern);
+  std::string bytes;
+  SearchOutcome outcome = ReferenceSearch(file, encoding, control, [&](const std::u16string& line) {
+    bytes.clear();
+    AppendWtf8(line, bytes);
+    return matcher.Matches(bytes);
+  });
+  outcome.limit_hits = matcher.limit_hits();
+  return outcome;
+}
+
+SearchOutcome SearchLinesMatching(platform::ReadOnlyFile& file, const Regex& pattern,
+                                  Encoding encoding, const SearchControl& control) {
+  return SearchLinesMatchingFast(file, pattern, encoding, {}, control);
 }
 
 }  // namespace marvetta

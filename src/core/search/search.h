@@ -1,5 +1,6 @@
 // The line search: every line of a file, as TLineReader splits and decodes
-// it, that contains a text, collected in file order.
+// it, that contains a text, or that a regular expression matches
+// (regex.h), collected in file order.
 //
 // A line matches when
 //   - the text is empty (every line, empty ones included);
@@ -28,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/search/regex.h"
 #include "core/search/resultstore.h"
 #include "core/text/encoding.h"
 #include "core/work/progress.h"
@@ -62,6 +64,10 @@ struct SearchOutcome {
   std::uint64_t found = 0;   // how many lines were found
   bool read_failed = false;  // some block was rejected by the decoder
   bool stopped = false;      // ended early at the caller's request
+  // Regular expressions only: lines that reached a match limit and so
+  // count as not matching. A fast search may skip lines that cannot match
+  // without asking the pattern, so it counts no more than the reference.
+  std::uint64_t limit_hits = 0;
 };
 
 // Opens `path` read-only for a search. Throws std::runtime_error
@@ -90,6 +96,14 @@ SearchOutcome SearchLines(platform::ReadOnlyFile& file, std::u16string_view text
                           const SearchControl& control = {});
 SearchOutcome SearchLines(const std::string& path, std::u16string_view text, bool case_sensitive,
                           Encoding encoding, const SearchControl& control = {});
+
+// The same two searches with each line tested by a pattern (regex.h).
+SearchOutcome SearchLinesMatchingReference(const std::string& path, const Regex& pattern,
+                                           Encoding encoding, const SearchControl& control = {});
+SearchOutcome SearchLinesMatchingReference(platform::ReadOnlyFile& file, const Regex& pattern,
+                                           Encoding encoding, const SearchControl& control = {});
+SearchOutcome SearchLinesMatching(platform::ReadOnlyFile& file, const Regex& pattern,
+                                  Encoding encoding, const SearchControl& control = {});
 
 // "A".."Z" to "a".."z", everything else as it is.
 std::u16string FoldAsciiCapitals(std::u16string_view text);

@@ -194,6 +194,95 @@ class TestSearch : public QObject {
              (QStringList{QStringLiteral("caf\uFFFD error"), QStringLiteral("plain error")}));
   }
 
+  void regexSearchMatchesEachLine_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("caseless") << QStringLiteral("^e.*r") << false
+                              << QStringList{QStringLiteral("ERROR one"),
+                                             QStringLiteral("Errors: 3")};
+    QTest::newRow("case-sensitive")
+        << QStringLiteral("^E.*r") << true << QStringList{QStringLiteral("Errors: 3")};
+    QTest::newRow("empty lines") << QStringLiteral("^$") << false << QStringList{QString()};
+    QTest::newRow("a dot is one character")
+        << QStringLiteral("^.{4}$") << true << QStringList{QStringLiteral("fine")};
+    QTest::newRow("the line break is not part of the line")
+        << QStringLiteral("r$") << true << QStringList{QStringLiteral("an error")};
+  }
+
+  void regexSearchMatchesEachLine() {
+    QFETCH(QString, pattern);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QStringList, found);
+    TAppForm form;
+    QVERIFY(!form.RegexBox->isChecked());
+    QCOMPARE(form.RegexBox->text(), QStringLiteral("Regular Expression"));
+    form.DosyaAc(log_);
+    form.Edit1->setText(pattern);
+    form.CheckBox1->setChecked(caseSensitive);
+    form.RegexBox->setChecked(true);
+    ModalWatcher watcher;
+    form.BitBtn2->click();
+    QVERIFY(watcher.boxes.isEmpty());
+    QCOMPARE(ShownRows(form), found);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: %1").arg(found.size()));
+  }
+
+  void regexBoxFollowsCaseSensitive() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.RegexBox->font(), form.CheckBox1->font());
+    QCOMPARE(form.RegexBox->geometry().top(), form.CheckBox1->geometry().top());
+    QVERIFY(form.RegexBox->geometry().left() >= form.CheckBox1->geometry().right());
+  }
+
+  void invalidPatternIsReportedAndChangesNothing() {
+    TAppForm form;
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.BitBtn2->click();
+    const QStringList found = ShownRows(form);
+    const QString status = form.StatusPanel[0]->text();
+    const QString elapsed = form.StatusPanel[2]->text();
+
+    form.RegexBox->setChecked(true);
+    form.Edit1->setText(QStringLiteral("abc(def"));
+    ModalWatcher watcher;
+    form.BitBtn2->click();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(
+        watcher.boxes[0].text,
+        QStringLiteral("Invalid regular expression at character 7: missing closing parenthesis."));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(ShownRows(form), found);
+    QCOMPARE(form.StatusPanel[0]->text(), status);
+    QCOMPARE(form.StatusPanel[2]->text(), elapsed);
+    QCOMPARE(form.Edit1->text(), QStringLiteral("abc(def"));
+    QVERIFY(form.BitBtn2->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void linesThatReachTheMatchLimitAreCountedInOneWarning() {
+    const QString path = dir_.filePath(QStringLiteral("backtracking.log"));
+    const QByteArray hard = QByteArray(40, 'a') + "!\n";
+    WriteAll(path, "aaa\n" + hard + hard + hard + "b aa\n");
+    TAppForm form;
+    form.DosyaAc(path);
+    form.Edit1->setText(QStringLiteral("(a+)+$"));
+    form.RegexBox->setChecked(true);
+    ModalWatcher watcher;
+    form.BitBtn2->click();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("WARNING"));
+    QCOMPARE(watcher.boxes[0].text,
+             QStringLiteral("The regular expression reached its match limit on 3 lines, which "
+                            "count as not matching."));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("aaa"), QStringLiteral("b aa")}));
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 2"));
+  }
+
   void fileThatCannotBeOpenedLeavesTheResults() {
     const QString path = dir_.filePath(QStringLiteral("gone.log"));
     WriteAll(path, "one\ntwo\n");

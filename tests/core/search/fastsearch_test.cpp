@@ -2,7 +2,9 @@
 // every encoding, a table of search texts and both case modes, the fast
 // search (in one part with large reads, and cut into several parts read in
 // pieces smaller than a line) must give the same lines, file line numbers,
-// count and mismatch flag. Files are built to hit the reader's block edges on purpose.
+// count and mismatch flag. Files are built to hit the reader's block edges on
+// purpose. The same holds for regular expressions: a table of patterns and
+// random ones.
 #include "core/search/fastsearch.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "core/text/utf.h"
+#include "pattern_generator.h"
 #include "search_test_support.h"
 
 namespace marvetta {
@@ -591,6 +594,93 @@ TEST(FastSearchTest, ABigCleanFileIsSearchedInPartsWithoutTheReference) {
     EXPECT_FALSE(used_reference);
     ExpectSameOutcome(SearchLinesReference(file.path(), u"ERROR", true, encoding), got);
   }
+}
+
+// ---- regular expressions ----
+
+// Patterns chosen for the files above: empty lines, the literal prefilter
+// (one literal, several, none), characters the decoders make up, lone
+// surrogates, a NUL, a mark inside the text.
+const std::u16string kPatterns[] = {
+    u"",          u"^$",         u"error",         u"(error|warn)",
+    u"e.*R",      u"^.{3}$",     u"\\x{FFFD}",     u"[^\\x00-\\x7F]",
+    u"\\p{L}{4}", u"\U0001F600", u"disk|x\\x{0}y", u"^\\s*$",
+    u"\\x{FEFF}", u"rror\\b",    u"\\x{a00}",
+};
+
+void ComparePattern(const TempFile& file, bool fast_expected, Encoding encoding,
+                    const std::u16string& pattern, bool case_sensitive) {
+  SCOPED_TRACE(::testing::Message()
+               << NameOf(encoding) << (case_sensitive ? ", case-sensitive" : "") << ", pattern \""
+               << Utf16ToUtf8(pattern) << "\"");
+  const Regex regex(pattern, case_sensitive);
+  SearchOutcome want = SearchLinesMatchingReference(file.path(), regex, encoding);
+  for (FastSearchOptions options : kOptionSets) {
+    SCOPED_TRACE(::testing::Message()
+                 << "read size " << options.read_size << ", " << options.threads << " threads");
+    bool used_reference = false;
+    options.used_reference = &used_reference;
+    SearchOutcome got = SearchLinesMatchingFast(file.path(), regex, encoding, options);
+    EXPECT_EQ(used_reference, !fast_expected);
+    ExpectSameOutcome(want, got);
+    // Lines the prefilter skips are never given to the pattern.
+    EXPECT_LE(got.limit_hits, want.limit_hits);
+    // Only counting finds as many.
+    SearchControl count_only;
+    count_only.count_only = true;
+    SearchOutcome counted =
+        SearchLinesMatchingFast(file.path(), regex, encoding, options, count_only);
+    EXPECT_EQ(counted.found, want.lines.size());
+    EXPECT_TRUE(counted.lines.empty());
+  }
+}
+
+void ComparePatternsEverywhere(std::string_view bytes, unsigned seed) {
+  TempFile file(bytes);
+  std::vector<std::u16string> patterns(std::begin(kPatterns), std::end(kPatterns));
+  testing_support::PatternGenerator generator(seed);
+  for (int i = 0; i < 10; ++i) patterns.push_back(generator.Next());
+  auto compare_all = [&](Encoding encoding, std::span<const std::u16string> some) {
+    bool fast_expected = FastPathExpected(bytes, encoding);
+    for (const std::u16string& pattern : some) {
+      for (bool case_sensitive : {true, false})
+        ComparePattern(file, fast_expected, encoding, pattern, case_sensitive);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  };
+  for (Encoding encoding : kEncodings) compare_all(encoding, patterns);
+  for (Encoding encoding : kEncodingsWithFewerTexts)
+    compare_all(encoding, std::span(patterns).subspan(0, 4));
+}
+
+TEST_P(FastSearchFileTest, PatternsGiveTheReferenceResults) {
+  ComparePatternsEverywhere(GetParam().make(),
+                            static_cast<unsigned>(std::hash<std::string>{}(GetParam().name)));
+}
+
+TEST_P(FastSearchRandomTest, RandomPatternsOnRandomBytesGiveTheReferenceResults) {
+  ComparePatternsEverywhere(RandomBytes(GetParam()), GetParam());
+}
+
+TEST_P(FastSearchRandomTest, RandomPatternsOnRandomUtf16GiveTheReferenceResults) {
+  ComparePatternsEverywhere(RandomUtf16(GetParam()), GetParam() + 100);
+}
+
+TEST(FastSearchTest, ALineThatReachesTheMatchLimitIsNoResultAndTheSearchGoesOn) {
+  // Lines where "(a+)+$" backtracks without end, among lines it matches.
+  const std::string hard = std::string(40, 'a') + "!\n";
+  std::string bytes;
+  for (int i = 0; i < 3; ++i) bytes += "aaa\n" + hard + "error aa\n";
+  TempFile file(bytes);
+  const Regex regex(u"(a+)+$", true);
+  SearchOutcome want = SearchLinesMatchingReference(file.path(), regex, Encoding::Default);
+  SearchOutcome got = SearchLinesMatchingFast(file.path(), regex, Encoding::Default);
+  ASSERT_EQ(got.lines.size(), 6u);
+  EXPECT_EQ(got.lines.line(0), "aaa");
+  EXPECT_EQ(got.lines.line(1), "error aa");
+  EXPECT_EQ(got.limit_hits, 3u);
+  ExpectSameOutcome(want, got);
+  EXPECT_EQ(want.limit_hits, 3u);
 }
 
 }  // namespace

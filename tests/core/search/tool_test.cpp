@@ -144,4 +144,32 @@ TEST(SearchTool, OnlyARegularFileIsSearched) {
   std::filesystem::remove(fifo);
 }
 
+TEST(SearchTool, RegexMatchesEachLineCaselessUnlessCaseSensitive) {
+  ScratchFile file(kLog);
+  // Caseless as PCRE2 folds: "É" finds "é".
+  EXPECT_EQ(Tool("search " + Quoted(file.path()) + " '^e.*(e|\xC3\x89)$' --regex").out,
+            "ERROR one\nErrors: caf\xC3\xA9\n");
+  EXPECT_EQ(Tool("search " + Quoted(file.path()) + " 'caf.$' --regex --case-sensitive --count").out,
+            "1\n");
+  ScratchFile utf16(marvetta::testing_support::Utf16LeBytes(u"\uFEFFone\r\ntwo\r\n"));
+  EXPECT_EQ(Tool("search " + Quoted(utf16.path()) + " '^t' --regex --encoding utf-16le").out,
+            "two\n");
+}
+
+TEST(SearchTool, AnInvalidRegexIsAnErrorOfTheArguments) {
+  ScratchFile file(kLog);
+  const ToolRun run = Tool("search " + Quoted(file.path()) + " 'abc(def' --regex");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "Invalid regular expression at character 7: missing closing parenthesis\n");
+}
+
+TEST(SearchTool, LinesThatReachTheMatchLimitAreToldOnStandardError) {
+  ScratchFile file("aaa\n" + std::string(40, 'a') + "!\n" + std::string(41, 'a') + "?\n");
+  const ToolRun run = Tool("search " + Quoted(file.path()) + " '(a+)+$' --regex");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "aaa\nThe regular expression reached its match limit on 2 lines, which count as not "
+            "matching.\n");
+}
+
 }  // namespace

@@ -1,0 +1,121 @@
+// The regular expression the search tests lines with: what it matches, how
+// it reports a pattern that does not compile, and its limits.
+#include "core/search/regex.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/text/utf.h"
+
+namespace marvetta {
+namespace {
+
+struct ErrorCase {
+  std::u16string pattern;
+  std::string message;
+};
+
+TEST(RegexTest, APatternThatDoesNotCompileSaysWhereAndWhy) {
+  const ErrorCase cases[] = {
+      {u"abc(def", "Invalid regular expression at character 7: missing closing parenthesis"},
+      {u"a{2,1}",
+       "Invalid regular expression at character 5: numbers out of order in {} "
+       "quantifier"},
+      {u"ab\\", "Invalid regular expression at character 3: \\ at end of pattern"},
+      // Characters, not bytes: "é" and "€" are one each.
+      {u"\u00e9\u20ac)",
+       "Invalid regular expression at character 2: unmatched closing "
+       "parenthesis"},
+  };
+  for (const ErrorCase& c : cases) {
+    try {
+      Regex regex(c.pattern, true);
+      ADD_FAILURE() << Utf16ToUtf8(c.pattern) << " compiled";
+    } catch (const RegexError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
+struct MatchCase {
+  const char* name;
+  std::u16string pattern;
+  bool case_sensitive;
+  std::string line;  // WTF-8
+  bool matches;
+};
+
+class RegexMatchTable : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(RegexMatchTable, MatchesAsPcre2InUtfMode) {
+  const MatchCase& c = GetParam();
+  Regex regex(c.pattern, c.case_sensitive);
+  RegexMatcher matcher(regex);
+  EXPECT_EQ(matcher.Matches(c.line), c.matches);
+  EXPECT_EQ(matcher.limit_hits(), 0u);
+}
+
+const MatchCase kMatchCases[] = {
+    {"AnywhereInTheLine", u"err", true, "an error here", true},
+    {"CaseSensitiveKeepsCase", u"ERROR", true, "an error", false},
+    {"CaselessFoldsAscii", u"ERROR", false, "an error", true},
+    {"CaselessFoldsBeyondAscii", u"\u00e9t\u00e9", false, "\xC3\x89T\xC3\x89", true},
+    {"CaselessKFindsTheKelvinSign", u"disk", false, "dis\xE2\x84\xAA", true},
+    {"ADotIsOneCharacter", u"^.$", true, "\xF0\x9F\x98\x80", true},
+    {"TwoDotsAreTwoCharacters", u"^..$", true, "\xC3\xA9", false},
+    {"AnchorsAreTheLinesEnds", u"^error$", true, "error", true},
+    {"AnEmptyPatternMatchesAnEmptyLine", u"", true, "", true},
+    {"ALoneSurrogateIsNoCharacter", u"^.$", true, "\xED\xA0\x80", false},
+    {"TextAroundALoneSurrogateMatches", u"a.b", true,
+     "x\xED\xA0\x80"
+     "a-b",
+     true},
+    {"NoMatchThroughALoneSurrogate", u"a.b", true,
+     "a\xED\xA0\x80"
+     "b",
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegexMatchTable, ::testing::ValuesIn(kMatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RegexTest, ALineThatReachesTheLimitDoesNotMatchAndIsCounted) {
+  Regex regex(u"(a+)+$", true);
+  RegexMatcher matcher(regex);
+  const std::string hard = std::string(40, 'a') + "!";
+  EXPECT_FALSE(matcher.Matches(hard));
+  EXPECT_EQ(matcher.limit_hits(), 1u);
+  EXPECT_TRUE(matcher.Matches("aaa"));
+  EXPECT_FALSE(matcher.Matches("b"));
+  EXPECT_FALSE(matcher.Matches(hard));
+  EXPECT_EQ(matcher.limit_hits(), 2u);
+}
+
+TEST(RegexTest, DeepRecursionIsALimitNotACrash) {
+  // Each nested group takes stack; a long line of them must end as a limit.
+  Regex regex(u"^(a|b(?1))*$", true);
+  RegexMatcher matcher(regex);
+  EXPECT_FALSE(matcher.Matches(std::string(2'000'000, 'b')));
+  EXPECT_EQ(matcher.limit_hits(), 1u);
+}
+
+// The literal prefilter (regexprefilter.h) scans caseless literals with
+// ASCII folding and keeps "k" and "s" out of them. That is right only while
+// no other ASCII letter has a caseless partner outside ASCII.
+TEST(RegexTest, OnlyKAndSHaveCaselessPartnersOutsideAscii) {
+  std::string beyond_ascii;
+  for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp)
+    if (cp < 0xD800 || cp > 0xDFFF) AppendUtf8CodePoint(cp, beyond_ascii);
+  for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
+    for (char16_t c : {letter, static_cast<char16_t>(letter - 0x20)}) {
+      Regex regex(std::u16string(1, c), false);
+      RegexMatcher matcher(regex);
+      const bool has_partner = letter == u'k' || letter == u's';
+      EXPECT_EQ(matcher.Matches(beyond_ascii), has_partner) << static_cast<char>(c);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace marvetta

@@ -1,0 +1,114 @@
+// The literals read from a pattern, and the finder of the first of them.
+#include "core/search/regexprefilter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/text/utf.h"
+
+namespace marvetta {
+namespace {
+
+struct LiteralCase {
+  std::u16string pattern;
+  bool case_sensitive;
+  std::vector<std::string> literals;  // sorted
+};
+
+void PrintTo(const LiteralCase& c, std::ostream* os) {
+  *os << Utf16ToUtf8(c.pattern) << (c.case_sensitive ? " (case-sensitive)" : " (caseless)");
+}
+
+class RequiredLiteralsTable : public ::testing::TestWithParam<LiteralCase> {};
+
+TEST_P(RequiredLiteralsTable, AreOnesEveryMatchHolds) {
+  const LiteralCase& c = GetParam();
+  std::vector<std::string> got = RequiredLiterals(Regex(c.pattern, c.case_sensitive));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, c.literals);
+}
+
+const LiteralCase kLiteralCases[] = {
+    // The longest run of plain characters wins.
+    {u"ERROR.*timeout", true, {"timeout"}},
+    {u"status=5\\d\\d", true, {"status=5"}},
+    {u"ab+c", true, {"ab"}},
+    {u"colou?r", true, {"colo"}},
+    {u"x{2,3}yz", true, {"yz"}},
+    {u"[abc]def", true, {"def"}},
+    {u"[]x]abc", true, {"abc"}},
+    {u"[[:digit:]\\]]+qq", true, {"qq"}},
+    {u"a]b}c", true, {"a]b}c"}},
+    {u"\\.log$", true, {".log"}},
+    {u"^\\[main\\] ", true, {"[main] "}},
+    {u"(?:abc)+d", true, {"abc"}},
+    {u"(ab)(cd)", true, {"abcd"}},
+    // Alternatives give one literal each.
+    {u"(error|warn)", false, {"error", "warn"}},
+    {u"user=(alice|bob)", true, {"user="}},
+    {u"(ab|cd)(efgh|ijkl)", true, {"efgh", "ijkl"}},
+    // Caseless, "k" and "s" cut a literal: PCRE2 folds them beyond ASCII.
+    {u"status=5\\d\\d", false, {"tatu"}},
+    {u"disk", false, {"di"}},
+    {u"disk", true, {"disk"}},
+    // Characters beyond ASCII are left out.
+    {u"caf\u00e9 au lait", true, {" au lait"}},
+    // Nothing known.
+    {u"\\d{4}-\\d\\d", true, {"-"}},
+    {u"\\d+", true, {}},
+    {u"", true, {}},
+    {u"a|\\d", true, {}},
+    {u"(ab|c*)", true, {}},
+    {u"(?i)abc", true, {}},
+    {u"a(?=bc)", true, {}},
+    {u"\\x41bc", true, {}},
+    {u"a\\Qb.c\\E", true, {}},
+    {u"(a)\\1", true, {}},
+    {u"\\p{Lu}rror", true, {}},
+    {u"(*CR)abc", true, {}},
+    {u"ab{,3}", true, {}},
+    {u"(a|b|c|d|e)", true, {}},
+    {u"abc{0}", true, {"ab"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Patterns, RequiredLiteralsTable, ::testing::ValuesIn(kLiteralCases));
+
+TEST(LiteralSetFinderTest, FindsTheFirstOfTheLiteralsAsTheScanGoesOn) {
+  const std::string data = "one WARN two error three warn";
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(data.data());
+  const auto* end = begin + data.size();
+  LiteralSetFinder<std::uint8_t> finder({"error", "warn"}, true, false);
+  finder.Restart();
+  const std::uint8_t* at = finder.Find(begin, end);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(at - begin, 4);
+  at = finder.Find(at + 1, end);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(at - begin, 13);
+  at = finder.Find(at + 1, end);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(at - begin, 25);
+  EXPECT_EQ(finder.Find(at + 1, end), nullptr);
+  // A new range forgets the places of the last.
+  finder.Restart();
+  EXPECT_EQ(finder.Find(begin, begin + 6), nullptr);
+  finder.Restart();
+  EXPECT_EQ(finder.Find(begin, end), begin + 4);
+}
+
+TEST(LiteralSetFinderTest, FindsUnitsOfEitherByteOrder) {
+  const std::u16string text = u"x Err y";
+  std::u16string swapped = text;
+  for (char16_t& unit : swapped) unit = static_cast<char16_t>(unit << 8 | unit >> 8);
+  LiteralSetFinder<char16_t> plain({"err"}, true, false);
+  plain.Restart();
+  EXPECT_EQ(plain.Find(text.data(), text.data() + text.size()), text.data() + 2);
+  LiteralSetFinder<char16_t> other_order({"err"}, true, true);
+  other_order.Restart();
+  EXPECT_EQ(other_order.Find(swapped.data(), swapped.data() + swapped.size()), swapped.data() + 2);
+}
+
+}  // namespace
+}  // namespace marvetta
