@@ -8,6 +8,7 @@
 //   mainform_search.cpp  encodings, search, save and copy
 //   mainform_update.cpp  the update-check timer and the notice switch
 //   mainform_details.cpp the "Line Details" pane
+//   logfollower.cpp      a log written while shown, "Follow End of File"
 // Lives on the user-interface thread for the whole run.
 #pragma once
 
@@ -25,6 +26,7 @@
 
 class AlignPanel;
 class LineDetailsPane;
+class LogFollower;
 class LogView;
 class QAction;
 class QCheckBox;
@@ -72,6 +74,7 @@ class TAppForm : public QMainWindow {
   QAction* Unicode1;
   QMenu* View1;
   QAction* LineDetails1;  // "Line Details", F7
+  QAction* FollowEndOfFile1;  // "Follow End of File", F
   QMenu* Help1;
   QAction* Help2;  // "Online Help"
   QAction* UpdateNotifications1;
@@ -114,6 +117,14 @@ class TAppForm : public QMainWindow {
 
   marvetta::RowCache RowCache;   // cached rows of the open file, most recent first
   marvetta::LineIndex LogIndex;  // line count and checkpoints of the open file
+  LogFollower* Follower;         // keeps the two current while the file is written
+
+  // Rows read into the cache when a file is opened.
+  static constexpr qint64 kFirstFillRows = 1000;
+  // The list's rows for a file of `count` lines: at most 100,000,000.
+  static qint64 ShownRows(qint64 count);
+  // Panel 1 for a file of `count` lines, saying so when not all are shown.
+  void ShowLineCount(qint64 count);
 
   // ---- search and results ----
   marvetta::ResultStore ResultLines;  // the lines the last search found

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/mainwindow/localeformat.h"
+#include "app/mainwindow/logfollower.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "core/browse/logfile.h"
@@ -12,9 +13,6 @@ namespace {
 
 // The most rows the list is given; lines past it are counted, not shown.
 constexpr qint64 kMaxShownRows = 100'000'000;
-
-// Rows read into the cache when a file is opened.
-constexpr qint64 kFirstFillRows = 1000;
 
 // The busy cursor for as long as it lives, whatever way the work ends.
 class BusyCursor {
@@ -30,9 +28,11 @@ class BusyCursor {
 void TAppForm::SetupBrowsing() {
   ListView1->setRowTextProvider([this](qint64 row) { return ListView1Data(row); });
   ListView1->setRangeHint([this](qint64 first, qint64 last) { ListView1DataHint(first, last); });
+  Follower = new LogFollower(this);
 }
 
 void TAppForm::DosyaAc(const QString& str) {
+  Follower->Stop();
   ShowingResults = false;
   RowCache.Reset(0);
   LogIndex = marvetta::LineIndex();
@@ -58,15 +58,8 @@ void TAppForm::DosyaAc(const QString& str) {
     RowCache.Reset(static_cast<std::size_t>(std::min(count, kFirstFillRows)));
     RowCache.Fill(OkuBFS(LogFileName, 0, kFirstFillRows - 1));
     StatusPanel[0]->clear();
-    if (count <= kMaxShownRows) {
-      StatusPanel[1]->setText(QStringLiteral("Lines: ") + FormatCount(count));
-      ListView1->setRowCount(count);
-    } else {
-      StatusPanel[1]->setText(QStringLiteral("Lines: ") + FormatCount(count) +
-                              QStringLiteral(" (") + FormatCount(kMaxShownRows) +
-                              QStringLiteral(" shown)"));
-      ListView1->setRowCount(kMaxShownRows);
-    }
+    ShowLineCount(count);
+    ListView1->setRowCount(ShownRows(count));
   } catch (...) {
     StatusPanel[0]->clear();
     throw;
@@ -74,6 +67,16 @@ void TAppForm::DosyaAc(const QString& str) {
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   StatusPanel[2]->setText(QStringLiteral("Elapsed Load Time: ") + FormatElapsed(elapsed.count()) +
                           QStringLiteral(" sec"));
+  Follower->Start();
+}
+
+qint64 TAppForm::ShownRows(qint64 count) { return std::min(count, kMaxShownRows); }
+
+void TAppForm::ShowLineCount(qint64 count) {
+  QString text = QStringLiteral("Lines: ") + FormatCount(count);
+  if (count > kMaxShownRows)
+    text += QStringLiteral(" (") + FormatCount(kMaxShownRows) + QStringLiteral(" shown)");
+  StatusPanel[1]->setText(text);
 }
 
 QString TAppForm::ListView1Data(qint64 row) const {
@@ -95,5 +98,10 @@ void TAppForm::MyListCacheEkle(qint64 StartIndex, qint64 EndIndex) {
 
 std::vector<std::u16string> TAppForm::OkuBFS(const QString& dosyaadi, qint64 basla,
                                              qint64 bitir) const {
-  return marvetta::ReadRows(dosyaadi.toStdString(), LogIndex, basla, bitir);
+  try {
+    return marvetta::ReadRows(dosyaadi.toStdString(), LogIndex, basla, bitir);
+  } catch (const marvetta::IndexOutdated&) {
+    Follower->CheckSoon();  // the file changed under its index: index it again
+    throw;
+  }
 }
