@@ -73,7 +73,7 @@ class TAppForm : public QMainWindow {
   QAction* BigEndianUnicode1;
   QAction* Unicode1;
   QMenu* View1;
-  QAction* LineDetails1;  // "Line Details", F7
+  QAction* LineDetails1;      // "Line Details", F7
   QAction* FollowEndOfFile1;  // "Follow End of File", F
   QMenu* Help1;
   QAction* Help2;  // "Online Help"
