@@ -55,6 +55,14 @@ struct FileStatus {
 // is none or it cannot be looked at. One system call, no open.
 std::optional<FileStatus> StatusOf(const std::string& path);
 
+// A test seam: a function run at the start of every ReadOnlyFile read, on
+// the reading thread, so that a test can hold reads back as a slow disk
+// would, without sleeping. The program never sets one; unset, it costs one
+// atomic load per read. RunReadHook is what the readers call.
+using ReadHook = void (*)();
+void SetReadHook(ReadHook hook);
+void RunReadHook();
+
 // A file opened read-only; the program never writes the files it reads.
 // Move-only; closes on destruction. Not for concurrent use of one object.
 class ReadOnlyFile {

@@ -67,6 +67,7 @@ void ReadOnlyFile::Close() noexcept {
 }
 
 std::size_t ReadOnlyFile::Read(void* buffer, std::size_t size) {
+  RunReadHook();
   for (;;) {
     ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -75,6 +76,7 @@ std::size_t ReadOnlyFile::Read(void* buffer, std::size_t size) {
 }
 
 std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  RunReadHook();
   for (;;) {
     ssize_t n = ::pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(offset));
     if (n >= 0) return static_cast<std::size_t>(n);

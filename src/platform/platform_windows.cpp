@@ -85,6 +85,7 @@ void ReadOnlyFile::Close() noexcept {
 }
 
 std::size_t ReadOnlyFile::Read(void* buffer, std::size_t size) {
+  RunReadHook();
   DWORD got = 0;
   DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
   if (!::ReadFile(AsHandle(handle_), buffer, want, &got, nullptr)) {
@@ -96,6 +97,7 @@ std::size_t ReadOnlyFile::Read(void* buffer, std::size_t size) {
 }
 
 std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  RunReadHook();
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);

@@ -51,10 +51,6 @@ class LogView : public QAbstractScrollArea {
   // scrolls to the top.
   void setRowCount(qint64 count);
   qint64 rowCount() const { return row_count_; }
-  // Sets the number of rows for a file that changed while shown: the
-  // selection (less the rows past the count), the current row and the top
-  // row stay where they still exist.
-  void changeRowCount(qint64 count);
 
   bool isRowSelected(qint64 row) const;
   // Sorted, disjoint, inclusive ranges of selected rows.
@@ -74,8 +70,6 @@ class LogView : public QAbstractScrollArea {
   qint64 rowAt(int y) const;
   // Scrolls so that `row` is shown.
   void scrollToRow(qint64 row);
-  // True when the view is scrolled to its end, so the last row is shown.
-  bool isAtEnd() const;
 
  signals:
   // The row with the keyboard focus changed; -1 when there is none.

@@ -21,7 +21,9 @@
 #include "app/dialogs/about.h"
 #include "app/dialogs/feedback.h"
 #include "app/mainwindow/alignpanel.h"
+#include "app/mainwindow/loadjob.h"
 #include "app/mainwindow/logview.h"
+#include "app/mainwindow/searchjob.h"
 #include "core/about/versioninfo.h"
 #include "platform/platform.h"
 
@@ -70,7 +72,13 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
   FormCreate();
 }
 
-TAppForm::~TAppForm() = default;
+TAppForm::~TAppForm() {
+  // Closing stops whatever runs beside the window and waits for it.
+  AbandonSearch();
+  AbandonLoad();
+  qDeleteAll(findChildren<SearchJob*>());
+  qDeleteAll(findChildren<LoadJob*>());
+}
 
 void TAppForm::FormCreate() {
   // The version block of our own file names the program. A missing block is

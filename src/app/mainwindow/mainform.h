@@ -8,7 +8,6 @@
 //   mainform_search.cpp  encodings, search, save and copy
 //   mainform_update.cpp  the update-check timer and the notice switch
 //   mainform_details.cpp the "Line Details" pane
-//   logfollower.cpp      a log written while shown, "Follow End of File"
 // Lives on the user-interface thread for the whole run.
 #pragma once
 
@@ -16,6 +15,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QStringList>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -26,8 +26,9 @@
 
 class AlignPanel;
 class LineDetailsPane;
-class LogFollower;
+class LoadJob;
 class LogView;
+class SearchJob;
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -73,8 +74,7 @@ class TAppForm : public QMainWindow {
   QAction* BigEndianUnicode1;
   QAction* Unicode1;
   QMenu* View1;
-  QAction* LineDetails1;      // "Line Details", F7
-  QAction* FollowEndOfFile1;  // "Follow End of File", F
+  QAction* LineDetails1;  // "Line Details", F7
   QMenu* Help1;
   QAction* Help2;  // "Online Help"
   QAction* UpdateNotifications1;
@@ -115,16 +115,16 @@ class TAppForm : public QMainWindow {
   // cannot be opened or read.
   std::vector<std::u16string> OkuBFS(const QString& dosyaadi, qint64 basla, qint64 bitir) const;
 
+  LoadJob* RunningLoad = nullptr;  // the count of a large file under way, if any
+  quint64 LoadGeneration = 0;      // counts loads; an older one's counts are dropped
+  // Stops the running load: the rows counted so far stay, and panel 1 says
+  // the count is partial. Escape does this too.
+  void StopLoad();
+  // Stops the running load for good (another file is opened).
+  void AbandonLoad();
+
   marvetta::RowCache RowCache;   // cached rows of the open file, most recent first
   marvetta::LineIndex LogIndex;  // line count and checkpoints of the open file
-  LogFollower* Follower;         // keeps the two current while the file is written
-
-  // Rows read into the cache when a file is opened.
-  static constexpr qint64 kFirstFillRows = 1000;
-  // The list's rows for a file of `count` lines: at most 100,000,000.
-  static qint64 ShownRows(qint64 count);
-  // Panel 1 for a file of `count` lines, saying so when not all are shown.
-  void ShowLineCount(qint64 count);
 
   // ---- search and results ----
   marvetta::ResultStore ResultLines;  // the lines the last search found
@@ -141,8 +141,18 @@ class TAppForm : public QMainWindow {
   // The search's decoder: the first checked of ANSI1, ASCII1, UTF71, UTF81,
   // BigEndianUnicode1, Unicode1; the system code page when none is.
   marvetta::Encoding ChosenEncoding() const;
-  // Search: the lines of LogFileName that contain Edit1's text.
+  // Search: the lines of LogFileName that contain Edit1's text, found on a
+  // thread of its own and shown as they come; while it runs the button is
+  // "Stop" and stops it.
   void BitBtn2Click();
+  SearchJob* RunningSearch = nullptr;  // the search under way, if any
+  quint64 SearchGeneration = 0;        // counts searches; an older one's lines are dropped
+  // Stops the running search: its lines so far stay, "(stopped)" follows
+  // the count. Escape does this too.
+  void StopSearch();
+  // Stops the running search for good (another file is opened): nothing of
+  // it shows any more.
+  void AbandonSearch();
   // "Save Results...": ResultLines to the file chosen in SaveDialog1.
   void BitBtn4Click();
   // "Copy": the selected rows as shown, each followed by CR LF.
@@ -174,7 +184,14 @@ class TAppForm : public QMainWindow {
   void CreateMenus();
   void ShowOpenDialog();
   void SetupBrowsing();
+  void StartLoadJob(marvetta::platform::ReadOnlyFile file,
+                    std::chrono::steady_clock::time_point start);
+  // Shows the rows of `index`, counted so far or in full.
+  void ShowCountedRows(const marvetta::LineIndex& index);
+  void ShowLoadEnd(std::chrono::steady_clock::time_point start, bool stopped);
   void SetupSearch();
+  void StartSearchJob(quint64 generation, SearchJob* job);
+  void EndSearch(quint64 generation, SearchJob* job);
   void CheckEncodingItem(QAction* item);
   void SetupUpdateCheck();
   void SetupLineDetails();

@@ -2,8 +2,8 @@
 #include <QApplication>
 #include <chrono>
 
+#include "app/mainwindow/loadjob.h"
 #include "app/mainwindow/localeformat.h"
-#include "app/mainwindow/logfollower.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "core/browse/logfile.h"
@@ -13,6 +13,13 @@ namespace {
 
 // The most rows the list is given; lines past it are counted, not shown.
 constexpr qint64 kMaxShownRows = 100'000'000;
+
+// Rows read into the cache when a file is opened.
+constexpr qint64 kFirstFillRows = 1000;
+
+// Files up to this size are counted at once, in a few milliseconds; larger
+// ones on a thread beside the window (LoadJob).
+constexpr std::uint64_t kCountAtOnceBytes = std::uint64_t{4} << 20;
 
 // The busy cursor for as long as it lives, whatever way the work ends.
 class BusyCursor {
@@ -28,11 +35,12 @@ class BusyCursor {
 void TAppForm::SetupBrowsing() {
   ListView1->setRowTextProvider([this](qint64 row) { return ListView1Data(row); });
   ListView1->setRangeHint([this](qint64 first, qint64 last) { ListView1DataHint(first, last); });
-  Follower = new LogFollower(this);
 }
 
 void TAppForm::DosyaAc(const QString& str) {
-  Follower->Stop();
+  // Nothing of the old file's work may show on this one.
+  AbandonSearch();
+  AbandonLoad();
   ShowingResults = false;
   RowCache.Reset(0);
   LogIndex = marvetta::LineIndex();
@@ -47,36 +55,80 @@ void TAppForm::DosyaAc(const QString& str) {
   // this one.
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-  BusyCursor busy;
   const auto start = std::chrono::steady_clock::now();
   try {
-    {
-      marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(LogFileName.toStdString());
-      LogIndex = marvetta::BuildLineIndex(file);
-    }
-    const qint64 count = LogIndex.line_count();
-    RowCache.Reset(static_cast<std::size_t>(std::min(count, kFirstFillRows)));
-    RowCache.Fill(OkuBFS(LogFileName, 0, kFirstFillRows - 1));
-    StatusPanel[0]->clear();
-    ShowLineCount(count);
-    ListView1->setRowCount(ShownRows(count));
+    marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(LogFileName.toStdString());
+    if (file.Size() > kCountAtOnceBytes) return StartLoadJob(std::move(file), start);
+    BusyCursor busy;
+    ShowCountedRows(marvetta::BuildLineIndex(file));
   } catch (...) {
     StatusPanel[0]->clear();
     throw;
   }
+  ShowLoadEnd(start, false);
+}
+
+void TAppForm::ShowCountedRows(const marvetta::LineIndex& index) {
+  const qint64 before = LogIndex.line_count();
+  LogIndex = index;
+  const qint64 count = LogIndex.line_count();
+  if (before == 0) {
+    RowCache.Reset(static_cast<std::size_t>(std::min(count, kFirstFillRows)));
+    RowCache.Fill(OkuBFS(LogFileName, 0, kFirstFillRows - 1));
+  } else {
+    RowCache.Forget(before - 1);  // the last row counted may have been cut short
+    RowCache.Grow(static_cast<std::size_t>(std::min(count, kFirstFillRows)));
+  }
+  ListView1->setRowCount(std::min(count, kMaxShownRows));
+}
+
+void TAppForm::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool stopped) {
+  const qint64 count = LogIndex.line_count();
+  StatusPanel[0]->clear();
+  QString lines = QStringLiteral("Lines: ") + FormatCount(count);
+  if (count > kMaxShownRows)
+    lines += QStringLiteral(" (") + FormatCount(kMaxShownRows) + QStringLiteral(" shown)");
+  if (stopped) lines += QStringLiteral(" (partial: stopped)");
+  StatusPanel[1]->setText(lines);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   StatusPanel[2]->setText(QStringLiteral("Elapsed Load Time: ") + FormatElapsed(elapsed.count()) +
                           QStringLiteral(" sec"));
-  Follower->Start();
 }
 
-qint64 TAppForm::ShownRows(qint64 count) { return std::min(count, kMaxShownRows); }
+void TAppForm::StartLoadJob(marvetta::platform::ReadOnlyFile file,
+                            std::chrono::steady_clock::time_point start) {
+  auto* job = new LoadJob(std::move(file), this);
+  const quint64 generation = ++LoadGeneration;
+  RunningLoad = job;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  // Each arrival first asks whether its load is still the one shown.
+  job->onCounted = [this, generation](const marvetta::LineIndex& so_far) {
+    if (generation == LoadGeneration) ShowCountedRows(so_far);
+  };
+  job->onProgress = [this, generation](int percent) {
+    if (generation == LoadGeneration)
+      StatusPanel[0]->setText(QStringLiteral("Loading... %1%").arg(percent));
+  };
+  job->onFinished = [this, generation, job, start](const LoadJob::End& end) {
+    job->deleteLater();
+    if (generation != LoadGeneration) return;
+    AbandonLoad();  // over: the cursor goes back
+    ShowCountedRows(end.index);
+    ShowLoadEnd(start, end.stopped);
+  };
+  job->Start();
+}
 
-void TAppForm::ShowLineCount(qint64 count) {
-  QString text = QStringLiteral("Lines: ") + FormatCount(count);
-  if (count > kMaxShownRows)
-    text += QStringLiteral(" (") + FormatCount(kMaxShownRows) + QStringLiteral(" shown)");
-  StatusPanel[1]->setText(text);
+void TAppForm::StopLoad() {
+  if (RunningLoad) RunningLoad->Stop();
+}
+
+void TAppForm::AbandonLoad() {
+  if (!RunningLoad) return;
+  RunningLoad->Stop();  // it ends soon, unseen, and deletes itself
+  RunningLoad = nullptr;
+  ++LoadGeneration;
+  QApplication::restoreOverrideCursor();
 }
 
 QString TAppForm::ListView1Data(qint64 row) const {
@@ -98,10 +150,5 @@ void TAppForm::MyListCacheEkle(qint64 StartIndex, qint64 EndIndex) {
 
 std::vector<std::u16string> TAppForm::OkuBFS(const QString& dosyaadi, qint64 basla,
                                              qint64 bitir) const {
-  try {
-    return marvetta::ReadRows(dosyaadi.toStdString(), LogIndex, basla, bitir);
-  } catch (const marvetta::IndexOutdated&) {
-    Follower->CheckSoon();  // the file changed under its index: index it again
-    throw;
-  }
+  return marvetta::ReadRows(dosyaadi.toStdString(), LogIndex, basla, bitir);
 }

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <chrono>
 #include <optional>
 
@@ -12,27 +13,19 @@
 #include "app/mainwindow/localeformat.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
+#include "app/mainwindow/searchjob.h"
 #include "core/browse/logfile.h"
 #include "core/search/search.h"
 
 namespace {
 
-// While it lives: the busy cursor and, when given, a disabled button.
+// The busy cursor for as long as it lives.
 class BusyScope {
  public:
-  explicit BusyScope(QPushButton* button = nullptr) : button_(button) {
-    if (button_) button_->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-  }
-  ~BusyScope() {
-    QApplication::restoreOverrideCursor();
-    if (button_) button_->setEnabled(true);
-  }
+  BusyScope() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+  ~BusyScope() { QApplication::restoreOverrideCursor(); }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  QPushButton* button_;
 };
 
 // Empty once every leading and trailing character at or below U+0020 is
@@ -59,6 +52,12 @@ void TAppForm::SetupSearch() {
   // Only a click searches: Edit1's Enter key is not connected, and in a main
   // window no button is a default button.
   connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
+  // Escape stops the work under way.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] {
+    StopSearch();
+    StopLoad();
+  });
   connect(BitBtn4, &QPushButton::clicked, this, Guarded([this] { BitBtn4Click(); }));
   connect(Copy1, &QAction::triggered, this, Guarded([this] { Copy1Click(); }));
 }
@@ -101,61 +100,90 @@ QString TAppForm::ResultRowText(qint64 row) const {
 }
 
 void TAppForm::BitBtn2Click() {
+  if (RunningSearch) return StopSearch();
   if (IsBlank(LogFileName)) {
     ShowMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
                    QStringLiteral("No log file selected!"));
     return;
   }
   // A pattern that does not compile is reported before anything changes.
-  std::optional<marvetta::Regex> pattern;
+  SearchJob::Request request;
   if (RegexBox->isChecked())
-    pattern.emplace(Edit1->text().toStdU16String(), CheckBox1->isChecked());
-  bool read_failed = false;
-  std::uint64_t limit_hits = 0;
-  {
-    BusyScope busy(BitBtn2);
-    const std::string path = LogFileName.toStdString();
-    // The file is opened once, before anything changes, and that open file
-    // is searched: a file that cannot be opened (or that vanishes later)
-    // leaves the list and the last results as they were. As for a load,
-    // only a regular file is searched: a device such as /dev/zero would
-    // never end.
-    marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path);
-    const marvetta::Encoding encoding = ChosenEncoding();
-    ListView1->setRowCount(0);
-    ShowingResults = true;
-    ResultLines.clear();
+    request.pattern.emplace(Edit1->text().toStdU16String(), CheckBox1->isChecked());
+  // The file is opened once, before anything changes, and that open file
+  // is searched: a file that cannot be opened (or that vanishes later)
+  // leaves the list and the last results as they were. As for a load, only
+  // a regular file is searched: a device such as /dev/zero would never end.
+  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(LogFileName.toStdString());
+  request.encoding = ChosenEncoding();
+  ListView1->setRowCount(0);
+  ShowingResults = true;
+  ResultLines.clear();
+  request.text = Edit1->text().toStdU16String();
+  request.case_sensitive = CheckBox1->isChecked();
+  StatusPanel[0]->setText(QStringLiteral("Searching..."));
+  StartSearchJob(++SearchGeneration, new SearchJob(std::move(file), std::move(request), this));
+}
 
-    const std::u16string text = Edit1->text().toStdU16String();
-    const bool case_sensitive = CheckBox1->isChecked();
-    StatusPanel[0]->setText(QStringLiteral("Searching..."));
-    QCoreApplication::processEvents();
-
-    const auto start = std::chrono::steady_clock::now();
-    marvetta::SearchOutcome outcome =
-        pattern ? marvetta::SearchLinesMatching(file, *pattern, encoding)
-                : marvetta::SearchLines(file, text, case_sensitive, encoding);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-
-    ResultLines = std::move(outcome.lines);
-    read_failed = outcome.read_failed;
-    limit_hits = outcome.limit_hits;
+void TAppForm::StartSearchJob(quint64 generation, SearchJob* job) {
+  RunningSearch = job;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  BitBtn2->setText(QStringLiteral("Stop"));
+  // Each arrival first asks whether its search is still the one shown.
+  job->onLines = [this, generation](marvetta::ResultStore&& lines) {
+    if (generation != SearchGeneration) return;
+    ResultLines.append_all(std::move(lines));
     ListView1->setRowCount(static_cast<qint64>(ResultLines.size()));
+  };
+  job->onRestart = [this, generation] {
+    if (generation != SearchGeneration) return;
+    ResultLines.clear();
+    ListView1->setRowCount(0);
+  };
+  job->onProgress = [this, generation](int percent) {
+    if (generation != SearchGeneration) return;
+    StatusPanel[0]->setText(QStringLiteral("Searching... %1%").arg(percent));
+  };
+  job->onFinished = [this, generation, job](const SearchJob::End& end) {
+    job->deleteLater();
+    if (generation != SearchGeneration) return;
+    EndSearch(generation, job);
+    if (!end.error.isEmpty()) return ShowErrorBox(end.error);
     StatusPanel[0]->setText(QStringLiteral("Found: ") +
-                            FormatCount(static_cast<qint64>(ResultLines.size())));
-    StatusPanel[2]->setText(QStringLiteral("Elapsed Search Time: ") +
-                            FormatElapsed(elapsed.count()) + QStringLiteral(" sec"));
-  }
-  if (read_failed)
-    ShowMessageBox(QMessageBox::Warning, QStringLiteral("WARNING"),
-                   QStringLiteral("Encoding mismatch!"));
-  if (limit_hits > 0) {
-    const QString count = FormatCount(static_cast<qint64>(limit_hits));
-    ShowMessageBox(
-        QMessageBox::Warning, QStringLiteral("WARNING"),
-        QString::fromStdString(marvetta::LimitHitsMessage(limit_hits, count.toStdString())));
-  }
-  if (!read_failed && limit_hits == 0) QApplication::beep();
+                            FormatCount(static_cast<qint64>(ResultLines.size())) +
+                            (end.stopped ? QStringLiteral(" (stopped)") : QString()));
+    StatusPanel[2]->setText(QStringLiteral("Elapsed Search Time: ") + FormatElapsed(end.seconds) +
+                            QStringLiteral(" sec"));
+    if (end.read_failed)
+      ShowMessageBox(QMessageBox::Warning, QStringLiteral("WARNING"),
+                     QStringLiteral("Encoding mismatch!"));
+    if (end.limit_hits > 0) {
+      const QString count = FormatCount(static_cast<qint64>(end.limit_hits));
+      ShowMessageBox(
+          QMessageBox::Warning, QStringLiteral("WARNING"),
+          QString::fromStdString(marvetta::LimitHitsMessage(end.limit_hits, count.toStdString())));
+    }
+    if (!end.read_failed && end.limit_hits == 0) QApplication::beep();
+  };
+  job->Start();
+}
+
+void TAppForm::EndSearch(quint64 generation, SearchJob* job) {
+  if (generation != SearchGeneration || job != RunningSearch) return;
+  RunningSearch = nullptr;
+  QApplication::restoreOverrideCursor();
+  BitBtn2->setText(QStringLiteral("Search"));
+}
+
+void TAppForm::StopSearch() {
+  if (RunningSearch) RunningSearch->Stop();
+}
+
+void TAppForm::AbandonSearch() {
+  if (!RunningSearch) return;
+  RunningSearch->Stop();  // it ends soon, unseen, and deletes itself
+  EndSearch(SearchGeneration, RunningSearch);
+  ++SearchGeneration;
 }
 
 // ---- saving and copying ----

@@ -63,6 +63,10 @@ class LineIndex {
   // The index of an empty file: no lines, one checkpoint at line 0.
   LineIndex() = default;
 
+  // The index of none of the bytes yet of the file `id`, to be extended
+  // (ExtendLineIndex) as a pass over it goes on.
+  explicit LineIndex(const platform::FileId& id) : file_id_(id) {}
+
   std::int64_t line_count() const { return line_count_; }
   std::uint64_t byte_count() const { return byte_count_; }  // bytes counted
 

@@ -92,6 +92,7 @@ class TestLineDetails : public QObject {
     // A result shows the file line it was found on.
     form.Edit1->setText(QStringLiteral("LAST"));
     form.BitBtn2Click();
+    QTRY_VERIFY(!form.RunningSearch);  // the search runs beside the window
     QCOMPARE(form.DetailsPane->Header->text(), QString());
     QTest::keyClick(form.ListView1, Qt::Key_Down);
     QCOMPARE(form.DetailsPane->Header->text(),
@@ -162,6 +163,7 @@ class TestLineDetails : public QObject {
     TAppForm form;
     form.LineDetails1->trigger();
     form.DosyaAc(Write("huge.log", line));
+    QTRY_VERIFY(!form.RunningLoad);  // a file this large is counted beside the window
     form.ListView1->setFocus();
     QTest::keyClick(form.ListView1, Qt::Key_Down);
     QCOMPARE(form.DetailsPane->Header->text(),

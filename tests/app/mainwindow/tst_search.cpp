@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -19,9 +20,14 @@
 #include <QTimer>
 
 #include "app/common/app.h"
+#include "app/mainwindow/loadjob.h"
+#include "app/mainwindow/localeformat.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
+#include "app/mainwindow/searchjob.h"
+#include "core/search/search.h"
 #include "support/modalwatcher.h"
+#include "support/readgate.h"
 
 namespace {
 
@@ -41,6 +47,37 @@ QStringList ShownRows(const TAppForm& form) {
   QStringList rows;
   for (qint64 row = 0; row < form.ListView1->rowCount(); ++row) rows << form.ResultRowText(row);
   return rows;
+}
+
+// Clicks Search and waits until the search it started (if any) has ended
+// and shown its end.
+void SearchAndWait(TAppForm& form) {
+  form.BitBtn2->click();
+  QTRY_VERIFY(!form.RunningSearch);
+}
+
+// Opens `path` and waits until its lines are counted.
+void OpenAndWait(TAppForm& form, const QString& path) {
+  form.DosyaAc(path);
+  QTRY_VERIFY(!form.RunningLoad);
+}
+
+// A log of numbered lines, every third holding "hit", of about `bytes`.
+QByteArray NumberedLog(int bytes) {
+  QByteArray log;
+  for (int i = 0; log.size() < bytes; ++i)
+    log += "line " + QByteArray::number(i) + (i % 3 == 0 ? " hit\n" : " miss\n");
+  return log;
+}
+
+// The lines of `path` that hold "hit", as a search run to its end finds them.
+QStringList AllHits(const QString& path) {
+  const marvetta::SearchOutcome outcome =
+      marvetta::SearchLines(path.toStdString(), u"hit", true, marvetta::Encoding::Default);
+  QStringList lines;
+  for (std::size_t i = 0; i < outcome.lines.size(); ++i)
+    lines << QString::fromStdU16String(outcome.lines.line_utf16(i));
+  return lines;
 }
 
 // Puts `path` into a save dialog as a user would: its folder, and its name
@@ -93,6 +130,176 @@ class TestSearch : public QObject {
     QVERIFY(dir_.isValid());
     log_ = dir_.filePath(QStringLiteral("app.log"));
     WriteAll(log_, kLog);
+    // Several reads long (the search reads 1 MiB at a time).
+    big_ = dir_.filePath(QStringLiteral("big.log"));
+    WriteAll(big_, NumberedLog(6 << 20));
+  }
+
+  // Stopping keeps the lines found before the stop: the first ones of the
+  // file, as many as the reads let through found.
+  void stopKeepsTheLinesFoundSoFar_data() {
+    QTest::addColumn<bool>("by_escape");
+    QTest::newRow("the Stop button") << false;
+    QTest::newRow("Escape") << true;
+  }
+
+  void stopKeepsTheLinesFoundSoFar() {
+    QFETCH(bool, by_escape);
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    OpenAndWait(form, big_);
+    form.Edit1->setText(QStringLiteral("hit"));
+    form.CheckBox1->setChecked(true);
+    ModalWatcher watcher;
+    ReadGate gate;
+    form.BitBtn2->click();
+    QCOMPARE(form.BitBtn2->text(), QStringLiteral("Stop"));
+    QVERIFY(form.BitBtn2->isEnabled());
+    QVERIFY(form.StatusPanel[0]->text().startsWith(QStringLiteral("Searching...")));
+    QTRY_COMPARE(gate.waiting(), 1);
+    gate.Allow(1);  // one read searched; the next one is held
+    QTRY_VERIFY(gate.passed() == 1 && gate.waiting() == 1);
+    if (by_escape)
+      QTest::keyClick(&form, Qt::Key_Escape);
+    else
+      form.BitBtn2->click();
+    gate.Open();  // the held read ends, and the search sees the stop
+    QTRY_VERIFY(!form.RunningSearch);
+
+    const QStringList all = AllHits(big_);
+    const QStringList shown = ShownRows(form);
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(shown.size() < all.size());
+    QCOMPARE(shown, all.mid(0, shown.size()));
+    QCOMPARE(form.StatusPanel[0]->text(),
+             QStringLiteral("Found: ") + FormatCount(shown.size()) + QStringLiteral(" (stopped)"));
+    QCOMPARE(form.BitBtn2->text(), QStringLiteral("Search"));
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(watcher.boxes.isEmpty());  // the beep path
+  }
+
+  void aSearchRunToItsEndShowsEveryLineInFileOrder() {
+    TAppForm form;
+    OpenAndWait(form, big_);
+    form.Edit1->setText(QStringLiteral("hit"));
+    form.CheckBox1->setChecked(true);
+    ModalWatcher watcher;
+    SearchAndWait(form);
+    const QStringList all = AllHits(big_);
+    QCOMPARE(ShownRows(form), all);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: ") + FormatCount(all.size()));
+  }
+
+  // Another file opened while a search runs: the search stops, and none of
+  // its lines or texts ever shows on the new file.
+  void openingAFileDuringASearchDropsIt() {
+    TAppForm form;
+    OpenAndWait(form, big_);
+    form.Edit1->setText(QStringLiteral("hit"));
+    ModalWatcher watcher;
+    ReadGate gate;
+    form.BitBtn2->click();
+    QTRY_COMPARE(gate.waiting(), 1);
+    QPointer<SearchJob> job = form.RunningSearch;
+    form.DosyaAc(log_);  // read on this thread: the gate lets it through
+    QCOMPARE(form.BitBtn2->text(), QStringLiteral("Search"));
+    gate.Open();
+    QTRY_VERIFY(job.isNull());  // ended and gone
+    QVERIFY(!form.ShowingResults);
+    QCOMPARE(form.ListView1->rowCount(), 5);
+    QCOMPARE(form.ListView1Data(0), QStringLiteral("ERROR one"));
+    QVERIFY(form.StatusPanel[0]->text().isEmpty());
+    QVERIFY(form.StatusPanel[2]->text().startsWith(QStringLiteral("Elapsed Load Time: ")));
+    QVERIFY(form.ResultLines.empty());
+    QVERIFY(watcher.boxes.isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // A large file is counted beside the window: its first rows show after
+  // the first read, and a stop keeps the rows counted so far browsable.
+  void stopALoadKeepsTheRowsCountedSoFar() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    ReadGate gate;
+    form.DosyaAc(big_);
+    QVERIFY(form.RunningLoad);
+    QVERIFY(form.StatusPanel[0]->text().startsWith(QStringLiteral("Loading...")));
+    QTRY_COMPARE(gate.waiting(), 1);
+    gate.Allow(1);  // the first step: the first screen of rows
+    QTRY_VERIFY(form.ListView1->rowCount() > 0);
+    QTRY_COMPARE(gate.waiting(), 1);
+    const qint64 counted = form.ListView1->rowCount();
+    QCOMPARE(form.ListView1Data(0), QStringLiteral("line 0 hit"));
+    QVERIFY(form.StatusPanel[1]->text().isEmpty());
+    QTest::keyClick(&form, Qt::Key_Escape);
+    gate.Open();
+    QTRY_VERIFY(!form.RunningLoad);
+    QVERIFY(form.ListView1->rowCount() >= counted);
+    QVERIFY(form.ListView1->rowCount() < 500000);        // far from the file's end
+    const qint64 last = form.ListView1->rowCount() - 2;  // the last may be cut short
+    form.ListView1DataHint(last, last);
+    QCOMPARE(form.ListView1Data(last),
+             QStringLiteral("line %1 %2")
+                 .arg(last)
+                 .arg(last % 3 == 0 ? QStringLiteral("hit") : QStringLiteral("miss")));
+    QVERIFY(form.StatusPanel[0]->text().isEmpty());
+    QVERIFY(form.StatusPanel[1]->text().endsWith(QStringLiteral(" (partial: stopped)")));
+    QVERIFY(form.StatusPanel[2]->text().startsWith(QStringLiteral("Elapsed Load Time: ")));
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void aLoadRunToItsEndCountsEveryLine() {
+    TAppForm form;
+    OpenAndWait(form, big_);
+    const qint64 lines = QFile(big_).size() > 0 ? ReadAll(big_).count('\n') + 1 : 0;
+    QCOMPARE(form.ListView1->rowCount(), lines);
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: ") + FormatCount(lines));
+    QVERIFY(form.StatusPanel[0]->text().isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // Another file opened, or the window closed, during a load: the load
+  // stops, nothing of it shows, and nothing is left running.
+  void openingAFileDuringALoadDropsIt() {
+    TAppForm form;
+    ReadGate gate;
+    form.DosyaAc(big_);
+    QTRY_COMPARE(gate.waiting(), 1);
+    QPointer<LoadJob> job = form.RunningLoad;
+    form.DosyaAc(log_);
+    gate.Open();
+    QTRY_VERIFY(job.isNull());
+    QCOMPARE(form.ListView1->rowCount(), 5);
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 5"));
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void closingTheWindowDuringALoadStopsIt() {
+    auto* form = new TAppForm;
+    ReadGate gate;
+    form->DosyaAc(big_);
+    QTRY_COMPARE(gate.waiting(), 1);
+    QPointer<LoadJob> job = form->RunningLoad;
+    gate.Open();
+    delete form;
+    QVERIFY(job.isNull());  // its thread was stopped and joined with the window
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // Closing the window stops the search and waits for it.
+  void closingTheWindowDuringASearchStopsIt() {
+    auto* form = new TAppForm;
+    OpenAndWait(*form, big_);
+    ReadGate gate;
+    form->BitBtn2->click();
+    QTRY_COMPARE(gate.waiting(), 1);
+    QPointer<SearchJob> job = form->RunningSearch;
+    gate.Open();
+    delete form;
+    QVERIFY(job.isNull());  // its thread was stopped and joined with the window
+    QVERIFY(!QApplication::overrideCursor());
   }
 
   void encodingItemsKeepExactlyOneChecked() {
@@ -128,7 +335,7 @@ class TestSearch : public QObject {
     TAppForm form;
     form.LogFileName = name;
     ModalWatcher watcher;
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Warning"));
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("No log file selected!"));
@@ -144,7 +351,7 @@ class TestSearch : public QObject {
     const QString lines = form.StatusPanel[1]->text();
     form.Edit1->setText(QStringLiteral("error"));
     ModalWatcher watcher;
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QVERIFY(watcher.boxes.isEmpty());  // the beep path
     QVERIFY(form.ShowingResults);
     QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("ERROR one"), QStringLiteral("an error"),
@@ -160,11 +367,11 @@ class TestSearch : public QObject {
     QCOMPARE(form.ListView1Data(1), QStringLiteral("an error"));
 
     form.CheckBox1->setChecked(true);
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QCOMPARE(ShownRows(form), QStringList{QStringLiteral("an error")});
 
     form.Edit1->clear();  // every line, the empty one too
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QCOMPARE(ShownRows(form).size(), 6);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 6"));
   }
@@ -177,7 +384,7 @@ class TestSearch : public QObject {
     form.Edit1->setText(QStringLiteral("error"));
     form.UTF81->trigger();
     ModalWatcher watcher;
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].caption, QStringLiteral("WARNING"));
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("Encoding mismatch!"));
@@ -188,7 +395,7 @@ class TestSearch : public QObject {
     QVERIFY(form.BitBtn2->isEnabled());
 
     form.Default1->trigger();  // the system code page takes every byte
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(ShownRows(form),
              (QStringList{QStringLiteral("caf\uFFFD error"), QStringLiteral("plain error")}));
@@ -222,7 +429,7 @@ class TestSearch : public QObject {
     form.CheckBox1->setChecked(caseSensitive);
     form.RegexBox->setChecked(true);
     ModalWatcher watcher;
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QVERIFY(watcher.boxes.isEmpty());
     QCOMPARE(ShownRows(form), found);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: %1").arg(found.size()));
@@ -241,7 +448,7 @@ class TestSearch : public QObject {
     TAppForm form;
     form.DosyaAc(log_);
     form.Edit1->setText(QStringLiteral("error"));
-    form.BitBtn2->click();
+    SearchAndWait(form);
     const QStringList found = ShownRows(form);
     const QString status = form.StatusPanel[0]->text();
     const QString elapsed = form.StatusPanel[2]->text();
@@ -249,7 +456,7 @@ class TestSearch : public QObject {
     form.RegexBox->setChecked(true);
     form.Edit1->setText(QStringLiteral("abc(def"));
     ModalWatcher watcher;
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(
         watcher.boxes[0].text,
@@ -272,7 +479,7 @@ class TestSearch : public QObject {
     form.Edit1->setText(QStringLiteral("(a+)+$"));
     form.RegexBox->setChecked(true);
     ModalWatcher watcher;
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].caption, QStringLiteral("WARNING"));
     QCOMPARE(watcher.boxes[0].text,
@@ -289,14 +496,14 @@ class TestSearch : public QObject {
     TAppForm form;
     form.DosyaAc(path);
     form.Edit1->setText(QStringLiteral("o"));
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QCOMPARE(form.ListView1->rowCount(), 2);
     const QString found = form.StatusPanel[0]->text();
     QVERIFY(QFile::remove(path));
 
     ModalWatcher watcher;
     form.Edit1->setText(QStringLiteral("x"));
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].text,
              QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path));
@@ -319,8 +526,8 @@ class TestSearch : public QObject {
     bool removed = false;
     QTimer::singleShot(0, &form, [&] { removed = QFile::remove(path); });
     ModalWatcher watcher;
-    form.BitBtn2->click();
-    QVERIFY(removed);  // in the one round of events the search lets through
+    SearchAndWait(form);
+    QTRY_VERIFY(removed);  // while the search runs on the file opened before
     QVERIFY(watcher.boxes.isEmpty());
     QVERIFY(form.ShowingResults);
     QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("two"), QStringLiteral("three")}));
@@ -342,12 +549,12 @@ class TestSearch : public QObject {
     TAppForm form;
     form.DosyaAc(log_);
     form.Edit1->setText(QStringLiteral("error"));
-    form.BitBtn2->click();
+    SearchAndWait(form);
     const QStringList found = ShownRows(form);
     form.LogFileName = path;
     ModalWatcher watcher;
     form.Edit1->clear();
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].text,
              QStringLiteral("Cannot open file \"%1\". Not a regular file.").arg(path));
@@ -377,7 +584,7 @@ class TestSearch : public QObject {
     TAppForm form;
     form.DosyaAc(log_);
     form.Edit1->setText(QStringLiteral("error"));
-    form.BitBtn2->click();
+    SearchAndWait(form);
     QCOMPARE(form.SaveDialog1->nameFilters(), QStringList{QStringLiteral("Text File (*.txt)")});
     QCOMPARE(form.SaveDialog1->defaultSuffix(), QStringLiteral("txt"));
 
@@ -408,7 +615,7 @@ class TestSearch : public QObject {
     WriteAll(path, "d\xC3\xA9j\xC3\xA0 vu \xE2\x82\xAC\n");
     TAppForm form;
     form.DosyaAc(path);
-    form.BitBtn2->click();
+    SearchAndWait(form);
     ModalWatcher watcher;
     const QString out = dir_.filePath(QStringLiteral("utf8-out.txt"));
     watcher.onDialog = SaveAs(out);
@@ -442,7 +649,7 @@ class TestSearch : public QObject {
     QFETCH(QString, message);
     TAppForm form;
     form.DosyaAc(log_);
-    form.BitBtn2->click();
+    SearchAndWait(form);
     ModalWatcher watcher;
     watcher.onDialog = ForceSaveAs(path);
     form.BitBtn4->click();
@@ -456,7 +663,7 @@ class TestSearch : public QObject {
     TAppForm form;
     form.DosyaAc(log_);
     form.Edit1->setText(QStringLiteral("error"));
-    form.BitBtn2->click();
+    SearchAndWait(form);
     form.ListView1->setRowSelected(0, true);
     form.ListView1->setRowSelected(2, true);
     form.Copy1->trigger();
@@ -473,7 +680,7 @@ class TestSearch : public QObject {
     TAppForm form;
     form.DosyaAc(log_);
     form.Edit1->setText(QStringLiteral("error"));
-    form.BitBtn2->click();  // results of an earlier search stay in ResultLines
+    SearchAndWait(form);  // results of an earlier search stay in ResultLines
     form.DosyaAc(log_);
     QVERIFY(!form.ShowingResults);
     form.ListView1->setRowSelected(1, true);
@@ -489,6 +696,7 @@ class TestSearch : public QObject {
  private:
   QTemporaryDir dir_;
   QString log_;
+  QString big_;
 };
 
 QTEST_MAIN(TestSearch)

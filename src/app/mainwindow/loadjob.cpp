@@ -1,0 +1,80 @@
+#include "app/mainwindow/loadjob.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/work/progress.h"
+
+namespace {
+
+// Bytes of the first step, enough for the first screen of rows at once;
+// then of each later step.
+constexpr std::uint64_t kFirstStep = std::uint64_t{1} << 20;
+constexpr std::uint64_t kStep = std::uint64_t{64} << 20;
+// How often the window is handed the index so far.
+constexpr std::chrono::milliseconds kShowEvery{200};
+
+}  // namespace
+
+LoadJob::LoadJob(marvetta::platform::ReadOnlyFile file, QObject* parent)
+    : QObject(parent), file_(std::move(file)), status_(file_.Status()) {}
+
+LoadJob::~LoadJob() {
+  if (thread_.joinable()) {
+    thread_.request_stop();
+    thread_.join();
+  }
+}
+
+void LoadJob::Start() {
+  thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
+}
+
+void LoadJob::Stop() { thread_.request_stop(); }
+
+void LoadJob::Post(std::function<void()> call) {
+  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void LoadJob::Run(std::stop_token stop) {
+  End end{marvetta::LineIndex(status_.id), false};
+  marvetta::LineIndex& index = end.index;
+  marvetta::ProgressMeter meter(
+      [this](std::uint64_t done, std::uint64_t total) {
+        const int percent = marvetta::Percent(done, total);
+        Post([this, percent] { onProgress(percent); });
+      },
+      status_.size);
+  file_.AdviseSequential();
+  // Each step reads up to `limit`; a stop reads nothing more, which ends
+  // the pass there like the end of the file.
+  std::uint64_t limit = kFirstStep;
+  const marvetta::ReadAtFunction read = [&](std::uint64_t offset, void* buffer,
+                                            std::size_t size) -> std::size_t {
+    if (stop.stop_requested() || offset >= limit) return 0;
+    const std::size_t got = file_.ReadAt(
+        offset, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - offset)));
+    meter.Add(got);
+    return got;
+  };
+  auto shown = std::chrono::steady_clock::now();
+  try {
+    for (bool first = true;; first = false) {
+      const std::uint64_t wanted = limit - index.byte_count();
+      const std::uint64_t added = marvetta::ExtendLineIndex(read, index);
+      if (stop.stop_requested()) {
+        end.stopped = true;
+        break;
+      }
+      if (added < wanted) break;  // the end of the file
+      limit += kStep;
+      if (first || std::chrono::steady_clock::now() - shown >= kShowEvery) {
+        shown = std::chrono::steady_clock::now();
+        Post([this, so_far = index] { onCounted(so_far); });
+      }
+    }
+  } catch (const std::exception&) {
+    // A read error ends the pass like the end of the file, as it always has.
+  }
+  Post([this, end = std::move(end)] { onFinished(end); });
+}

@@ -1,0 +1,50 @@
+// LoadJob: the counting pass over a large log file, run on a thread of its
+// own beside the window. The line index grows in steps (ExtendLineIndex),
+// and the window is handed the index counted so far after the first step
+// (the first screen of rows) and then a few times a second, so its rows
+// and scroll bar grow as the count goes on. Callbacks run on the window's
+// thread, in order, and are set before Start(): onCounted with the index so
+// far, onProgress with the percentage counted, onFinished last.
+//
+// Stop() ends the pass early and returns at once: the index then covers
+// the bytes counted so far. The destructor stops and waits for the thread;
+// nothing of the job arrives after it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <thread>
+
+#include "core/browse/lineindex.h"
+#include "platform/platform.h"
+
+class LoadJob : public QObject {
+  Q_OBJECT
+
+ public:
+  struct End {
+    marvetta::LineIndex index;  // all that was counted
+    bool stopped = false;       // the pass ended before the file's end
+  };
+
+  // Counts the open `file`, which the job owns from now on. Throws
+  // platform::SystemError when the file cannot be looked at.
+  LoadJob(marvetta::platform::ReadOnlyFile file, QObject* parent);
+  ~LoadJob() override;
+
+  std::function<void(const marvetta::LineIndex& so_far)> onCounted;
+  std::function<void(int percent)> onProgress;
+  std::function<void(const End& end)> onFinished;
+
+  void Start();
+  void Stop();
+
+ private:
+  void Post(std::function<void()> call);
+  void Run(std::stop_token stop);
+
+  marvetta::platform::ReadOnlyFile file_;
+  const marvetta::platform::FileStatus status_;  // when the job was made
+  std::jthread thread_;
+};
