@@ -1,6 +1,6 @@
 // app_jump_bench FILE [RUNS]: opens FILE in the main window, off screen, and
 // times what a user waits for after a load when dragging the scroll bar to
-// the end: from the end of DosyaAc until the list's last rows are painted.
+// the end: from the end of the load until the list's last rows are painted.
 // Each run loads the file afresh, so the last rows are never cached. Prints
 // the median in milliseconds.
 #include <QApplication>
@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     form.DosyaAc(path);
+    while (form.RunningLoad) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
     const qint64 last = form.ListView1->rowCount() - 1;
     const auto start = std::chrono::steady_clock::now();

@@ -1,0 +1,49 @@
+// app_work_bench FILE [TEXT...]: opens FILE in the main window, off screen,
+// and times the work the window does beside it, as a user waits for it:
+// the load from DosyaAc until the count is done, then for each TEXT the
+// search from the click on Search until "Found:" shows. Prints one line per
+// step, "load SECONDS" or "search TEXT SECONDS", and the process's peak
+// memory is left to the caller (/usr/bin/time).
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <chrono>
+#include <cstdio>
+
+#include "app/mainwindow/mainform.h"
+
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: app_work_bench FILE [TEXT...]\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // No update check may reach out while we measure.
+  qputenv("MARVETTA_PUBLISHER_HOST", "127.0.0.1:9");
+  QStandardPaths::setTestModeEnabled(true);
+  QApplication app(argc, argv);
+
+  TAppForm form;
+  form.show();
+  auto start = std::chrono::steady_clock::now();
+  form.DosyaAc(QString::fromLocal8Bit(argv[1]));
+  while (form.RunningLoad) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  std::printf("load %.3f\n", SecondsSince(start));
+  for (int i = 2; i < argc; ++i) {
+    form.Edit1->setText(QString::fromLocal8Bit(argv[i]));
+    start = std::chrono::steady_clock::now();
+    form.BitBtn2->click();
+    while (form.RunningSearch) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("search %s %.3f\n", argv[i], SecondsSince(start));
+  }
+  return 0;
+}
