@@ -22,21 +22,80 @@ constexpr int kTextMargin = 3;
 // counts as QApplication::wheelScrollLines steps).
 constexpr int kCharactersPerStep = 2;
 
+// Space on each side of a line number.
+constexpr int kGutterPadding = 4;
+
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent), layouts_(font()) {
+// The line numbers beside the rows, painted apart from them.
+class LogView::Gutter : public QWidget {
+ public:
+  explicit Gutter(LogView* view) : QWidget(view), view_(view) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().brush(QPalette::Window));
+    const qint64 first = view_->topRow();
+    const qint64 last = std::min(first + view_->visibleRowCapacity(), view_->row_count_) - 1;
+    const int height = view_->rowHeight();
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    for (qint64 row = first; row <= last; ++row) {
+      const QRect rect(0, static_cast<int>(row - first) * height, width() - kGutterPadding, height);
+      painter.drawText(rect, Qt::AlignRight | Qt::AlignVCenter,
+                       QString::number(view_->line_number_(row)));
+    }
+  }
+
+ private:
+  LogView* view_;
+};
+
+LogView::LogView(QWidget* parent)
+    : QAbstractScrollArea(parent), layouts_(font()), gutter_(new Gutter(this)) {
   setFocusPolicy(Qt::WheelFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   verticalScrollBar()->setSingleStep(1);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, gutter_, [this] { gutter_->update(); });
   UpdateScrollBar();
 }
 
 void LogView::setRowTextProvider(RowTextProvider provider) { row_text_ = std::move(provider); }
 
 void LogView::setRangeHint(RangeHint hint) { range_hint_ = std::move(hint); }
+
+void LogView::setLineNumberProvider(LineNumberProvider provider) {
+  line_number_ = std::move(provider);
+  UpdateGutter();
+}
+
+void LogView::setGutterOn(bool on) {
+  gutter_on_ = on;
+  UpdateGutter();
+}
+
+int LogView::gutterWidth() const { return gutter_->isVisible() ? gutter_->width() : 0; }
+
+void LogView::UpdateGutter() {
+  int width = 0;
+  if (gutter_on_ && line_number_ && row_count_ > 0) {
+    const QString largest = QString::number(line_number_(row_count_ - 1));
+    width = fontMetrics().horizontalAdvance(QString(largest.size(), u'9')) + 2 * kGutterPadding;
+  }
+  setViewportMargins(width, 0, 0, 0);
+  const QRect contents = contentsRect();
+  gutter_->setGeometry(contents.left(), contents.top(), width, viewport()->height());
+  gutter_->setVisible(width > 0);
+  gutter_->update();
+}
+
+void LogView::setPlaceholderText(const QString& text) {
+  placeholder_ = text;
+  viewport()->update();
+}
 
 void LogView::setRowCount(qint64 count) {
   row_count_ = std::max<qint64>(count, 0);
@@ -109,6 +168,32 @@ void LogView::UpdateScrollBar() {
   const qint64 scrollable = std::min<qint64>(row_count_, INT_MAX);
   verticalScrollBar()->setPageStep(page);
   verticalScrollBar()->setRange(0, static_cast<int>(std::max<qint64>(0, scrollable - page)));
+  UpdateGutter();
+}
+
+void LogView::showRowCentred(qint64 row) {
+  if (row < 0 || row >= row_count_) return;
+  SetCurrent(row);
+  anchor_ = row;
+  selection_.Clear();
+  selection_.Insert(row, row);
+  anchored_.Clear();
+  const qint64 top = row - FullyVisibleRows() / 2;
+  verticalScrollBar()->setValue(static_cast<int>(std::clamp<qint64>(top, 0, INT_MAX)));
+  viewport()->update();
+}
+
+LogView::Place LogView::place() const { return {selectedRanges(), current_, anchor_, topRow()}; }
+
+void LogView::setPlace(const Place& place) {
+  selection_.Clear();
+  for (const auto& [first, last] : place.selection)
+    selection_.Insert(first, std::min(last, row_count_ - 1));
+  anchored_.Clear();
+  SetCurrent(place.current < row_count_ ? place.current : -1);
+  anchor_ = place.anchor;
+  verticalScrollBar()->setValue(static_cast<int>(std::clamp<qint64>(place.top, 0, INT_MAX)));
+  viewport()->update();
 }
 
 void LogView::resizeEvent(QResizeEvent* event) {
@@ -126,6 +211,8 @@ void LogView::paintEvent(QPaintEvent*) {
   const int text_width = width - 2 * kTextMargin;
   if (last < first) {
     UpdateSideScrollBar(0, text_width);
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextSingleLine, placeholder_);
     return;
   }
   if (range_hint_) range_hint_(first, last_measured);
@@ -239,9 +326,19 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
   MoveTo(row, true, event->modifiers() & Qt::ControlModifier);
 }
 
+void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const qint64 row = rowAt(event->position().toPoint().y());
+  if (event->button() == Qt::LeftButton && row >= 0) emit rowActivated(row);
+}
+
 void LogView::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::SelectAll)) {
     selectAll();
+    return;
+  }
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (current_ >= 0) emit rowActivated(current_);
     return;
   }
   if (event->modifiers() == Qt::AltModifier &&

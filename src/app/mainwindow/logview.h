@@ -19,6 +19,12 @@
 // Shift+wheel, and Alt+Home and Alt+End move it (Home and End keep going to
 // the first and last row). Rows are measured and drawn by RowLayouts.
 //
+// A gutter at the left shows each row's line number, given by the owner,
+// right-aligned in the width of the last row's number (numbers grow with
+// the rows). It is a widget of its own beside the viewport, so it stays put
+// whatever the rows do. A double click or Enter on a row activates it.
+// With no rows, the list can show a short centred placeholder text.
+//
 // The pop-up menu: with Qt::CustomContextMenu set, customContextMenuRequested
 // carries a position in this widget's coordinates (not the viewport's), so
 // mapToGlobal on the view places the menu under the mouse. A right click on
@@ -38,6 +44,17 @@ class LogView : public QAbstractScrollArea {
  public:
   using RowTextProvider = std::function<QString(qint64 row)>;
   using RangeHint = std::function<void(qint64 first, qint64 last)>;
+  // The number shown beside a row (from 1).
+  using LineNumberProvider = std::function<qint64(qint64 row)>;
+
+  // What a list looks like to its user: the selection, the current row and
+  // the first row shown, kept to come back to.
+  struct Place {
+    std::vector<std::pair<qint64, qint64>> selection;
+    qint64 current = -1;
+    qint64 anchor = 0;
+    qint64 top = 0;
+  };
 
   explicit LogView(QWidget* parent = nullptr);
 
@@ -46,6 +63,17 @@ class LogView : public QAbstractScrollArea {
   // Called with the visible rows before their texts are asked for
   // (ListView1DataHint); never with an empty range.
   void setRangeHint(RangeHint hint);
+  // The gutter's numbers; the gutter shows while one is set and it is on.
+  void setLineNumberProvider(LineNumberProvider provider);
+  void setGutterOn(bool on);
+  bool gutterOn() const { return gutter_on_; }
+  // The gutter's width in pixels; 0 while it is not shown.
+  int gutterWidth() const;
+  // The number the gutter shows beside `row`; -1 without a provider.
+  qint64 lineNumber(qint64 row) const { return line_number_ ? line_number_(row) : -1; }
+  // Shown centred while the list has no rows; empty shows nothing.
+  void setPlaceholderText(const QString& text);
+  QString placeholderText() const { return placeholder_; }
 
   // Sets the number of rows; clears the selection and the current row and
   // scrolls to the top.
@@ -70,8 +98,17 @@ class LogView : public QAbstractScrollArea {
   qint64 rowAt(int y) const;
   // Scrolls so that `row` is shown.
   void scrollToRow(qint64 row);
+  // Makes `row` the current and only selected row, shown in the middle of
+  // the view as far as the rows allow.
+  void showRowCentred(qint64 row);
+
+  Place place() const;
+  // Back to a place taken from this list with the same rows.
+  void setPlace(const Place& place);
 
  signals:
+  // A row was double-clicked, or Enter was pressed on the current row.
+  void rowActivated(qint64 row);
   // The row with the keyboard focus changed; -1 when there is none.
   void currentRowChanged(qint64 row);
 
@@ -83,9 +120,13 @@ class LogView : public QAbstractScrollArea {
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
  private:
+  class Gutter;
+  friend class Gutter;
+
   void UpdateScrollBar();
   // Fits the horizontal scroll bar to the widest row in view, `widest`
   // pixels, in a text area `text_width` pixels wide.
@@ -94,6 +135,8 @@ class LogView : public QAbstractScrollArea {
   // the bar hidden, so that showing it never hides the row that made it
   // show. The bar scrolls over the rows painted.
   int MeasuredRowCapacity() const;
+  // Fits the gutter to the last row's number, or hides it.
+  void UpdateGutter();
   int FullyVisibleRows() const;
   // Makes `row` current; with `extend` the selection runs from the anchor
   // to it (added to the rest with `keep`), else it is the only row selected.
@@ -109,4 +152,8 @@ class LogView : public QAbstractScrollArea {
   marvetta::RangeSet selection_;
   marvetta::RangeSet anchored_;  // the selection before a Shift extension
   RowLayouts layouts_;
+  Gutter* gutter_;
+  LineNumberProvider line_number_;
+  bool gutter_on_ = true;
+  QString placeholder_;
 };

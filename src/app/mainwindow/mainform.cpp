@@ -64,6 +64,7 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
   SetupSearch();
   SetupUpdateCheck();
   SetupLineDetails();
+  SetupNavigation();
 
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -240,6 +241,7 @@ void TAppForm::CreateMenus() {
 }
 
 void TAppForm::ShowOpenDialog() {
+  if (const QString folder = DialogFolder(); !folder.isEmpty()) OpenDialog1->setDirectory(folder);
   if (OpenDialog1->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog1->selectedFiles();
   if (!chosen.isEmpty()) DosyaAc(chosen.first());

@@ -8,6 +8,8 @@
 //   mainform_search.cpp  encodings, search, save and copy
 //   mainform_update.cpp  the update-check timer and the notice switch
 //   mainform_details.cpp the "Line Details" pane
+//   mainform_navigate.cpp line numbers, from a result to its place and back,
+//                        find next, go to line, the keys, recent files
 // Lives on the user-interface thread for the whole run.
 #pragma once
 
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/logview.h"
 #include "core/browse/lineindex.h"
 #include "core/browse/rowcache.h"
 #include "core/search/resultstore.h"
@@ -74,7 +77,14 @@ class TAppForm : public QMainWindow {
   QAction* BigEndianUnicode1;
   QAction* Unicode1;
   QMenu* View1;
-  QAction* LineDetails1;  // "Line Details", F7
+  QAction* LineDetails1;    // "Line Details", F7
+  QAction* LineNumbers1;    // "Line Numbers", kept as LineNumbers
+  QAction* SearchResults1;  // "Search Results": back to the results kept
+  QAction* WholeFile1;      // "Whole File": the file's rows
+  QAction* FindNext1;       // "Find Next", F3
+  QAction* FindPrevious1;   // "Find Previous", Shift+F3
+  QAction* GoToLine1;       // "Go to Line...", Ctrl+G
+  QMenu* RecentFiles1;      // File menu: the last logs opened
   QMenu* Help1;
   QAction* Help2;  // "Online Help"
   QAction* UpdateNotifications1;
@@ -158,6 +168,29 @@ class TAppForm : public QMainWindow {
   // "Copy": the selected rows as shown, each followed by CR LF.
   void Copy1Click();
 
+  // ---- navigation ----
+  // Shows or hides the line numbers as LineNumbers1's mark says, and keeps
+  // the choice as LineNumbers "0" or "1".
+  void LineNumbers1Click();
+  // A result row double-clicked or entered: the file's rows, with the line
+  // it was found on selected and centred.
+  void ListView1Activated(qint64 row);
+  // Alt+Left, Backspace, "Search Results": back to the results as they were.
+  void GoBack();
+  // Alt+Right, "Whole File": the file's rows, where they were left.
+  void GoForward();
+  // F3, Shift+F3: the next (previous) line that holds Edit1's text, from
+  // the current row, wrapping at the ends; among results, the next row.
+  void FindNext1Click();
+  void FindPrevious1Click();
+  // Ctrl+G: asks for a line number and shows that line.
+  void GoToLine1Click();
+  // Where the open and save dialogs start: the shown log's folder, or the
+  // last log's; empty when there is none.
+  QString DialogFolder() const;
+  // The recent-files list, most recent first, at most 10.
+  QStringList RecentFiles() const;
+
   // ---- update check ----
   bool CheckStarted = false;  // set on TimerChecker's first tick
   // First tick: starts the check thread. Later ticks: once the check is
@@ -195,6 +228,28 @@ class TAppForm : public QMainWindow {
   void CheckEncodingItem(QAction* item);
   void SetupUpdateCheck();
   void SetupLineDetails();
+  void SetupNavigation();
+  // The rows of the open file the list shows (the count, capped).
+  qint64 FileRowCount() const;
+  // Hooks: a file is being opened; a search starts (for `text`, or for a
+  // pattern), and ends.
+  void FileOpening();
+  void SearchStarted(const QString& text, bool case_sensitive, bool pattern);
+  void SearchEnded();
+  void ShowFileRows();
+  void ShowResultRows();
+  void Step(bool forward);
+  void UpdateViewItems();
+  void RememberRecentFile(const QString& path);
+  void FillRecentFilesMenu();
+
+  bool ResultsKept = false;      // the last search's rows can be gone back to
+  bool FileRowsVisited = false;  // FilePlace holds where the file's rows were left
+  LogView::Place ResultsPlace;   // the results as they were left
+  LogView::Place FilePlace;      // the file's rows as they were left
+  QString StepMessage;           // what the last F3 put in panel 0
+  QString ResultsPlaceholder;    // shown by the results when there are none
+  QString SearchedText;          // the text of the last search
 };
 
 // The online help page: PublisherSiteAddress + "/help/" + the product name

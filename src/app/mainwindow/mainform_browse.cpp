@@ -41,6 +41,7 @@ void TAppForm::DosyaAc(const QString& str) {
   // Nothing of the old file's work may show on this one.
   AbandonSearch();
   AbandonLoad();
+  FileOpening();
   ShowingResults = false;
   RowCache.Reset(0);
   LogIndex = marvetta::LineIndex();
@@ -93,6 +94,11 @@ void TAppForm::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool sto
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   StatusPanel[2]->setText(QStringLiteral("Elapsed Load Time: ") + FormatElapsed(elapsed.count()) +
                           QStringLiteral(" sec"));
+  RememberRecentFile(LogFileName);
+}
+
+qint64 TAppForm::FileRowCount() const {
+  return std::min<qint64>(LogIndex.line_count(), kMaxShownRows);
 }
 
 void TAppForm::StartLoadJob(marvetta::platform::ReadOnlyFile file,

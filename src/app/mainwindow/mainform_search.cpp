@@ -121,6 +121,7 @@ void TAppForm::BitBtn2Click() {
   ResultLines.clear();
   request.text = Edit1->text().toStdU16String();
   request.case_sensitive = CheckBox1->isChecked();
+  SearchStarted(Edit1->text(), request.case_sensitive, request.pattern.has_value());
   StatusPanel[0]->setText(QStringLiteral("Searching..."));
   StartSearchJob(++SearchGeneration, new SearchJob(std::move(file), std::move(request), this));
 }
@@ -133,12 +134,13 @@ void TAppForm::StartSearchJob(quint64 generation, SearchJob* job) {
   job->onLines = [this, generation](marvetta::ResultStore&& lines) {
     if (generation != SearchGeneration) return;
     ResultLines.append_all(std::move(lines));
-    ListView1->setRowCount(static_cast<qint64>(ResultLines.size()));
+    // The file's rows may be shown meanwhile (a result was gone to).
+    if (ShowingResults) ListView1->setRowCount(static_cast<qint64>(ResultLines.size()));
   };
   job->onRestart = [this, generation] {
     if (generation != SearchGeneration) return;
     ResultLines.clear();
-    ListView1->setRowCount(0);
+    if (ShowingResults) ListView1->setRowCount(0);
   };
   job->onProgress = [this, generation](int percent) {
     if (generation != SearchGeneration) return;
@@ -148,6 +150,7 @@ void TAppForm::StartSearchJob(quint64 generation, SearchJob* job) {
     job->deleteLater();
     if (generation != SearchGeneration) return;
     EndSearch(generation, job);
+    SearchEnded();
     if (!end.error.isEmpty()) return ShowErrorBox(end.error);
     StatusPanel[0]->setText(QStringLiteral("Found: ") +
                             FormatCount(static_cast<qint64>(ResultLines.size())) +
@@ -189,6 +192,7 @@ void TAppForm::AbandonSearch() {
 // ---- saving and copying ----
 
 void TAppForm::BitBtn4Click() {
+  if (const QString folder = DialogFolder(); !folder.isEmpty()) SaveDialog1->setDirectory(folder);
   if (SaveDialog1->exec() != QDialog::Accepted) return;
   const QStringList chosen = SaveDialog1->selectedFiles();
   if (chosen.isEmpty()) return;

@@ -90,6 +90,24 @@ void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t 
   if (any_byte && line >= skip_to && line <= last) emit(false);
 }
 
+std::optional<std::uint64_t> LineOffset(const ReadAtFunction& read, const LineIndex& index,
+                                        std::int64_t line) {
+  if (line < 0 || line >= index.line_count()) return std::nullopt;
+  const Checkpoint checkpoint = index.CheckpointBefore(line);
+  auto to_pass = static_cast<std::uint64_t>(line - checkpoint.line);
+  std::uint64_t position = checkpoint.offset;
+  std::vector<char> buffer(std::size_t{1} << 16);
+  while (to_pass > 0) {
+    const std::size_t got = read(position, buffer.data(), buffer.size());
+    if (got == 0) return std::nullopt;
+    const NewlineSearch hit = FindNthNewline(buffer.data(), got, to_pass);
+    if (hit.found) return position + hit.offset + 1;
+    to_pass -= hit.seen;
+    position += got;
+  }
+  return position;
+}
+
 std::vector<std::u16string> ReadRows(const ReadAtFunction& read, const LineIndex& index,
                                      std::int64_t first, std::int64_t last, std::size_t read_size) {
   std::vector<std::u16string> rows;

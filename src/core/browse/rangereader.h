@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,6 +54,12 @@ void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t 
 std::vector<std::u16string> ReadRows(const ReadAtFunction& read, const LineIndex& index,
                                      std::int64_t first, std::int64_t last,
                                      std::size_t read_size = std::size_t{1} << 16);
+
+// The byte offset where line `line` (from 0) begins: its checkpoint's, or
+// read on from the checkpoint before it; nullopt when the index or the file
+// has no such line. A failed read throws.
+std::optional<std::uint64_t> LineOffset(const ReadAtFunction& read, const LineIndex& index,
+                                        std::int64_t line);
 
 // The same over the file at `path`, opened for this call only (OpenLogFile;
 // its error when the file cannot be opened any more). Throws IndexOutdated

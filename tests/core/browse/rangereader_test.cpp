@@ -183,6 +183,29 @@ TEST(RangeReaderTest, VisitingRowsHandsThemOverInOrder) {
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"b", u"c"}));
 }
 
+TEST(RangeReaderTest, LineOffsetIsWhereEachLineBegins) {
+  // Every line's offset, with checkpoints every 2 lines and between them.
+  const MemoryFile file{"a\n\nccc\r\nd\n"};
+  IndexOptions options;
+  options.lines_per_checkpoint = 2;
+  const LineIndex index = IndexOf(file, options);
+  const std::uint64_t starts[] = {0, 2, 3, 8, 10};
+  for (std::int64_t line = 0; line < 5; ++line)
+    EXPECT_EQ(LineOffset(file.Reader(), index, line), starts[line]) << "line " << line;
+  EXPECT_FALSE(LineOffset(file.Reader(), index, 5));
+  EXPECT_FALSE(LineOffset(file.Reader(), index, -1));
+}
+
+TEST(RangeReaderTest, LineOffsetReadsFromANearbyCheckpoint) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += "row " + std::to_string(i) + "\n";
+  MemoryFile file{bytes};
+  const LineIndex index = IndexOf(file);
+  *file.bytes_read = 0;
+  EXPECT_EQ(LineOffset(file.Reader(), index, 99000), bytes.find("row 99000\n"));
+  EXPECT_LT(file.bytes_read->load(), 128u << 10);
+}
+
 // ---- a file that changed after it was counted ----
 
 TEST(RangeReaderTest, AFileThatShrankGivesTheRowsItStillHas) {

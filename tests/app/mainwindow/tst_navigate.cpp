@@ -1,0 +1,328 @@
+// Working through a log in the main window: line numbers, from a result to
+// its place and back, find next and previous across the wrap, go to line,
+// the keys, the dialogs' folder, recent files and the empty results.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/common/app.h"
+#include "app/mainwindow/logview.h"
+#include "app/mainwindow/mainform.h"
+#include "support/modalwatcher.h"
+
+namespace {
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Lines 1, 3 and 5 hold "error".
+const QByteArray kLog = "error one\nfine\nan ERROR\nquiet\nerror again\nlast\n";
+
+QList<qint64> Numbers(const LogView* view) {
+  QList<qint64> numbers;
+  for (qint64 row = 0; row < view->rowCount(); ++row) numbers << view->lineNumber(row);
+  return numbers;
+}
+
+// Clicks Search and waits until that search has ended and shown its end.
+void SearchAndWait(TAppForm& form) {
+  form.BitBtn2->click();
+  QTRY_VERIFY(!form.RunningSearch);
+}
+
+// Answers the next "Go to Line" question with `answer`.
+std::function<void(QDialog*)> Answer(const QString& answer) {
+  return [answer](QDialog* dialog) {
+    auto* input = qobject_cast<QInputDialog*>(dialog);
+    if (!input) return dialog->reject();
+    input->setTextValue(answer);
+    input->accept();
+  };
+}
+
+}  // namespace
+
+class TestNavigate : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+    log_ = dir_.filePath(QStringLiteral("app.log"));
+    WriteAll(log_, kLog);
+  }
+
+  void init() { QSettings(QStringLiteral("QUILLON"), QStringLiteral("Marvetta")).clear(); }
+
+  void lineNumbersForFileRowsAndResultRows() {
+    TAppForm form;
+    form.show();
+    form.DosyaAc(log_);
+    QVERIFY(form.LineNumbers1->isChecked());
+    QVERIFY(form.ListView1->gutterWidth() > 0);
+    QCOMPARE(Numbers(form.ListView1), (QList<qint64>{1, 2, 3, 4, 5, 6, 7}));
+    form.Edit1->setText(QStringLiteral("error"));
+    SearchAndWait(form);
+    QCOMPARE(Numbers(form.ListView1), (QList<qint64>{1, 3, 5}));
+
+    // Off, kept off for the next window, and on again.
+    form.LineNumbers1->trigger();
+    QCOMPARE(form.ListView1->gutterWidth(), 0);
+    TAppForm next;
+    QVERIFY(!next.LineNumbers1->isChecked());
+    next.LineNumbers1->trigger();
+    TAppForm third;
+    QVERIFY(third.LineNumbers1->isChecked());
+  }
+
+  void theGutterFitsTheLargestNumber() {
+    const QString big = dir_.filePath(QStringLiteral("big.log"));
+    WriteAll(big, QByteArray(99998, '\n'));  // 99,999 lines
+    TAppForm form;
+    form.show();
+    form.DosyaAc(log_);
+    const int narrow = form.ListView1->gutterWidth();
+    form.DosyaAc(big);
+    const int wide = form.ListView1->gutterWidth();
+    const QFontMetrics metrics = form.ListView1->fontMetrics();
+    QCOMPARE(wide - narrow, metrics.horizontalAdvance(QStringLiteral("99999")) -
+                                metrics.horizontalAdvance(QStringLiteral("9")));
+  }
+
+  void fromAResultToItsPlaceAndBack() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("error"));
+    SearchAndWait(form);
+    QVERIFY(form.SearchResults1->isChecked());
+    const int y = form.ListView1->rowHeight() * 2 + 2;  // result row 2: line 5
+    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, QPoint(10, y));
+    QTest::mouseDClick(form.ListView1->viewport(), Qt::LeftButton, {}, QPoint(10, y));
+    QVERIFY(!form.ShowingResults);
+    QCOMPARE(form.ListView1->rowCount(), 7);
+    QCOMPARE(form.ListView1->currentRow(), 4);
+    QVERIFY(form.ListView1->isRowSelected(4));
+    QVERIFY(form.WholeFile1->isChecked());
+
+    QTest::keyClick(form.ListView1, Qt::Key_Backspace);
+    QVERIFY(form.ShowingResults);
+    QCOMPARE(form.ListView1->currentRow(), 2);
+    QCOMPARE(form.ListView1->selectedRanges(), (std::vector<std::pair<qint64, qint64>>{{2, 2}}));
+
+    QTest::keyClick(form.ListView1, Qt::Key_Right, Qt::AltModifier);
+    QVERIFY(!form.ShowingResults);
+    QCOMPARE(form.ListView1->currentRow(), 4);
+    QTest::keyClick(form.ListView1, Qt::Key_Left, Qt::AltModifier);
+    QVERIFY(form.ShowingResults);
+
+    // Enter on a result, and the View menu's items.
+    QTest::keyClick(form.ListView1, Qt::Key_Up);
+    QTest::keyClick(form.ListView1, Qt::Key_Return);
+    QVERIFY(!form.ShowingResults);
+    QCOMPARE(form.ListView1->currentRow(), 2);
+    form.SearchResults1->trigger();
+    QVERIFY(form.ShowingResults);
+    QCOMPARE(form.ListView1->currentRow(), 1);
+    form.WholeFile1->trigger();
+    QVERIFY(!form.ShowingResults);
+    QCOMPARE(form.ListView1->currentRow(), 2);
+
+    // Another file forgets the results.
+    form.DosyaAc(log_);
+    QVERIFY(!form.SearchResults1->isEnabled());
+    QTest::keyClick(form.ListView1, Qt::Key_Backspace);
+    QVERIFY(!form.ShowingResults);
+  }
+
+  void findNextAndPreviousWrapAtTheEnds() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.ListView1->showRowCentred(1);
+    struct Step {
+      Qt::KeyboardModifiers modifiers;
+      qint64 row;
+      QString panel;
+    };
+    const Step steps[] = {
+        {Qt::NoModifier, 2, QString()},
+        {Qt::NoModifier, 4, QString()},
+        {Qt::NoModifier, 0, QStringLiteral("Wrapped to the top")},
+        {Qt::ShiftModifier, 4, QStringLiteral("Wrapped to the end")},
+        {Qt::ShiftModifier, 2, QString()},
+    };
+    for (const Step& step : steps) {
+      QTest::keyClick(form.ListView1, Qt::Key_F3, step.modifiers);
+      QCOMPARE(form.ListView1->currentRow(), step.row);
+      QCOMPARE(form.StatusPanel[0]->text(), step.panel);
+    }
+    // Case-sensitive "ERROR" is on line 3 alone; an absent text moves nothing.
+    form.CheckBox1->setChecked(true);
+    form.Edit1->setText(QStringLiteral("ERROR"));
+    QTest::keyClick(form.ListView1, Qt::Key_F3);
+    QCOMPARE(form.ListView1->currentRow(), 2);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Wrapped to the top"));
+    form.Edit1->setText(QStringLiteral("absent"));
+    QTest::keyClick(form.ListView1, Qt::Key_F3);
+    QCOMPARE(form.ListView1->currentRow(), 2);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Not found"));
+  }
+
+  void goToLine_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<qint64>("row");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("a line") << "3" << qint64{2} << QString();
+    QTest::newRow("spaces around it") << " 5 " << qint64{4} << QString();
+    QTest::newRow("past the end goes to the last") << "999" << qint64{6} << QString();
+    QTest::newRow("before the start goes to the first") << "0" << qint64{0} << QString();
+    QTest::newRow("not a number") << "ten" << qint64{-1}
+                                  << QStringLiteral("\"ten\" is not a line number.");
+  }
+
+  void goToLine() {
+    QFETCH(QString, answer);
+    QFETCH(qint64, row);
+    QFETCH(QString, box);
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("error"));
+    SearchAndWait(form);  // from the results, it shows the file's rows
+    ModalWatcher watcher;
+    watcher.onDialog = Answer(answer);
+    QTest::keyClick(form.ListView1, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(form.ListView1->currentRow(), row);
+    if (box.isEmpty()) {
+      QVERIFY(watcher.boxes.isEmpty());
+      QVERIFY(!form.ShowingResults);
+    } else {
+      QCOMPARE(watcher.boxes.size(), 1);
+      QCOMPARE(watcher.boxes[0].text, box);
+      QVERIFY(form.ShowingResults);
+    }
+  }
+
+  void keys_data() {
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("does");
+    QTest::newRow("Ctrl+O: Select Log File") << QKeySequence(Qt::CTRL | Qt::Key_O) << "open";
+    QTest::newRow("Ctrl+S: Save Results") << QKeySequence(Qt::CTRL | Qt::Key_S) << "save";
+    QTest::newRow("Ctrl+F: the search box") << QKeySequence(Qt::CTRL | Qt::Key_F) << "find";
+    QTest::newRow("Ctrl+C: Copy") << QKeySequence(Qt::CTRL | Qt::Key_C) << "copy";
+    QTest::newRow("Alt+F: File") << QKeySequence(Qt::ALT | Qt::Key_F) << "File";
+    QTest::newRow("Alt+E: Encoding") << QKeySequence(Qt::ALT | Qt::Key_E) << "Encoding";
+    QTest::newRow("Alt+H: Help") << QKeySequence(Qt::ALT | Qt::Key_H) << "Help";
+    QTest::newRow("F10: the menus") << QKeySequence(Qt::Key_F10) << "File";
+  }
+
+  void keys() {
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, does);
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("fine"));
+    form.ListView1->setFocus();
+    form.ListView1->showRowCentred(2);
+    ModalWatcher watcher;
+    QString dialog_folder;
+    watcher.onDialog = [&](QDialog* dialog) {
+      if (auto* chooser = qobject_cast<QFileDialog*>(dialog))
+        dialog_folder = chooser->directory().absolutePath();
+      dialog->reject();
+    };
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(&form, key);
+    if (does == "open" || does == "save") {
+      // Both dialogs start in the shown log's folder.
+      QCOMPARE(dialog_folder, QDir(dir_.path()).absolutePath());
+    } else if (does == "find") {
+      QVERIFY(form.Edit1->hasFocus());
+      QCOMPARE(form.Edit1->selectedText(), QStringLiteral("fine"));
+    } else if (does == "copy") {
+      QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("an ERROR\r\n"));
+    } else {
+      QMenuBar* bar = form.menuBar();
+      QVERIFY(bar->activeAction());
+      QCOMPARE(bar->activeAction()->text(), does);
+      if (QMenu* menu = bar->activeAction()->menu()) menu->close();
+    }
+  }
+
+  void recentFilesKeepTheLastTenAndGreyTheGone() {
+    TAppForm form;
+    QVERIFY(form.RecentFiles().isEmpty());
+    QStringList opened;
+    for (int i = 0; i < 12; ++i) {
+      const QString path = dir_.filePath(QStringLiteral("log%1.log").arg(i));
+      WriteAll(path, "x\n");
+      form.DosyaAc(path);
+      opened.prepend(path);
+    }
+    form.DosyaAc(opened[3]);  // an entry opened again moves to the front
+    opened.move(3, 0);
+    QCOMPARE(form.RecentFiles(), opened.mid(0, 10));
+
+    // A new window reads the list; a file that is gone is greyed, not dropped.
+    QVERIFY(QFile::remove(opened[1]));
+    TAppForm next;
+    QCOMPARE(next.DialogFolder(), QDir(dir_.path()).absolutePath());
+    emit next.RecentFiles1->aboutToShow();
+    const QList<QAction*> items = next.RecentFiles1->actions();
+    QCOMPARE(items.size(), 10);
+    QCOMPARE(items[1]->text(), opened[1]);
+    QVERIFY(!items[1]->isEnabled());
+    QVERIFY(items[2]->isEnabled());
+    items[2]->trigger();
+    QCOMPARE(next.LogFileName, opened[2]);
+  }
+
+  void aSearchThatFindsNothingSaysSoInTheList() {
+    TAppForm form;
+    form.show();
+    form.DosyaAc(log_);
+    form.Edit1->setText(QStringLiteral("absent"));
+    SearchAndWait(form);
+    QCOMPARE(form.ListView1->rowCount(), 0);
+    QCOMPARE(form.ListView1->placeholderText(), QStringLiteral("No lines contain \"absent\""));
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 0"));
+    form.WholeFile1->trigger();
+    QVERIFY(form.ListView1->placeholderText().isEmpty());
+    form.SearchResults1->trigger();
+    QCOMPARE(form.ListView1->placeholderText(), QStringLiteral("No lines contain \"absent\""));
+    form.Edit1->setText(QStringLiteral("error"));
+    SearchAndWait(form);
+    QVERIFY(form.ListView1->placeholderText().isEmpty());
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QTemporaryDir settings_;
+  QString log_;
+};
+
+QTEST_MAIN(TestNavigate)
+#include "tst_navigate.moc"
