@@ -92,6 +92,30 @@ void LogView::UpdateGutter() {
   gutter_->update();
 }
 
+void LogView::setHighlighter(Highlighter highlighter) {
+  highlighter_ = std::move(highlighter);
+  viewport()->update();
+}
+
+void LogView::PaintHighlights(QPainter& painter, const QRect& rect, qint64 row, const QString& text,
+                              qreal offset) {
+  if (!highlighter_) return;
+  // A warm marker colour, seen through on a selected row too.
+  static const QColor kMark(255, 200, 0, 150);
+  for (const marvetta::TextSpan& span : highlighter_(text)) {
+    const auto start = static_cast<int>(span.start);
+    const qreal left = layouts_.PositionOf(row, text, start) - offset;
+    if (left >= rect.width()) break;
+    const qreal right =
+        layouts_.PositionOf(row, text, start + static_cast<int>(span.length)) - offset;
+    if (right <= 0) continue;
+    painter.fillRect(
+        QRectF(rect.left() + std::max<qreal>(left, 0), rect.top(),
+               std::min<qreal>(right, rect.width()) - std::max<qreal>(left, 0), rect.height()),
+        kMark);
+  }
+}
+
 void LogView::setPlaceholderText(const QString& text) {
   placeholder_ = text;
   viewport()->update();
@@ -233,7 +257,9 @@ void LogView::paintEvent(QPaintEvent*) {
     const bool selected = selection_.Contains(row);
     if (selected) painter.fillRect(rect, palette().brush(group, QPalette::Highlight));
     painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    layouts_.Draw(painter, rect.adjusted(kTextMargin, 0, -kTextMargin, 0), row, text, offset);
+    const QRect text_rect = rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
+    PaintHighlights(painter, text_rect, row, text, offset);
+    layouts_.Draw(painter, text_rect, row, text, offset);
     if (row == current_ && hasFocus()) {
       QStyleOptionFocusRect option;
       option.initFrom(this);

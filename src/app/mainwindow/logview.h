@@ -19,6 +19,9 @@
 // Shift+wheel, and Alt+Home and Alt+End move it (Home and End keep going to
 // the first and last row). Rows are measured and drawn by RowLayouts.
 //
+// The owner's highlighter marks places in the rows painted (the last
+// search text), under the text, in a colour of their own.
+//
 // A gutter at the left shows each row's line number, given by the owner,
 // right-aligned in the width of the last row's number (numbers grow with
 // the rows). It is a widget of its own beside the viewport, so it stays put
@@ -38,6 +41,7 @@
 
 #include "app/mainwindow/rowlayout.h"
 #include "core/browse/rangeset.h"
+#include "core/search/occurrences.h"
 
 class LogView : public QAbstractScrollArea {
   Q_OBJECT
@@ -46,6 +50,8 @@ class LogView : public QAbstractScrollArea {
   using RangeHint = std::function<void(qint64 first, qint64 last)>;
   // The number shown beside a row (from 1).
   using LineNumberProvider = std::function<qint64(qint64 row)>;
+  // The places to mark in a row's text.
+  using Highlighter = std::function<std::vector<marvetta::TextSpan>(const QString& text)>;
 
   // What a list looks like to its user: the selection, the current row and
   // the first row shown, kept to come back to.
@@ -71,6 +77,8 @@ class LogView : public QAbstractScrollArea {
   int gutterWidth() const;
   // The number the gutter shows beside `row`; -1 without a provider.
   qint64 lineNumber(qint64 row) const { return line_number_ ? line_number_(row) : -1; }
+  // Marks what it finds in the rows painted; none when empty.
+  void setHighlighter(Highlighter highlighter);
   // Shown centred while the list has no rows; empty shows nothing.
   void setPlaceholderText(const QString& text);
   QString placeholderText() const { return placeholder_; }
@@ -137,6 +145,10 @@ class LogView : public QAbstractScrollArea {
   int MeasuredRowCapacity() const;
   // Fits the gutter to the last row's number, or hides it.
   void UpdateGutter();
+  // Marks the highlighter's places in the text of `row`, drawn in `rect`
+  // scrolled `offset` pixels sideways, under the text.
+  void PaintHighlights(QPainter& painter, const QRect& rect, qint64 row, const QString& text,
+                       qreal offset);
   int FullyVisibleRows() const;
   // Makes `row` current; with `extend` the selection runs from the anchor
   // to it (added to the rest with `keep`), else it is the only row selected.
@@ -156,4 +168,5 @@ class LogView : public QAbstractScrollArea {
   LineNumberProvider line_number_;
   bool gutter_on_ = true;
   QString placeholder_;
+  Highlighter highlighter_;
 };

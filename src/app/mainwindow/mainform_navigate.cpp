@@ -17,6 +17,7 @@
 #include "core/browse/logfile.h"
 #include "core/browse/rangereader.h"
 #include "core/search/findnext.h"
+#include "core/search/occurrences.h"
 
 namespace {
 
@@ -109,13 +110,26 @@ void TAppForm::SetupNavigation() {
 // ---- the hooks ----
 
 void TAppForm::FileOpening() {
+  ListView1->setHighlighter({});
   ResultsKept = false;
   FileRowsVisited = false;
   ListView1->setPlaceholderText(QString());
   UpdateViewItems();
 }
 
-void TAppForm::SearchStarted(const QString& text, bool /*case_sensitive*/, bool /*pattern*/) {
+void TAppForm::SearchStarted(const QString& text, bool case_sensitive, bool pattern) {
+  // The last search's text is marked wherever it shows. (A pattern's
+  // matches are not marked.)
+  if (pattern || text.isEmpty()) {
+    ListView1->setHighlighter({});
+  } else {
+    ListView1->setHighlighter([needle = text.toStdU16String(), case_sensitive](const QString& row) {
+      return marvetta::FindOccurrences(
+          std::u16string_view(reinterpret_cast<const char16_t*>(row.utf16()),
+                              static_cast<std::size_t>(row.size())),
+          needle, case_sensitive);
+    });
+  }
   ResultsKept = true;
   FileRowsVisited = false;
   SearchedText = text;

@@ -51,6 +51,17 @@ const RowLayouts::Measured& RowLayouts::Measure(qint64 row, const QString& text)
 
 qreal RowLayouts::Width(qint64 row, const QString& text) { return Measure(row, text).width; }
 
+qreal RowLayouts::PositionOf(qint64 row, const QString& text, int index) {
+  const Measured& measured = Measure(row, text);
+  if (index >= text.size()) return measured.width;
+  auto mark = std::upper_bound(measured.marks.begin(), measured.marks.end(), index,
+                               [](int i, const Mark& m) { return i < m.index; });
+  if (mark != measured.marks.begin()) --mark;
+  qreal x = mark->x;
+  for (int i = mark->index, units = 1; i < index; i += units) x += Advance(text, i, x, units);
+  return x;
+}
+
 std::vector<RowLayouts::Run> RowLayouts::VisibleRuns(qint64 row, const QString& text, qreal offset,
                                                      qreal width) {
   const Measured& measured = Measure(row, text);

@@ -52,6 +52,10 @@ class RowLayouts {
   // character partly in view is included; none fully outside it is.
   std::vector<Run> VisibleRuns(qint64 row, const QString& text, qreal offset, qreal width);
 
+  // Where the character at `index` of `text` (the text of `row`) starts,
+  // in pixels from the row's start; the row's width for its end.
+  qreal PositionOf(qint64 row, const QString& text, int index);
+
   // Paints those runs of `text` in `rect` (clipped to it), vertically
   // centred like a single-line label.
   void Draw(QPainter& painter, const QRect& rect, qint64 row, const QString& text, qreal offset);

@@ -38,6 +38,19 @@ QList<qint64> Numbers(const LogView* view) {
   return numbers;
 }
 
+// The pixels of row `row` in the marker's colour (yellow over white).
+int MarkedPixels(TAppForm& form, int row) {
+  const QImage image = form.ListView1->viewport()->grab().toImage();
+  const int height = form.ListView1->rowHeight();
+  int marked = 0;
+  for (int y = row * height; y < (row + 1) * height && y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() > 150 && c.blue() < 160) ++marked;
+    }
+  return marked;
+}
+
 // Clicks Search and waits until that search has ended and shown its end.
 void SearchAndWait(TAppForm& form) {
   form.BitBtn2->click();
@@ -298,6 +311,31 @@ class TestNavigate : public QObject {
     QVERIFY(items[2]->isEnabled());
     items[2]->trigger();
     QCOMPARE(next.LogFileName, opened[2]);
+  }
+
+  void theLastSearchTextIsMarkedInTheRowsShown() {
+    const QString path = dir_.filePath(QStringLiteral("marks.log"));
+    WriteAll(path, "plain line\nxx error xx ERROR\n");
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(path);
+    QCOMPARE(MarkedPixels(form, 1), 0);
+    form.Edit1->setText(QStringLiteral("Error"));
+    SearchAndWait(form);
+    const int both = MarkedPixels(form, 0);
+    QVERIFY(both > 0);
+    // In the file's rows too, under the same case rule.
+    form.WholeFile1->trigger();
+    QCOMPARE(MarkedPixels(form, 0), 0);
+    QCOMPARE(MarkedPixels(form, 1), both);
+    form.CheckBox1->setChecked(true);
+    form.Edit1->setText(QStringLiteral("ERROR"));
+    SearchAndWait(form);
+    const int one = MarkedPixels(form, 0);
+    QVERIFY(one > 0 && one < both);
+    form.DosyaAc(path);  // another file: nothing marked
+    QCOMPARE(MarkedPixels(form, 1), 0);
   }
 
   void aSearchThatFindsNothingSaysSoInTheList() {

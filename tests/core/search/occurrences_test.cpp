@@ -1,0 +1,46 @@
+#include "core/search/occurrences.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace marvetta {
+namespace {
+
+struct OccurrenceCase {
+  const char* name;
+  std::u16string line;
+  std::u16string text;
+  bool case_sensitive;
+  std::vector<TextSpan> spans;
+};
+
+void PrintTo(const OccurrenceCase& c, std::ostream* os) { *os << c.name; }
+
+class Occurrences : public ::testing::TestWithParam<OccurrenceCase> {};
+
+TEST_P(Occurrences, AreFoundByTheSearchsRule) {
+  const OccurrenceCase& c = GetParam();
+  EXPECT_EQ(FindOccurrences(c.line, c.text, c.case_sensitive), c.spans);
+}
+
+const OccurrenceCase kCases[] = {
+    {"every_occurrence_left_to_right", u"error: an error", u"error", true, {{0, 5}, {10, 5}}},
+    {"ascii_capitals_fold_unless_case_sensitive",
+     u"Error ERROR",
+     u"error",
+     false,
+     {{0, 5}, {6, 5}}},
+    {"case_sensitive_is_exact", u"Error ERROR error", u"error", true, {{12, 5}}},
+    {"only_ascii_letters_fold", u"\u00c9t\u00e9 \u00e9t\u00e9", u"\u00e9t\u00e9", false, {{4, 3}}},
+    {"occurrences_do_not_overlap", u"aaaa", u"aa", true, {{0, 2}, {2, 2}}},
+    {"an_empty_text_marks_nothing", u"anything", u"", false, {}},
+    {"a_text_longer_than_the_line", u"ab", u"abc", false, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Search, Occurrences, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace marvetta
