@@ -2,6 +2,7 @@
 """The line search side by side with ripgrep on generated logs, warm cache.
 
 usage: bench/compare_search.py BUILD_DIR [--size 2G] [--small-size 200M] [--runs 5] [--keep]
+                                [--only TEXT]
 
 BUILD_DIR is a build configured with -DMARVETTA_BUILD_BENCH=ON whose bin/
 holds marvetta-tool and make_log. Logs are made by make_log (deterministic)
@@ -11,6 +12,8 @@ LE with its mark. They are removed at the end unless --keep is given.
 For each case `marvetta-tool search ... --count` runs against `rg -c`, and
 the tool printing the lines it found against rg printing them, both into a
 pipe; the two alternate, so load from elsewhere falls on both alike.
+Regular expressions run as `--regex` against rg's own engine. --only runs
+the cases whose label holds TEXT (and skips the memory peaks).
 Prints medians and the ratios tool / rg; the peak resident memory of a
 search for "INFO" (most lines) counting and printing; and of a search with
 an empty text (every line found) that keeps every line to save it, against
@@ -23,6 +26,10 @@ import statistics
 import subprocess
 import sys
 import time
+
+
+# A timestamp's milliseconds from 900: a pattern with no literal to scan for.
+NO_LITERAL = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.9\d\d"
 
 
 def timed_run(command, expect=(0,)):
@@ -77,6 +84,7 @@ def main():
     parser.add_argument("--small-size", default="200M")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--only", default="")
     args = parser.parse_args()
 
     bin_dir = os.path.join(args.build_dir, "bin")
@@ -115,7 +123,21 @@ def main():
             ('"INFO", case-sensitive, Default (most lines)', big,
              ["INFO", "--case-sensitive"], ["-F", "INFO"], 0.8, 0.8),
             ("empty text (every line)", big, [""], [""], 1.0, None),
+            # Regular expressions: a required literal, several, none.
+            ("regex ERROR.*timeout, case-sensitive", big,
+             ["ERROR.*timeout", "--regex", "--case-sensitive"], ["ERROR.*timeout"], 0.8, None),
+            ("regex (error|warn), caseless", big,
+             ["(error|warn)", "--regex"], ["-i", "(error|warn)"], 0.8, None),
+            (r"regex status=5\d\d, case-sensitive", big,
+             [r"status=5\d\d", "--regex", "--case-sensitive"], [r"status=5\d\d"], 0.8, None),
+            ("regex without a literal, case-sensitive", big,
+             [NO_LITERAL, "--regex", "--case-sensitive"], [NO_LITERAL], 1.0, None),
+            ("regex (error|warn), caseless, Unicode (UTF-16 LE)", wide,
+             ["(error|warn)", "--regex", "--encoding", "utf-16le"],
+             ["-i", "--encoding", "utf-16le", "(error|warn)"], 0.8, None),
         ]
+        if args.only:
+            cases = [case for case in cases if args.only in case[0]]
         for label, path, tool_args, rg_args, count_goal, print_goal in cases:
             print(f"{label}, {sizes[path] / 2**20:.0f} MiB:")
             compare("--count against rg -c", [tool, "search", path, *tool_args, "--count"],
@@ -123,6 +145,8 @@ def main():
             compare("printing the lines against rg printing them",
                     [tool, "search", path, *tool_args], ["rg", *rg_args, path], args.runs,
                     print_goal)
+        if args.only:
+            return
 
         # Peaks are measured by /usr/bin/time, whose child starts small: a
         # child of this script would inherit its high-water mark across exec.

@@ -255,23 +255,11 @@ class PartSearch {
         if (!plan_.count_only) CountFeeds(p, end);
         break;
       case Mode::kEvery:
-        for (const Lane* line = p; line < end && !done_;) {
-          const Lane* stop = scan::FindBreak(line, end, breaks_.lf, breaks_.cr);
-          const Lane* next = AfterBreak(stop, end);
-          if (final && next == end && plan_.empty_line_before_last) Emit(line, line);
-          Emit(line, stop);
-          PassBreak(stop, next);
-          line = next;
-        }
+        EachLine(p, end, final, [this](const Lane* line, const Lane* stop) { Emit(line, stop); });
         break;
       case Mode::kDecoded:
-        for (const Lane* line = p; line < end && !done_;) {
-          const Lane* stop = scan::FindBreak(line, end, breaks_.lf, breaks_.cr);
-          const Lane* next = AfterBreak(stop, end);
-          TestDecoded(line, stop);
-          PassBreak(stop, next);
-          line = next;
-        }
+        EachLine(p, end, final,
+                 [this](const Lane* line, const Lane* stop) { TestDecoded(line, stop); });
         break;
       case Mode::kFinder: {
         const Lane* counted = p;  // line feeds before it are in feeds_
@@ -314,18 +302,27 @@ class PartSearch {
           }
           if (!plan_.count_only) CountFeeds(counted, end);
         } else {
-          for (const Lane* line = p; line < end && !done_;) {
-            const Lane* stop = scan::FindBreak(line, end, breaks_.lf, breaks_.cr);
-            const Lane* next = AfterBreak(stop, end);
-            if (final && next == end && plan_.empty_line_before_last) TestPattern(line, line);
-            TestPattern(line, stop);
-            PassBreak(stop, next);
-            line = next;
-          }
+          EachLine(p, end, final,
+                   [this](const Lane* line, const Lane* stop) { TestPattern(line, stop); });
         }
         break;
     }
     return true;
+  }
+
+  // Gives every line [line, stop) of [p, end) to `test`, one by one, the
+  // empty line of a failed NextLine (empty_line_before_last) before the last
+  // one of the data (`final`).
+  template <typename Test>
+  void EachLine(const Lane* p, const Lane* end, bool final, Test test) {
+    for (const Lane* line = p; line < end && !done_;) {
+      const Lane* stop = scan::FindBreak(line, end, breaks_.lf, breaks_.cr);
+      const Lane* next = AfterBreak(stop, end);
+      if (final && next == end && plan_.empty_line_before_last) test(line, line);
+      test(line, stop);
+      PassBreak(stop, next);
+      line = next;
+    }
   }
 
   // kPattern: tests the line [begin, end) of raw data as its WTF-8 and adds

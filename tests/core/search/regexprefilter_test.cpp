@@ -81,16 +81,14 @@ TEST(LiteralSetFinderTest, FindsTheFirstOfTheLiteralsAsTheScanGoesOn) {
   const auto* end = begin + data.size();
   LiteralSetFinder<std::uint8_t> finder({"error", "warn"}, true, false);
   finder.Restart();
-  const std::uint8_t* at = finder.Find(begin, end);
-  ASSERT_NE(at, nullptr);
-  EXPECT_EQ(at - begin, 4);
-  at = finder.Find(at + 1, end);
-  ASSERT_NE(at, nullptr);
-  EXPECT_EQ(at - begin, 13);
-  at = finder.Find(at + 1, end);
-  ASSERT_NE(at, nullptr);
-  EXPECT_EQ(at - begin, 25);
-  EXPECT_EQ(finder.Find(at + 1, end), nullptr);
+  const std::uint8_t* from = begin;
+  for (std::ptrdiff_t place : {4, 13, 25}) {
+    const std::uint8_t* at = finder.Find(from, end);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at - begin, place);
+    from = at + 1;
+  }
+  EXPECT_EQ(finder.Find(from, end), nullptr);
   // A new range forgets the places of the last.
   finder.Restart();
   EXPECT_EQ(finder.Find(begin, begin + 6), nullptr);
