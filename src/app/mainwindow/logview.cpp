@@ -132,6 +132,16 @@ void LogView::setRowCount(qint64 count) {
   viewport()->update();
 }
 
+void LogView::changeRowCount(qint64 count) {
+  row_count_ = std::max<qint64>(count, 0);
+  current_ = std::min(current_, row_count_ - 1);
+  anchor_ = std::clamp<qint64>(anchor_, 0, std::max<qint64>(row_count_ - 1, 0));
+  selection_.Erase(row_count_, INT64_MAX - 1);
+  anchored_.Erase(row_count_, INT64_MAX - 1);
+  UpdateScrollBar();
+  viewport()->update();
+}
+
 bool LogView::isRowSelected(qint64 row) const { return selection_.Contains(row); }
 
 std::vector<std::pair<qint64, qint64>> LogView::selectedRanges() const {
@@ -185,6 +195,10 @@ void LogView::scrollToRow(qint64 row) {
   else if (row >= top + page)
     wanted = row - page + 1;
   verticalScrollBar()->setValue(static_cast<int>(std::clamp<qint64>(wanted, 0, INT_MAX)));
+}
+
+bool LogView::isAtEnd() const {
+  return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
 }
 
 void LogView::UpdateScrollBar() {

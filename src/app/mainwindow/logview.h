@@ -87,6 +87,10 @@ class LogView : public QAbstractScrollArea {
   // scrolls to the top.
   void setRowCount(qint64 count);
   qint64 rowCount() const { return row_count_; }
+  // Sets the number of rows for a file that changed while shown: the
+  // selection (less the rows past the count), the current row and the top
+  // row stay where they still exist.
+  void changeRowCount(qint64 count);
 
   bool isRowSelected(qint64 row) const;
   // Sorted, disjoint, inclusive ranges of selected rows.
@@ -113,6 +117,8 @@ class LogView : public QAbstractScrollArea {
   Place place() const;
   // Back to a place taken from this list with the same rows.
   void setPlace(const Place& place);
+  // True when the view is scrolled to its end, so the last row is shown.
+  bool isAtEnd() const;
 
  signals:
   // A row was double-clicked, or Enter was pressed on the current row.

@@ -10,6 +10,7 @@
 //   mainform_details.cpp the "Line Details" pane
 //   mainform_navigate.cpp line numbers, from a result to its place and back,
 //                        find next, go to line, the keys, recent files
+//   logfollower.cpp      a log written while shown, "Follow End of File"
 // Lives on the user-interface thread for the whole run.
 #pragma once
 
@@ -30,6 +31,7 @@
 class AlignPanel;
 class LineDetailsPane;
 class LoadJob;
+class LogFollower;
 class LogView;
 class SearchJob;
 class QAction;
@@ -77,14 +79,16 @@ class TAppForm : public QMainWindow {
   QAction* BigEndianUnicode1;
   QAction* Unicode1;
   QMenu* View1;
-  QAction* LineDetails1;    // "Line Details", F7
-  QAction* LineNumbers1;    // "Line Numbers", kept as LineNumbers
-  QAction* SearchResults1;  // "Search Results": back to the results kept
-  QAction* WholeFile1;      // "Whole File": the file's rows
-  QAction* FindNext1;       // "Find Next", F3
-  QAction* FindPrevious1;   // "Find Previous", Shift+F3
-  QAction* GoToLine1;       // "Go to Line...", Ctrl+G
-  QMenu* RecentFiles1;      // File menu: the last logs opened
+  QAction* LineDetails1;      // "Line Details", F7
+  QAction* LineNumbers1;      // "Line Numbers", kept as LineNumbers
+  QAction* SearchResults1;    // "Search Results": back to the results kept
+  QAction* WholeFile1;        // "Whole File": the file's rows
+  QAction* FindNext1;         // "Find Next", F3
+  QAction* FindPrevious1;     // "Find Previous", Shift+F3
+  QAction* GoToLine1;         // "Go to Line...", Ctrl+G
+  QMenu* RecentFiles1;        // File menu: the last logs opened
+  QAction* LineDetails1;      // "Line Details", F7
+  QAction* FollowEndOfFile1;  // "Follow End of File", F
   QMenu* Help1;
   QAction* Help2;  // "Online Help"
   QAction* UpdateNotifications1;
@@ -135,6 +139,14 @@ class TAppForm : public QMainWindow {
 
   marvetta::RowCache RowCache;   // cached rows of the open file, most recent first
   marvetta::LineIndex LogIndex;  // line count and checkpoints of the open file
+  LogFollower* Follower;         // keeps the two current while the file is written
+
+  // Rows read into the cache when a file is opened.
+  static constexpr qint64 kFirstFillRows = 1000;
+  // The list's rows for a file of `count` lines: at most 100,000,000.
+  static qint64 ShownRows(qint64 count);
+  // Panel 1 for a file of `count` lines, saying so when not all are shown.
+  void ShowLineCount(qint64 count);
 
   // ---- search and results ----
   marvetta::ResultStore ResultLines;  // the lines the last search found

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/loadjob.h"
 #include "app/mainwindow/localeformat.h"
+#include "app/mainwindow/logfollower.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "core/browse/logfile.h"
@@ -13,9 +14,6 @@ namespace {
 
 // The most rows the list is given; lines past it are counted, not shown.
 constexpr qint64 kMaxShownRows = 100'000'000;
-
-// Rows read into the cache when a file is opened.
-constexpr qint64 kFirstFillRows = 1000;
 
 // Files up to this size are counted at once, in a few milliseconds; larger
 // ones on a thread beside the window (LoadJob).
@@ -35,6 +33,7 @@ class BusyCursor {
 void TAppForm::SetupBrowsing() {
   ListView1->setRowTextProvider([this](qint64 row) { return ListView1Data(row); });
   ListView1->setRangeHint([this](qint64 first, qint64 last) { ListView1DataHint(first, last); });
+  Follower = new LogFollower(this);
 }
 
 void TAppForm::DosyaAc(const QString& str) {
@@ -42,6 +41,7 @@ void TAppForm::DosyaAc(const QString& str) {
   AbandonSearch();
   AbandonLoad();
   FileOpening();
+  Follower->Stop();
   ShowingResults = false;
   RowCache.Reset(0);
   LogIndex = marvetta::LineIndex();
@@ -80,21 +80,21 @@ void TAppForm::ShowCountedRows(const marvetta::LineIndex& index) {
     RowCache.Forget(before - 1);  // the last row counted may have been cut short
     RowCache.Grow(static_cast<std::size_t>(std::min(count, kFirstFillRows)));
   }
-  ListView1->setRowCount(std::min(count, kMaxShownRows));
+  ListView1->setRowCount(ShownRows(count));
 }
 
 void TAppForm::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool stopped) {
-  const qint64 count = LogIndex.line_count();
   StatusPanel[0]->clear();
-  QString lines = QStringLiteral("Lines: ") + FormatCount(count);
-  if (count > kMaxShownRows)
-    lines += QStringLiteral(" (") + FormatCount(kMaxShownRows) + QStringLiteral(" shown)");
-  if (stopped) lines += QStringLiteral(" (partial: stopped)");
-  StatusPanel[1]->setText(lines);
+  ShowLineCount(LogIndex.line_count());
+  if (stopped)
+    StatusPanel[1]->setText(StatusPanel[1]->text() + QStringLiteral(" (partial: stopped)"));
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   StatusPanel[2]->setText(QStringLiteral("Elapsed Load Time: ") + FormatElapsed(elapsed.count()) +
                           QStringLiteral(" sec"));
   RememberRecentFile(LogFileName);
+  // A count stopped part way is left as it is: following the file would
+  // count the rest.
+  if (!stopped) Follower->Start();
 }
 
 qint64 TAppForm::FileRowCount() const {
@@ -137,6 +137,15 @@ void TAppForm::AbandonLoad() {
   QApplication::restoreOverrideCursor();
 }
 
+qint64 TAppForm::ShownRows(qint64 count) { return std::min(count, kMaxShownRows); }
+
+void TAppForm::ShowLineCount(qint64 count) {
+  QString text = QStringLiteral("Lines: ") + FormatCount(count);
+  if (count > kMaxShownRows)
+    text += QStringLiteral(" (") + FormatCount(kMaxShownRows) + QStringLiteral(" shown)");
+  StatusPanel[1]->setText(text);
+}
+
 QString TAppForm::ListView1Data(qint64 row) const {
   if (ShowingResults) return ResultRowText(row);
   const std::u16string* text = RowCache.Find(row);
@@ -156,5 +165,10 @@ void TAppForm::MyListCacheEkle(qint64 StartIndex, qint64 EndIndex) {
 
 std::vector<std::u16string> TAppForm::OkuBFS(const QString& dosyaadi, qint64 basla,
                                              qint64 bitir) const {
-  return marvetta::ReadRows(dosyaadi.toStdString(), LogIndex, basla, bitir);
+  try {
+    return marvetta::ReadRows(dosyaadi.toStdString(), LogIndex, basla, bitir);
+  } catch (const marvetta::IndexOutdated&) {
+    Follower->CheckSoon();  // the file changed under its index: index it again
+    throw;
+  }
 }

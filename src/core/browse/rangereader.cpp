@@ -121,7 +121,8 @@ std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& i
                                      std::int64_t first, std::int64_t last) {
   platform::ReadOnlyFile file = OpenLogFile(path);
   const platform::FileStatus status = file.Status();
-  if (index.file_id() && *index.file_id() != status.id) throw IndexOutdated();
+  if ((index.file_id() && *index.file_id() != status.id) || status.size < index.byte_count())
+    throw IndexOutdated();
   return ReadRows([&file](std::uint64_t offset, void* buffer,
                           std::size_t size) { return file.ReadAt(offset, buffer, size); },
                   index, first, last);

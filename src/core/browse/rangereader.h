@@ -15,7 +15,8 @@
 // added past the index are not read, a file that now ends sooner gives
 // fewer rows, and a file rewritten before its end is caught where a read
 // starts from a checkpoint whose line feed is gone (IndexOutdated). Over a
-// path, another file at that path now is refused the same way. Nothing is shared between calls; safe from any
+// path, another file at that path now, or a file shorter than indexed, is
+// refused the same way. Nothing is shared between calls; safe from any
 // thread.
 #pragma once
 
@@ -63,7 +64,8 @@ std::optional<std::uint64_t> LineOffset(const ReadAtFunction& read, const LineIn
 
 // The same over the file at `path`, opened for this call only (OpenLogFile;
 // its error when the file cannot be opened any more). Throws IndexOutdated
-// when the index remembers another file than the one at `path` now.
+// when the index remembers another file than the one at `path` now, or
+// more bytes than it has.
 std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& index,
                                      std::int64_t first, std::int64_t last);
 

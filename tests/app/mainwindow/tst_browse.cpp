@@ -242,9 +242,11 @@ class TestBrowse : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.DosyaAc(path);
-    QVERIFY(QFile::resize(path, 30000));  // about 2,800 rows left
+    QVERIFY(QFile::resize(path, 30000));  // 3,457 rows left
     ScrollTo(form, 4000);
     QCOMPARE(form.ListView1Data(4000), QString());
+    // The shorter file is counted again; its rows then show.
+    QTRY_COMPARE(form.ListView1->rowCount(), 3457);
     ScrollTo(form, 2000);
     QCOMPARE(form.ListView1Data(2000), QStringLiteral("row 2000"));
   }

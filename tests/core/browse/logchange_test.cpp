@@ -122,6 +122,10 @@ TEST_F(LogChangeTest, ARewrittenFileNeverShowsARowUnderAnotherNumber) {
   LineIndex index = IndexFile(path_);
   EXPECT_EQ(Rows(index, 3000, 3000), std::vector<std::u16string>{u"old line 3000"});
   Write(path_, Lines("NEW", 5000));
+
+  // Before the index is made again the old one is refused...
+  EXPECT_THROW(Rows(index, 3000, 3000), IndexOutdated);
+  // ...and once it is, row 3000 is line 3000.
   EXPECT_EQ(RefreshLineIndex(path_.string(), index), LogChange::kRewritten);
   EXPECT_EQ(Rows(index, 3000, 3000), std::vector<std::u16string>{u"NEW3000"});
 }

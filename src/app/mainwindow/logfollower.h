@@ -1,0 +1,75 @@
+// LogFollower: keeps the main window's view of its log current while the
+// log is written, and carries the View menu's "Follow End of File".
+//
+// It watches the open file with the platform's change notification
+// (QFileSystemWatcher on the file and on its folder, so a file renamed or
+// created at the path is seen too) and, for file systems that send none
+// (network mounts), looks at the file once a second; a look at a file that
+// did not change is one status call. Notifications that come in bursts
+// (a busy writer) are taken together, at most one look per kBurstGapMs.
+//
+// Each look brings the window's LogIndex up to date (core/browse/logchange.h)
+// and then the window:
+//   - growth: RowCache keeps its rows but the last one, which may have been
+//     unfinished; "Lines: " and the list's row count grow, the selection and
+//     the scroll position stay; with "Follow End of File" on and the view at
+//     its end, the new last row scrolls into view;
+//   - replaced, truncated or rewritten: RowCache is filled again from the
+//     file's start and the view stays near the same row number;
+//   - gone: the rows on screen stay, panel 0 says "File is gone", and the
+//     view resumes when a file is back at the path.
+// While the list shows search results they stay as found; the index, the
+// cache and panel 1 follow the file underneath.
+//
+// Lives on the user-interface thread, owned by the window.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+class QFileSystemWatcher;
+class QTimer;
+class TAppForm;
+
+class LogFollower : public QObject {
+  Q_OBJECT
+
+ public:
+  // Panel 0 while the file is gone.
+  static inline const QString kGoneText = QStringLiteral("File is gone");
+  // The looks without a notification, and the least time between two looks.
+  static constexpr int kPollMs = 1000;
+  static constexpr int kBurstGapMs = 50;
+
+  // Adds "Follow End of File" (F) to form->View1, checked as the settings
+  // say.
+  explicit LogFollower(TAppForm* form);
+
+  // Follows form->LogFileName, just loaded; Stop ends that (a new load).
+  void Start();
+  void Stop();
+
+  // Looks at the file now and brings the window up to date.
+  void Check();
+  // A look soon: after a notification, or a read that found the file
+  // changed under its index.
+  void CheckSoon();
+
+  // Without notifications, only the poll looks (a file system that sends
+  // none). On by default.
+  void setNotifications(bool on);
+
+ private:
+  void FollowEndOfFile1Click();
+  void Watch();
+
+  TAppForm* form_;
+  QFileSystemWatcher* watcher_;
+  QTimer* poll_;
+  QTimer* soon_;
+  QElapsedTimer since_check_;
+  QString path_;  // the file followed; empty when none
+  bool notifications_ = true;
+  bool gone_ = false;
+};

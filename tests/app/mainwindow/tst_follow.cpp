@@ -1,0 +1,311 @@
+// A log written while the window shows it: real files appended to,
+// truncated, rewritten, renamed over and removed, seen through the change
+// notification and through the poll alone; "Follow End of File".
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+#include "app/common/app.h"
+#include "app/mainwindow/logfollower.h"
+#include "app/mainwindow/logview.h"
+#include "app/mainwindow/mainform.h"
+
+namespace {
+
+QByteArray Lines(const char* prefix, int count) {
+  QByteArray bytes;
+  for (int i = 0; i < count; ++i) bytes += prefix + QByteArray::number(i) + "\n";
+  return bytes;
+}
+
+void Write(const QString& path, const QByteArray& bytes, bool append = false) {
+  QFile file(path);
+  if (!file.open(append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate)))
+    qFatal("cannot write %s", qPrintable(path));
+  file.write(bytes);
+}
+
+// Shows row `row` at the top of the list and paints it.
+void ScrollTo(TAppForm& form, qint64 row) {
+  form.ListView1->verticalScrollBar()->setValue(static_cast<int>(row));
+  form.ListView1->viewport()->repaint();
+}
+
+// Each row in view shows nothing yet, or its own line: "old line <row>"
+// before `first`, "<prefix><row - first>" from there, or (before the change
+// is shown) "old line <row>" anywhere.
+bool RowsInViewAreTheirLines(TAppForm& form, const QString& prefix, qint64 first) {
+  form.ListView1->viewport()->repaint();
+  const qint64 top = form.ListView1->topRow();
+  for (qint64 row = top; row < top + 10 && row < form.ListView1->rowCount() - 1; ++row) {
+    const QString text = form.ListView1Data(row);
+    const QString old_line = QStringLiteral("old line ") + QString::number(row);
+    if (!text.isEmpty() && text != old_line && text != prefix + QString::number(row - first)) {
+      qWarning("row %lld shows \"%s\"", row, qPrintable(text));
+      return false;
+    }
+  }
+  return true;
+}
+
+using Change = std::function<void(const QString& path)>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestFollow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("settings"));
+    SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    QVERIFY(dir_.isValid());
+  }
+
+  void init() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    path_ = dir_.filePath(QStringLiteral("app-%1.log").arg(++files_));
+  }
+
+  void eachChangeIsShownUnderTheRightRowNumbers_data() {
+    QTest::addColumn<bool>("notifications");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("lines");  // panel 1 once the change is shown
+    QTest::addColumn<qint64>("row");     // a row to look at then...
+    QTest::addColumn<QString>("text");   // ...and its text
+    QTest::addColumn<qint64>("first");   // the row of the change's first line
+
+    struct Kind {
+      const char* name;
+      Change change;
+      const char* lines;
+      qint64 row;
+      const char* text;
+      qint64 first = 0;
+    };
+    const Kind kinds[] = {
+        {"lines appended", [](const QString& p) { Write(p, Lines("more ", 100), true); },
+         "Lines: 5,101", 5001, "more 1", 5000},
+        {"copied, then truncated and refilled",
+         [](const QString& p) { Write(p, Lines("new ", 10)); }, "Lines: 11", 3, "new 3"},
+        // The review's case: row 3000 once showed "NEW4536".
+        {"rewritten with shorter lines", [](const QString& p) { Write(p, Lines("NEW", 5000)); },
+         "Lines: 5,001", 3000, "NEW3000"},
+        {"rewritten with longer lines",
+         [](const QString& p) { Write(p, Lines("a longer line number ", 5000)); }, "Lines: 5,001",
+         3000, "a longer line number 3000"},
+        {"rotated by rename",
+         [](const QString& p) {
+           QVERIFY(QFile::rename(p, p + ".1"));
+           Write(p, Lines("rotated ", 20));
+         },
+         "Lines: 21", 19, "rotated 19"},
+    };
+    for (const bool notifications : {true, false}) {
+      for (const Kind& kind : kinds) {
+        QTest::addRow("%s, %s", kind.name, notifications ? "notified" : "polled")
+            << notifications << kind.change << QString::fromLatin1(kind.lines) << kind.row
+            << QString::fromLatin1(kind.text) << kind.first;
+      }
+    }
+  }
+
+  void eachChangeIsShownUnderTheRightRowNumbers() {
+    QFETCH(bool, notifications);
+    QFETCH(Change, change);
+    QFETCH(QString, lines);
+    QFETCH(qint64, row);
+    QFETCH(QString, text);
+    QFETCH(qint64, first);
+
+    Write(path_, Lines("old line ", 5000));
+    TAppForm form;
+    form.Follower->setNotifications(notifications);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(path_);
+    ScrollTo(form, row - 2);
+    change(path_);
+
+    // No row ever shows another line than its own, also before the file is
+    // counted again: rows read now are refused or right.
+    const QString prefix = text.left(text.size() - QString::number(row - first).size());
+    ScrollTo(form, row - 5);
+    QVERIFY(RowsInViewAreTheirLines(form, prefix, first));
+    QTRY_COMPARE(form.StatusPanel[1]->text(), lines);
+    ScrollTo(form, row - 5);
+    QTRY_COMPARE(form.ListView1Data(row), text);
+    QVERIFY(RowsInViewAreTheirLines(form, prefix, first));
+    QCOMPARE(form.ListView1->rowCount(), form.LogIndex.line_count());
+    QCOMPARE(form.StatusPanel[0]->text(), QString());
+  }
+
+  void aLastLineFinishedLaterIsReadAgain() {
+    Write(path_, "first\nhalf");
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(path_);
+    QCOMPARE(form.ListView1Data(1), QStringLiteral("half"));
+    Write(path_, " and the rest\nnext", true);
+    QTRY_COMPARE(form.ListView1->rowCount(), 3);
+    form.ListView1->viewport()->repaint();
+    QCOMPARE(form.ListView1Data(1), QStringLiteral("half and the rest"));
+    QCOMPARE(form.ListView1Data(2), QStringLiteral("next"));
+  }
+
+  void growthKeepsTheSelectionThePlaceAndTheCachedRows() {
+    Write(path_, Lines("line ", 3000));
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(path_);
+    form.ListView1->setFocus();
+    ScrollTo(form, 100);
+    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, QPoint(5, 3));
+    QCOMPARE(form.ListView1->currentRow(), 100);
+    const auto cached = form.RowCache[0];
+
+    Write(path_, Lines("more ", 10), true);
+    QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 3,011"));
+    QCOMPARE(form.ListView1->topRow(), 100);
+    QCOMPARE(form.ListView1->currentRow(), 100);
+    QVERIFY(form.ListView1->isRowSelected(100));
+    QCOMPARE(form.RowCache[0].rowno, cached.rowno);
+    QCOMPARE(form.RowCache[0].rowtext, cached.rowtext);
+  }
+
+  void aFileThatIsGoneKeepsItsRowsAndComesBack() {
+    Write(path_, Lines("first ", 50));
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(path_);
+    QVERIFY(QFile::remove(path_));
+    QTRY_COMPARE(form.StatusPanel[0]->text(), LogFollower::kGoneText);
+    form.ListView1->viewport()->repaint();
+    QCOMPARE(form.ListView1Data(5), QStringLiteral("first 5"));
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 51"));
+
+    Write(path_, Lines("second ", 7));
+    QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 8"));
+    QCOMPARE(form.StatusPanel[0]->text(), QString());
+    form.ListView1->viewport()->repaint();
+    QCOMPARE(form.ListView1Data(5), QStringLiteral("second 5"));
+    // Notifications are back on the new file.
+    Write(path_, Lines("third ", 1), true);
+    QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 9"));
+  }
+
+  void searchResultsStayAsFoundWhileTheFileGrows() {
+    Write(path_, Lines("line ", 100));
+    TAppForm form;
+    form.DosyaAc(path_);
+    form.ShowingResults = true;
+    form.ListView1->setRowCount(3);
+    Write(path_, Lines("more ", 10), true);
+    QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 111"));
+    QCOMPARE(form.ListView1->rowCount(), 3);
+    QCOMPARE(form.LogIndex.line_count(), 111);
+  }
+
+  void theViewMenuSitsBetweenEncodingAndHelp() {
+    TAppForm form;
+    QStringList titles;
+    for (QAction* menu : form.menuBar()->actions()) titles << menu->text();
+    QCOMPARE(titles.indexOf(QStringLiteral("View")),
+             titles.indexOf(QStringLiteral("Encoding")) + 1);
+    QCOMPARE(titles.indexOf(QStringLiteral("Help")), titles.indexOf(QStringLiteral("View")) + 1);
+    QVERIFY(form.View1->actions().contains(form.FollowEndOfFile1));
+    QCOMPARE(form.FollowEndOfFile1->text(), QStringLiteral("Follow End of File"));
+    QVERIFY(form.FollowEndOfFile1->isCheckable());
+    QCOMPARE(form.FollowEndOfFile1->shortcut(), QKeySequence(Qt::Key_F));
+  }
+
+  void followingScrollsNewLinesIntoViewUntilTheUserScrollsUp() {
+    SetFollowSetting(false);
+    Write(path_, Lines("line ", 1000));
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(path_);
+    QVERIFY(!form.FollowEndOfFile1->isChecked());
+
+    // F turns it on, goes to the end and keeps the choice.
+    form.ListView1->setFocus();
+    QTest::keyClick(form.ListView1, Qt::Key_F);
+    QVERIFY(form.FollowEndOfFile1->isChecked());
+    QVERIFY(form.ListView1->isAtEnd());
+    QCOMPARE(FollowSetting(), QStringLiteral("1"));
+
+    Write(path_, Lines("more ", 100), true);
+    QTRY_COMPARE(form.ListView1->rowCount(), 1101);
+    QVERIFY(form.ListView1->isAtEnd());
+
+    // Scrolled up: following pauses.
+    QTest::keyClick(form.ListView1, Qt::Key_PageUp);
+    QVERIFY(!form.ListView1->isAtEnd());
+    const qint64 top = form.ListView1->topRow();
+    Write(path_, Lines("again ", 100), true);
+    QTRY_COMPARE(form.ListView1->rowCount(), 1201);
+    QCOMPARE(form.ListView1->topRow(), top);
+
+    // Ctrl+End resumes it.
+    QTest::keyClick(form.ListView1, Qt::Key_End, Qt::ControlModifier);
+    Write(path_, Lines("last ", 100), true);
+    QTRY_COMPARE(form.ListView1->rowCount(), 1301);
+    QVERIFY(form.ListView1->isAtEnd());
+
+    // F again turns it off: new lines stay below.
+    QTest::keyClick(form.ListView1, Qt::Key_F);
+    QVERIFY(!form.FollowEndOfFile1->isChecked());
+    QCOMPARE(FollowSetting(), QStringLiteral("0"));
+    Write(path_, Lines("after ", 100), true);
+    QTRY_COMPARE(form.ListView1->rowCount(), 1401);
+    QVERIFY(!form.ListView1->isAtEnd());
+  }
+
+  void theFollowChoiceIsReadAtStartAndFTypesInTheSearchBox() {
+    SetFollowSetting(true);
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.FollowEndOfFile1->isChecked());
+    form.Edit1->setFocus();
+    QTest::keyClicks(form.Edit1, QStringLiteral("Fail"));
+    QCOMPARE(form.Edit1->text(), QStringLiteral("Fail"));
+    QVERIFY(form.FollowEndOfFile1->isChecked());
+    SetFollowSetting(false);
+  }
+
+ private:
+  static QSettings Settings() {
+    return QSettings(QStringLiteral("QUILLON"), QStringLiteral("Marvetta"));
+  }
+  static QString FollowSetting() {
+    return Settings().value(QStringLiteral("Settings/FollowEndOfFile")).toString();
+  }
+  static void SetFollowSetting(bool on) {
+    Settings().setValue(QStringLiteral("Settings/FollowEndOfFile"),
+                        on ? QStringLiteral("1") : QStringLiteral("0"));
+  }
+
+  QTemporaryDir dir_;
+  QString path_;
+  int files_ = 0;
+};
+
+QTEST_MAIN(TestFollow)
+#include "tst_follow.moc"
