@@ -87,7 +87,6 @@ class TAppForm : public QMainWindow {
   QAction* FindPrevious1;     // "Find Previous", Shift+F3
   QAction* GoToLine1;         // "Go to Line...", Ctrl+G
   QMenu* RecentFiles1;        // File menu: the last logs opened
-  QAction* LineDetails1;      // "Line Details", F7
   QAction* FollowEndOfFile1;  // "Follow End of File", F
   QMenu* Help1;
   QAction* Help2;  // "Online Help"
