@@ -93,8 +93,8 @@ struct Plan {
   // Only the first line found matters: a part stops after its first, and
   // no part after one that found a line is searched.
   bool first_only = false;
-  const Regex* regex = nullptr;            // kPattern
-  std::vector<std::string> literals = {};  // kPattern: none when empty
+  const Regex* regex = nullptr;   // kPattern
+  PatternLiterals literals = {};  // kPattern: none when empty
   // kPattern: where the parts add up the lines that reached a match limit.
   std::atomic<std::uint64_t>* limit_hits = nullptr;
 };
@@ -178,7 +178,8 @@ class PartSearch {
         breaks_(plan.swapped) {
     if (plan.regex) {
       matcher_.emplace(*plan.regex);
-      if (!plan.literals.empty()) literal_finder_.emplace(plan.literals, plan.fold, plan.swapped);
+      if (!plan.literals.literals.empty())
+        literal_finder_.emplace(plan.literals.literals, plan.fold, plan.swapped);
     }
   }
   ~PartSearch() {
@@ -296,7 +297,10 @@ class PartSearch {
             const Lane* start = before ? before + 1 : from;
             if (!plan_.count_only) CountFeeds(counted, start);
             counted = start;
-            TestPattern(start, stop);
+            if (plan_.literals.decide)
+              Emit(start, stop);
+            else
+              TestPattern(start, stop);
             if (done_) return true;
             from = stop == end ? end : stop + 1;
           }

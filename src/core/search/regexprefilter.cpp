@@ -16,6 +16,7 @@ constexpr std::size_t kMostLiterals = 4;
 struct Piece {
   std::vector<std::string> required = {};  // one of them is in every match; empty: nothing known
   std::optional<std::string> exact = {};   // the piece matches exactly this ASCII text
+  bool exact_set = false;                  // it matches exactly the texts of `required`
   bool zero_width = false;                 // an assertion: it matches no character
 };
 
@@ -44,10 +45,10 @@ class LiteralReader {
  public:
   LiteralReader(std::string_view pattern, bool caseless) : p_(pattern), caseless_(caseless) {}
 
-  std::vector<std::string> Read() {
+  PatternLiterals Read() {
     Piece piece = Alternation();
-    if (failed_ || at_ != p_.size()) return {};
-    return piece.required;
+    if (failed_ || at_ != p_.size() || piece.required.size() > kMostLiterals) return {};
+    return {piece.required, piece.exact_set};
   }
 
  private:
@@ -73,9 +74,11 @@ class LiteralReader {
     }
     if (branches.size() == 1) return branches.front();
     Piece any;  // one branch matches: one of their literals is there
+    any.exact_set = true;
     for (const Piece& branch : branches) {
       if (branch.required.empty()) return {};
       any.required.insert(any.required.end(), branch.required.begin(), branch.required.end());
+      any.exact_set = any.exact_set && branch.exact_set;
     }
     std::sort(any.required.begin(), any.required.end());
     any.required.erase(std::unique(any.required.begin(), any.required.end()), any.required.end());
@@ -86,6 +89,8 @@ class LiteralReader {
     std::vector<std::vector<std::string>> candidates;
     std::string run;  // consecutive exact pieces
     bool exact = true;
+    std::optional<Piece> alone;  // the only item, when it is a whole set met once
+    int items = 0;
     auto close_run = [&] {
       if (!run.empty()) candidates.push_back({run});
       run.clear();
@@ -94,6 +99,7 @@ class LiteralReader {
       Piece item = Atom();
       Repeat repeat = Quantifier();
       if (failed_) break;
+      if (++items == 1 && item.exact_set && !item.exact && repeat.once) alone = item;
       if (item.zero_width || repeat.least == 0) {
         exact = false;
         close_run();
@@ -109,8 +115,10 @@ class LiteralReader {
         candidates.push_back(item.required);
       }
     }
+    if (alone && items == 1) return *alone;
     Piece piece;
     if (exact) piece.exact = run;
+    piece.exact_set = exact && !run.empty();
     close_run();
     piece.required = Best(candidates);
     return piece;
@@ -266,7 +274,7 @@ std::vector<Lane> AsLanes(const std::string& literal) {
 
 }  // namespace
 
-std::vector<std::string> RequiredLiterals(const Regex& pattern) {
+PatternLiterals RequiredLiterals(const Regex& pattern) {
   return LiteralReader(pattern.pattern(), !pattern.case_sensitive()).Read();
 }
 

@@ -28,8 +28,16 @@
 
 namespace marvetta {
 
-// The literals, at most a few; empty when none is known.
-std::vector<std::string> RequiredLiterals(const Regex& pattern);
+struct PatternLiterals {
+  // At most a few; empty when none is known.
+  std::vector<std::string> literals;
+  // The pattern is nothing but the literals or an alternation of them: a
+  // line matches exactly when it holds one, and the pattern need not be
+  // asked.
+  bool decide = false;
+};
+
+PatternLiterals RequiredLiterals(const Regex& pattern);
 
 // Finds the first place where any of the literals starts. Within one run of
 // calls (after Restart) `begin` may only grow and `end` stays the same:

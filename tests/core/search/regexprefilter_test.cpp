@@ -15,6 +15,7 @@ struct LiteralCase {
   std::u16string pattern;
   bool case_sensitive;
   std::vector<std::string> literals;  // sorted
+  bool decide = false;                // the literals are the whole pattern
 };
 
 void PrintTo(const LiteralCase& c, std::ostream* os) {
@@ -25,9 +26,10 @@ class RequiredLiteralsTable : public ::testing::TestWithParam<LiteralCase> {};
 
 TEST_P(RequiredLiteralsTable, AreOnesEveryMatchHolds) {
   const LiteralCase& c = GetParam();
-  std::vector<std::string> got = RequiredLiterals(Regex(c.pattern, c.case_sensitive));
-  std::sort(got.begin(), got.end());
-  EXPECT_EQ(got, c.literals);
+  PatternLiterals got = RequiredLiterals(Regex(c.pattern, c.case_sensitive));
+  std::sort(got.literals.begin(), got.literals.end());
+  EXPECT_EQ(got.literals, c.literals);
+  EXPECT_EQ(got.decide, c.decide);
 }
 
 const LiteralCase kLiteralCases[] = {
@@ -40,19 +42,22 @@ const LiteralCase kLiteralCases[] = {
     {u"[abc]def", true, {"def"}},
     {u"[]x]abc", true, {"abc"}},
     {u"[[:digit:]\\]]+qq", true, {"qq"}},
-    {u"a]b}c", true, {"a]b}c"}},
+    {u"a]b}c", true, {"a]b}c"}, true},
     {u"\\.log$", true, {".log"}},
     {u"^\\[main\\] ", true, {"[main] "}},
     {u"(?:abc)+d", true, {"abc"}},
-    {u"(ab)(cd)", true, {"abcd"}},
+    {u"(ab)(cd)", true, {"abcd"}, true},
     // Alternatives give one literal each.
-    {u"(error|warn)", false, {"error", "warn"}},
+    {u"(error|warn)", false, {"error", "warn"}, true},
+    {u"ERROR|(?:warn|x)", true, {"ERROR", "warn", "x"}, true},
+    {u"(error|warn)+", false, {"error", "warn"}},
+    {u"(error|warn)x", false, {"error", "warn"}},
     {u"user=(alice|bob)", true, {"user="}},
     {u"(ab|cd)(efgh|ijkl)", true, {"efgh", "ijkl"}},
     // Caseless, "k" and "s" cut a literal: PCRE2 folds them beyond ASCII.
     {u"status=5\\d\\d", false, {"tatu"}},
     {u"disk", false, {"di"}},
-    {u"disk", true, {"disk"}},
+    {u"disk", true, {"disk"}, true},
     // Characters beyond ASCII are left out.
     {u"caf\u00e9 au lait", true, {" au lait"}},
     // Nothing known.
@@ -70,6 +75,7 @@ const LiteralCase kLiteralCases[] = {
     {u"(*CR)abc", true, {}},
     {u"ab{,3}", true, {}},
     {u"(a|b|c|d|e)", true, {}},
+    {u"a|b|c|d|e", true, {}},
     {u"abc{0}", true, {"ab"}},
 };
 
