@@ -1,9 +1,11 @@
 // Marvetta: a viewer for plain-text log files of any size.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/common/app.h"
+#include "app/common/commandline.h"
 #include "app/common/messagebox.h"
 #include "app/mainwindow/mainform.h"
 #include "platform/platform.h"
@@ -35,9 +37,39 @@ bool HasDisplay() {
 #endif
 }
 
+// Answers --help, --version and wrong arguments, which need no window;
+// returns the exit status, or -1 to go on.
+int AnswerWithoutWindow(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::kRun:
+      return -1;
+    case CommandLine::Action::kHelp:
+      std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+      return 0;
+    case CommandLine::Action::kVersion:
+      try {
+        std::printf("%s\n", VersionText().toLocal8Bit().constData());
+        return 0;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "marvetta: %s\n", e.what());
+        return 1;
+      }
+    case CommandLine::Action::kWrong:
+      std::fprintf(stderr, "marvetta: %s\n%s", line.problem.toLocal8Bit().constData(),
+                   UsageText().toLocal8Bit().constData());
+      return 2;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const CommandLine line = ParseCommandLine(arguments);
+  if (const int status = AnswerWithoutWindow(line); status >= 0) return status;
+
   marvetta::platform::HoldInstanceMarker("QUILLON_Marvetta");
   if (!HasDisplay()) {
     std::fputs("marvetta: no display to show the window on (DISPLAY is not set).\n", stderr);
@@ -47,5 +79,7 @@ int main(int argc, char** argv) {
   SetUpApplication(app);
   TAppForm form;
   form.show();
+  if (!line.file.isEmpty())
+    QTimer::singleShot(0, &form, [&form, file = line.file] { form.OpenFromCommandLine(file); });
   return app.exec();
 }

@@ -116,6 +116,9 @@ class TAppForm : public QMainWindow {
   // Opens a log file for browsing. Throws on a file that cannot be read;
   // the window is then left as a failed load leaves it.
   void DosyaAc(const QString& str);
+  // Opens the file named on the command line, by its full path, as a load
+  // from the dialog does: a failure is shown in the standard error box.
+  void OpenFromCommandLine(const QString& path);
   // ListView1's row text: a result line while ShowingResults, else the row
   // from RowCache (empty when it is not cached).
   QString ListView1Data(qint64 row) const;

@@ -1,7 +1,9 @@
 // Opening a log file and feeding the list with its rows.
 #include <QApplication>
+#include <QFileInfo>
 #include <chrono>
 
+#include "app/common/messagebox.h"
 #include "app/mainwindow/loadjob.h"
 #include "app/mainwindow/localeformat.h"
 #include "app/mainwindow/logfollower.h"
@@ -99,6 +101,10 @@ void TAppForm::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool sto
 
 qint64 TAppForm::FileRowCount() const {
   return std::min<qint64>(LogIndex.line_count(), kMaxShownRows);
+}
+
+void TAppForm::OpenFromCommandLine(const QString& path) {
+  Guarded([this, &path] { DosyaAc(QFileInfo(path).absoluteFilePath()); })();
 }
 
 void TAppForm::StartLoadJob(marvetta::platform::ReadOnlyFile file,
