@@ -134,11 +134,12 @@ void LogView::setRowCount(qint64 count) {
 
 void LogView::changeRowCount(qint64 count) {
   row_count_ = std::max<qint64>(count, 0);
-  current_ = std::min(current_, row_count_ - 1);
+  SetCurrent(std::min(current_, row_count_ - 1));
   anchor_ = std::clamp<qint64>(anchor_, 0, std::max<qint64>(row_count_ - 1, 0));
   selection_.Erase(row_count_, INT64_MAX - 1);
   anchored_.Erase(row_count_, INT64_MAX - 1);
   UpdateScrollBar();
+  UpdateGutter();  // the numbers may have grown wider
   viewport()->update();
 }
 

@@ -187,6 +187,30 @@ class TestFollow : public QObject {
     QCOMPARE(form.RowCache[0].rowtext, cached.rowtext);
   }
 
+  void aFileCountedBesideTheWindowIsFollowedOnceCounted() {
+    Write(path_, Lines("a line long enough to make a large file quickly, number ", 100000));
+    TAppForm form;
+    form.DosyaAc(path_);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.RunningLoad, 60000);
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 100,001"));
+    Write(path_, Lines("more ", 9), true);
+    QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 100,010"));
+  }
+
+  void lineNumbersWidenAsTheFileGrows() {
+    Write(path_, Lines("line ", 8));  // numbers 1 to 9
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(path_);
+    if (!form.LineNumbers1->isChecked()) form.LineNumbers1->trigger();
+    const int narrow = form.ListView1->gutterWidth();
+    QVERIFY(narrow > 0);
+    Write(path_, Lines("more ", 100), true);
+    QTRY_COMPARE(form.ListView1->rowCount(), 109);
+    QVERIFY(form.ListView1->gutterWidth() > narrow);
+  }
+
   void aFileThatIsGoneKeepsItsRowsAndComesBack() {
     Write(path_, Lines("first ", 50));
     TAppForm form;
