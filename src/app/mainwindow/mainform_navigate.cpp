@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QShortcut>
+#include <memory>
 
 #include "app/common/messagebox.h"
 #include "app/mainwindow/localeformat.h"
@@ -18,6 +19,7 @@
 #include "core/browse/rangereader.h"
 #include "core/search/findnext.h"
 #include "core/search/occurrences.h"
+#include "core/search/regex.h"
 
 namespace {
 
@@ -118,9 +120,17 @@ void TAppForm::FileOpening() {
 }
 
 void TAppForm::SearchStarted(const QString& text, bool case_sensitive, bool pattern) {
-  // The last search's text is marked wherever it shows. (A pattern's
-  // matches are not marked.)
-  if (pattern || text.isEmpty()) {
+  // The last search's text, or its pattern's matches, are marked wherever
+  // they show.
+  if (pattern) {
+    // The search compiled the same pattern already.
+    auto regex = std::make_shared<marvetta::Regex>(text.toStdU16String(), case_sensitive);
+    auto matcher = std::make_shared<marvetta::RegexMatcher>(*regex);
+    ListView1->setHighlighter([regex, matcher](const QString& row) {
+      return matcher->FindAll(std::u16string_view(reinterpret_cast<const char16_t*>(row.utf16()),
+                                                  static_cast<std::size_t>(row.size())));
+    });
+  } else if (text.isEmpty()) {
     ListView1->setHighlighter({});
   } else {
     ListView1->setHighlighter([needle = text.toStdU16String(), case_sensitive](const QString& row) {

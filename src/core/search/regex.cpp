@@ -94,6 +94,44 @@ RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(RegexMatcher&&) noexcept = default;
 RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
 
+std::vector<TextSpan> RegexMatcher::FindAll(std::u16string_view line) {
+  // The line as WTF-8, and for each byte the code unit its character starts at.
+  std::string bytes;
+  std::vector<std::size_t> unit_of;
+  for (std::size_t i = 0; i < line.size();) {
+    char32_t cp = line[i];
+    std::size_t units = 1;
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < line.size() && line[i + 1] >= 0xDC00 &&
+        line[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (line[i + 1] - 0xDC00);
+      units = 2;
+    }
+    AppendUtf8CodePoint(cp, bytes);
+    unit_of.resize(bytes.size(), i);
+    i += units;
+  }
+  unit_of.push_back(line.size());
+
+  std::vector<TextSpan> spans;
+  PCRE2_SIZE* found = pcre2_get_ovector_pointer(scratch_->data);
+  for (std::size_t from = 0; from <= bytes.size();) {
+    if (pcre2_match(regex_->code_->code, reinterpret_cast<PCRE2_SPTR>(bytes.data()), bytes.size(),
+                    from, 0, scratch_->data, scratch_->context) < 0)
+      break;
+    const std::size_t begin = found[0], end = found[1];
+    if (end > begin) {
+      spans.push_back({unit_of[begin], unit_of[end] - unit_of[begin]});
+      from = end;
+    } else {
+      // An empty match: go on from the next character.
+      from = end + 1;
+      while (from < bytes.size() && (static_cast<unsigned char>(bytes[from]) & 0xC0) == 0x80)
+        ++from;
+    }
+  }
+  return spans;
+}
+
 bool RegexMatcher::Matches(std::string_view line) {
   int result = pcre2_match(regex_->code_->code, reinterpret_cast<PCRE2_SPTR>(line.data()),
                            line.size(), 0, 0, scratch_->data, scratch_->context);

@@ -24,6 +24,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/search/occurrences.h"
 
 namespace marvetta {
 
@@ -66,6 +69,11 @@ class RegexMatcher {
   // Whether the pattern matches somewhere in the WTF-8 line. False also
   // when a limit was reached, which limit_hits() then counts.
   bool Matches(std::string_view line);
+
+  // Where the pattern matches in a decoded line, left to right, each match
+  // after the one before it, in UTF-16 code units (the window marks them).
+  // An empty match marks nothing. A limit ends the list there, uncounted.
+  std::vector<TextSpan> FindAll(std::u16string_view line);
 
   // Lines that reached a limit so far.
   std::uint64_t limit_hits() const { return limit_hits_; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/text/utf.h"
 
@@ -99,6 +100,39 @@ TEST(RegexTest, DeepRecursionIsALimitNotACrash) {
   EXPECT_FALSE(matcher.Matches(std::string(2'000'000, 'b')));
   EXPECT_EQ(matcher.limit_hits(), 1u);
 }
+
+struct FindAllCase {
+  const char* name;
+  std::u16string pattern;
+  bool case_sensitive;
+  std::u16string line;
+  std::vector<TextSpan> spans;
+};
+
+class RegexFindAllTable : public ::testing::TestWithParam<FindAllCase> {};
+
+TEST_P(RegexFindAllTable, MarksEachMatchInCodeUnits) {
+  const FindAllCase& c = GetParam();
+  Regex regex(c.pattern, c.case_sensitive);
+  RegexMatcher matcher(regex);
+  EXPECT_EQ(matcher.FindAll(c.line), c.spans);
+}
+
+const FindAllCase kFindAllCases[] = {
+    {"EachMatchAfterTheOneBefore", u"ERR", false, u"err Err xerrr", {{0, 3}, {4, 3}, {9, 3}}},
+    {"ASurrogatePairIsOneCharacterOfTwoUnits", u".", true, u"a😀b", {{0, 1}, {1, 2}, {3, 1}}},
+    {"ALoneSurrogateIsNoCharacter",
+     u".",
+     true,
+     u"a\xD800"
+     u"b",
+     {{0, 1}, {2, 1}}},
+    {"EmptyMatchesMarkNothing", u"x*", true, u"axxéx", {{1, 2}, {4, 1}}},
+    {"NoMatch", u"z", true, u"abc", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegexFindAllTable, ::testing::ValuesIn(kFindAllCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The literal prefilter (regexprefilter.h) scans caseless literals with
 // ASCII folding and keeps "k" and "s" out of them. That is right only while
