@@ -113,8 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HandedOnTest, ARestartIsToldOnlyWhenLinesWereHandedOn) {
   ScratchFile file(IllFormedInTheMiddle());
   Collector collector;
-  SearchLinesFast(file.path(), u"hit", true, Encoding::Utf8, kManyParts, collector.Control());
-  EXPECT_EQ(collector.restarts, 1);  // parts before the bad byte had been handed on
+  // One thread takes the parts in file order: those before the bad byte
+  // are handed on before it is met.
+  const FastSearchOptions in_order{.read_size = 4096, .part_size = 8192, .threads = 1};
+  SearchLinesFast(file.path(), u"hit", true, Encoding::Utf8, in_order, collector.Control());
+  EXPECT_EQ(collector.restarts, 1);
 
   ScratchFile bad_start("\xE9 hit\n" + NumberedLog(100));
   Collector early;
