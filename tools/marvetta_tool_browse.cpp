@@ -2,6 +2,7 @@
 // the viewer's list shows them.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/browse/lineindex.h"
 #include "core/browse/logfile.h"
@@ -17,15 +18,47 @@ marvetta::ReadAtFunction ReaderOf(marvetta::platform::ReadOnlyFile& file) {
   };
 }
 
-// count FILE [--progress]: the number of lines, in plain decimal; with
-// --progress the percentage counted goes to standard error.
+// The arguments of count and rows: the plain ones in order, and the
+// options. --encoding utf-16le|utf-16be reads the file as UTF-16; without
+// it, a file with a UTF-16 mark is read as UTF-16 and any other as bytes.
+struct BrowseArguments {
+  std::vector<std::string> plain;
+  bool progress = false;
+  marvetta::IndexOptions index;
+};
+
+BrowseArguments ParseBrowseArguments(const ToolArguments& arguments, bool progress_allowed) {
+  BrowseArguments parsed;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--progress" && progress_allowed) {
+      parsed.progress = true;
+    } else if (argument == "--encoding") {
+      const std::string name = i + 1 < arguments.size() ? arguments[++i] : "";
+      if (name == "utf-16le")
+        parsed.index.encoding = marvetta::LineEncoding::kUtf16LE;
+      else if (name == "utf-16be")
+        parsed.index.encoding = marvetta::LineEncoding::kUtf16BE;
+      else
+        throw UsageError("--encoding takes utf-16le or utf-16be, not \"" + name + "\"");
+    } else if (argument.starts_with("--")) {
+      throw UsageError("unknown option \"" + argument + "\"");
+    } else {
+      parsed.plain.push_back(argument);
+    }
+  }
+  return parsed;
+}
+
+// count FILE [--progress] [--encoding E]: the number of lines, in plain
+// decimal; with --progress the percentage counted goes to standard error.
 int CountCommand(const ToolArguments& arguments) {
-  const bool progress = arguments.size() == 2 && arguments[1] == "--progress";
-  if (arguments.size() != 1 && !progress) throw UsageError("count takes one file");
-  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(arguments[0]);
+  const BrowseArguments parsed = ParseBrowseArguments(arguments, true);
+  if (parsed.plain.size() != 1) throw UsageError("count takes one file");
+  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(parsed.plain[0]);
   const std::uint64_t size = file.Size();
   marvetta::LineIndex index;
-  if (progress) {
+  if (parsed.progress) {
     file.AdviseSequential();
     StderrPercent percent;
     marvetta::ProgressMeter meter(percent.Report(), size);
@@ -35,23 +68,24 @@ int CountCommand(const ToolArguments& arguments) {
           meter.Add(got);
           return got;
         },
-        size);
+        size, parsed.index);
     percent.Finish();
   } else {
-    index = marvetta::BuildLineIndex(file);
+    index = marvetta::BuildLineIndex(file, parsed.index);
   }
   std::printf("%lld\n", static_cast<long long>(index.line_count()));
   return 0;
 }
 
-// rows FILE FIRST LAST: rows FIRST to LAST (from 0, inclusive, stopping at
-// the file's last row), in UTF-8, each followed by LF.
+// rows FILE FIRST LAST [--encoding E]: rows FIRST to LAST (from 0,
+// inclusive, stopping at the file's last row), in UTF-8, each followed by LF.
 int RowsCommand(const ToolArguments& arguments) {
-  if (arguments.size() != 3) throw UsageError("rows takes a file and two row numbers");
-  const long long first = ParseCount(arguments[1], "FIRST");
-  const long long last = ParseCount(arguments[2], "LAST");
-  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(arguments[0]);
-  const marvetta::LineIndex index = marvetta::BuildLineIndex(file);
+  const BrowseArguments parsed = ParseBrowseArguments(arguments, false);
+  if (parsed.plain.size() != 3) throw UsageError("rows takes a file and two row numbers");
+  const long long first = ParseCount(parsed.plain[1], "FIRST");
+  const long long last = ParseCount(parsed.plain[2], "LAST");
+  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(parsed.plain[0]);
+  const marvetta::LineIndex index = marvetta::BuildLineIndex(file, parsed.index);
   std::string out;
   marvetta::VisitRows(ReaderOf(file), index, first, last, [&out](std::u16string& text) {
     out += marvetta::Utf16ToUtf8(text);
@@ -65,7 +99,9 @@ int RowsCommand(const ToolArguments& arguments) {
   return 0;
 }
 
-const bool registered = RegisterToolCommand({"count", "FILE [--progress]", CountCommand}) &&
-                        RegisterToolCommand({"rows", "FILE FIRST LAST", RowsCommand});
+const bool registered =
+    RegisterToolCommand(
+        {"count", "FILE [--progress] [--encoding utf-16le|utf-16be]", CountCommand}) &&
+    RegisterToolCommand({"rows", "FILE FIRST LAST [--encoding utf-16le|utf-16be]", RowsCommand});
 
 }  // namespace

@@ -16,8 +16,9 @@ constexpr std::chrono::milliseconds kShowEvery{200};
 
 }  // namespace
 
-LoadJob::LoadJob(marvetta::platform::ReadOnlyFile file, QObject* parent)
-    : QObject(parent), file_(std::move(file)), status_(file_.Status()) {}
+LoadJob::LoadJob(marvetta::platform::ReadOnlyFile file, const marvetta::IndexOptions& options,
+                 QObject* parent)
+    : QObject(parent), file_(std::move(file)), options_(options), status_(file_.Status()) {}
 
 LoadJob::~LoadJob() {
   if (thread_.joinable()) {
@@ -61,7 +62,7 @@ void LoadJob::Run(std::stop_token stop) {
   try {
     for (bool first = true;; first = false) {
       const std::uint64_t wanted = limit - index.byte_count();
-      const std::uint64_t added = marvetta::ExtendLineIndex(read, index);
+      const std::uint64_t added = marvetta::ExtendLineIndex(read, index, options_);
       if (stop.stop_requested()) {
         end.stopped = true;
         break;

@@ -28,9 +28,11 @@ class LoadJob : public QObject {
     bool stopped = false;       // the pass ended before the file's end
   };
 
-  // Counts the open `file`, which the job owns from now on. Throws
-  // platform::SystemError when the file cannot be looked at.
-  LoadJob(marvetta::platform::ReadOnlyFile file, QObject* parent);
+  // Counts the open `file`, which the job owns from now on, with
+  // `options` (how lines end). Throws platform::SystemError when the file
+  // cannot be looked at.
+  LoadJob(marvetta::platform::ReadOnlyFile file, const marvetta::IndexOptions& options,
+          QObject* parent);
   ~LoadJob() override;
 
   std::function<void(const marvetta::LineIndex& so_far)> onCounted;
@@ -45,6 +47,7 @@ class LoadJob : public QObject {
   void Run(std::stop_token stop);
 
   marvetta::platform::ReadOnlyFile file_;
+  const marvetta::IndexOptions options_;
   const marvetta::platform::FileStatus status_;  // when the job was made
   std::jthread thread_;
 };

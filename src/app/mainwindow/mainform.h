@@ -11,6 +11,7 @@
 //   mainform_navigate.cpp line numbers, from a result to its place and back,
 //                        find next, go to line, the keys, recent files
 //   logfollower.cpp      a log written while shown, "Follow End of File"
+//   mainform_utf16.cpp   UTF-16 rows from the Encoding menu
 // Lives on the user-interface thread for the whole run.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,8 @@ class TAppForm : public QMainWindow {
   // Stops the running load for good (another file is opened).
   void AbandonLoad();
 
+  // How the next DosyaAc reads lines; none: as the file's mark says.
+  std::optional<marvetta::LineEncoding> RowsAskedIn;
   marvetta::RowCache RowCache;   // cached rows of the open file, most recent first
   marvetta::LineIndex LogIndex;  // line count and checkpoints of the open file
   LogFollower* Follower;         // keeps the two current while the file is written
@@ -214,6 +218,12 @@ class TAppForm : public QMainWindow {
   // Toggles the switch's mark and stores ShowUpdate as "0" or "1".
   void UpdateNotifications1Click();
 
+  // ---- UTF-16 rows ----
+  // After an Encoding item was chosen: "Unicode" and "BigEndianUnicode"
+  // read the shown file's rows as UTF-16 in their order, any other item as
+  // bytes; the file is loaded again when that changes its rows.
+  void RowsFollowEncoding(QAction* item);
+
   // ---- line details ----
   // Shows or hides DetailsPane as LineDetails1's mark says, and stores the
   // choice as LineDetails "0" or "1".
@@ -232,7 +242,8 @@ class TAppForm : public QMainWindow {
   void ShowOpenDialog();
   void SetupBrowsing();
   void StartLoadJob(marvetta::platform::ReadOnlyFile file,
-                    std::chrono::steady_clock::time_point start);
+                    std::chrono::steady_clock::time_point start,
+                    const marvetta::IndexOptions& options);
   // Shows the rows of `index`, counted so far or in full.
   void ShowCountedRows(const marvetta::LineIndex& index);
   void ShowLoadEnd(std::chrono::steady_clock::time_point start, bool stopped);

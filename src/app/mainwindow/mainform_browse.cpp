@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <chrono>
+#include <utility>
 
 #include "app/common/messagebox.h"
 #include "app/mainwindow/loadjob.h"
@@ -61,9 +62,11 @@ void TAppForm::DosyaAc(const QString& str) {
   const auto start = std::chrono::steady_clock::now();
   try {
     marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(LogFileName.toStdString());
-    if (file.Size() > kCountAtOnceBytes) return StartLoadJob(std::move(file), start);
+    marvetta::IndexOptions options;
+    options.encoding = std::exchange(RowsAskedIn, std::nullopt);
+    if (file.Size() > kCountAtOnceBytes) return StartLoadJob(std::move(file), start, options);
     BusyCursor busy;
-    ShowCountedRows(marvetta::BuildLineIndex(file));
+    ShowCountedRows(marvetta::BuildLineIndex(file, options));
   } catch (...) {
     StatusPanel[0]->clear();
     throw;
@@ -108,8 +111,9 @@ void TAppForm::OpenFromCommandLine(const QString& path) {
 }
 
 void TAppForm::StartLoadJob(marvetta::platform::ReadOnlyFile file,
-                            std::chrono::steady_clock::time_point start) {
-  auto* job = new LoadJob(std::move(file), this);
+                            std::chrono::steady_clock::time_point start,
+                            const marvetta::IndexOptions& options) {
+  auto* job = new LoadJob(std::move(file), options, this);
   const quint64 generation = ++LoadGeneration;
   RunningLoad = job;
   QApplication::setOverrideCursor(Qt::BusyCursor);

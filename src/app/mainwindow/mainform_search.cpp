@@ -67,6 +67,7 @@ void TAppForm::SetupSearch() {
 void TAppForm::CheckEncodingItem(QAction* item) {
   for (QAction* each : {Default1, ANSI1, ASCII1, UTF71, UTF81, BigEndianUnicode1, Unicode1})
     each->setChecked(each == item);
+  RowsFollowEncoding(item);
 }
 
 void TAppForm::Default1Click() { CheckEncodingItem(Default1); }

@@ -3,10 +3,12 @@
 // index's nearest checkpoint as rows are (see rangereader.h).
 //
 // The line is what its row is (the LF that ends it and a CR right before
-// that LF are not part of it) without the row's cut at 64 KiB: its text is
-// decoded as the row's is (rowtext.h), up to kMaxDetailBytes, and its
-// length counts every character of the whole line, which costs one pass
-// over the line. Safe from any thread.
+// that LF are not part of it; bytes or UTF-16 units as the index counts
+// them) without the row's cut at 64 KiB: its text is decoded as the row's
+// is (rowtext.h), up to kMaxDetailBytes, and its length counts every
+// character of the whole line, which costs one pass over the line. A file
+// that no longer matches its index is refused as the range reader refuses
+// it (IndexOutdated). Safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,8 @@ struct LineDetails {
 };
 
 // Line `line` of the file behind `read`; nothing when the index or the file
-// has no such line. Reads of `read_size` bytes. A failed read throws.
+// has no such line. Reads of `read_size` bytes. A failed read throws, and
+// so does a checkpoint whose line feed is gone (IndexOutdated).
 std::optional<LineDetails> ReadLineDetails(const ReadAtFunction& read, const LineIndex& index,
                                            std::int64_t line,
                                            std::size_t read_size = std::size_t{1} << 20);

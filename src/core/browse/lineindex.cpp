@@ -19,10 +19,11 @@ constexpr unsigned kMaxThreads = 4;
 // Where a scan stands between two reads; a scan can stop at any byte and
 // go on later from here.
 struct ScanState {
-  std::uint64_t position = 0;          // the next byte to read
+  std::uint64_t position = 0;          // the next byte to read, at a unit's start
   std::uint64_t newlines = 0;          // LFs passed since the scan's first line
   std::uint64_t last_checkpoint = 0;   // offset of the last checkpoint taken
   std::uint64_t until_checkpoint = 0;  // LFs to pass before the next one
+  std::uint64_t partial = 0;           // bytes of an unfinished unit at the end
 };
 
 std::uint64_t LinesPerCheckpoint(const IndexOptions& options) {
@@ -34,9 +35,10 @@ std::uint64_t LinesPerCheckpoint(const IndexOptions& options) {
 // to `out` at each line start the rules pick. Returns false when a read
 // failed or the file ended before `end`.
 template <typename Checkpoints>
-bool Scan(const ReadAtFunction& read, ScanState& state, std::uint64_t end,
+bool Scan(const ReadAtFunction& read, LineEncoding encoding, ScanState& state, std::uint64_t end,
           std::vector<char>& buffer, const IndexOptions& options, Checkpoints& out) {
   const std::uint64_t every = LinesPerCheckpoint(options);
+  const std::size_t unit = UnitSize(encoding);
   while (state.position < end) {
     const auto wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - state.position));
@@ -46,19 +48,23 @@ bool Scan(const ReadAtFunction& read, ScanState& state, std::uint64_t end,
     } catch (const std::exception&) {
       got = 0;
     }
-    if (got == 0) return end == kOpenEnd;
     got = std::min(got, wanted);
+    // Only whole units count; a part of one at the end is read again.
+    state.partial = got % unit;
+    got -= state.partial;
+    if (got == 0) return end == kOpenEnd;
     if (state.position - state.last_checkpoint >= options.bytes_per_checkpoint)
       state.until_checkpoint = 1;
     std::size_t at = 0;
     for (;;) {
-      NewlineSearch hit = FindNthNewline(buffer.data() + at, got - at, state.until_checkpoint);
+      NewlineSearch hit =
+          FindNthLineEnd(encoding, buffer.data() + at, got - at, state.until_checkpoint);
       state.newlines += hit.seen;
       if (!hit.found) {
         state.until_checkpoint -= hit.seen;
         break;
       }
-      at += hit.offset + 1;
+      at += hit.offset + unit;
       state.last_checkpoint = state.position + at;
       out.push_back({static_cast<std::int64_t>(state.newlines), state.last_checkpoint});
       state.until_checkpoint = every;
@@ -80,13 +86,13 @@ struct ChunkScan {
 
 // Scans [begin, end) of the file; with end kOpenEnd, until a read returns
 // nothing.
-ChunkScan ScanChunk(const ReadAtFunction& read, std::uint64_t begin, std::uint64_t end,
-                    std::vector<char>& buffer, const IndexOptions& options) {
+ChunkScan ScanChunk(const ReadAtFunction& read, LineEncoding encoding, std::uint64_t begin,
+                    std::uint64_t end, std::vector<char>& buffer, const IndexOptions& options) {
   ChunkScan scan;
   ScanState state{begin, 0, begin, LinesPerCheckpoint(options)};
-  scan.reached_end = Scan(read, state, end, buffer, options, scan.checkpoints);
+  scan.reached_end = Scan(read, encoding, state, end, buffer, options, scan.checkpoints);
   scan.checkpoints.shrink_to_fit();  // it may wait for earlier chunks
-  scan.bytes = state.position - begin;
+  scan.bytes = state.position + state.partial - begin;
   scan.newlines = state.newlines;
   return scan;
 }
@@ -97,8 +103,37 @@ unsigned ChooseThreads(std::uint64_t size, const IndexOptions& options) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
 }
 
-std::vector<char> ReadBuffer(const IndexOptions& options) {
-  return std::vector<char>(std::max<std::size_t>(1, options.read_size));
+std::vector<char> ReadBuffer(const IndexOptions& options, LineEncoding encoding) {
+  const std::size_t unit = UnitSize(encoding);
+  return std::vector<char>(std::max(unit, options.read_size - options.read_size % unit));
+}
+
+// The encoding the pass counts in, and where the first line starts: after
+// the encoding's mark when the file starts with it. A failed read here is
+// left for the pass to meet.
+struct FirstLineStart {
+  LineEncoding encoding;
+  std::uint64_t offset;
+};
+FirstLineStart FirstLine(const ReadAtFunction& read, const IndexOptions& options) {
+  char head[2] = {};
+  std::size_t got = 0;
+  try {
+    got = read(0, head, sizeof head);
+  } catch (const std::exception&) {
+    got = 0;
+  }
+  const std::string_view first(head, std::min(got, sizeof head));
+  const LineEncoding encoding = options.encoding.value_or(EncodingOfMark(first));
+  const std::string_view mark = MarkOf(encoding);
+  return {encoding, !mark.empty() && first.starts_with(mark) ? mark.size() : 0};
+}
+
+// Lines counted from `start` in `bytes` counted in all: none without a
+// whole unit after the start.
+std::int64_t LineCount(std::uint64_t bytes, std::uint64_t start, std::size_t unit,
+                       std::uint64_t newlines) {
+  return (bytes - start) / unit == 0 ? 0 : static_cast<std::int64_t>(newlines) + 1;
 }
 
 }  // namespace
@@ -111,13 +146,26 @@ Checkpoint LineIndex::CheckpointBefore(std::int64_t line) const {
 
 LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
                          const IndexOptions& options) {
-  // Chunk i is [i * chunk, (i + 1) * chunk); the last one is open-ended.
-  const std::uint64_t chunk = std::max<std::uint64_t>(1, options.chunk_size);
-  const std::uint64_t chunks = std::max<std::uint64_t>(1, (size + chunk - 1) / chunk);
-  auto begin_of = [&](std::uint64_t i) { return i * chunk; };
-  auto end_of = [&](std::uint64_t i) { return i + 1 == chunks ? kOpenEnd : (i + 1) * chunk; };
-
   LineIndex index;
+  const FirstLineStart first_line = FirstLine(read, options);
+  const LineEncoding encoding = first_line.encoding;
+  const std::uint64_t start = first_line.offset;
+  const std::size_t unit = UnitSize(encoding);
+  index.encoding_ = encoding;
+  index.checkpoints_.front().offset = start;
+  index.byte_count_ = start;
+
+  // Chunk i is [start + i * chunk, start + (i + 1) * chunk), whole units;
+  // the last one is open-ended.
+  const std::uint64_t chunk =
+      std::max<std::uint64_t>(unit, (options.chunk_size + unit - 1) / unit * unit);
+  const std::uint64_t body = size > start ? size - start : 0;
+  const std::uint64_t chunks = std::max<std::uint64_t>(1, (body + chunk - 1) / chunk);
+  auto begin_of = [&](std::uint64_t i) { return start + i * chunk; };
+  auto end_of = [&](std::uint64_t i) {
+    return i + 1 == chunks ? kOpenEnd : start + (i + 1) * chunk;
+  };
+
   std::vector<ChunkScan> scans(chunks);
   std::vector<std::exception_ptr> errors(chunks);
   std::atomic<std::uint64_t> next{0};
@@ -142,11 +190,11 @@ LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
     }
   };
   auto work = [&] {
-    std::vector<char> buffer = ReadBuffer(options);
+    std::vector<char> buffer = ReadBuffer(options, encoding);
     for (std::uint64_t i; !stopped && (i = next.fetch_add(1)) < chunks;) {
       ChunkScan scan;
       try {
-        scan = ScanChunk(read, begin_of(i), end_of(i), buffer, options);
+        scan = ScanChunk(read, encoding, begin_of(i), end_of(i), buffer, options);
       } catch (...) {
         errors[i] = std::current_exception();
       }
@@ -177,7 +225,7 @@ LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
   for (const std::exception_ptr& error : errors)
     if (error) std::rethrow_exception(error);
 
-  index.line_count_ = index.byte_count_ == 0 ? 0 : static_cast<std::int64_t>(newlines) + 1;
+  index.line_count_ = LineCount(index.byte_count_, start, unit, newlines);
   return index;
 }
 
@@ -194,26 +242,43 @@ LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& optio
 
 std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
                               const IndexOptions& options) {
+  const std::uint64_t before = index.byte_count_;
+  if (index.line_count_ == 0) {
+    // Nothing counted yet: how lines end and where the first one starts
+    // are decided as a pass over the file as it is now would decide them.
+    const FirstLineStart first_line = FirstLine(read, options);
+    index.encoding_ = first_line.encoding;
+    index.checkpoints_.front().offset = first_line.offset;
+    index.byte_count_ = std::max(index.byte_count_, first_line.offset);
+  }
   const std::uint64_t every = LinesPerCheckpoint(options);
   const Checkpoint& last = index.checkpoints_.back();
+  const std::uint64_t start = index.checkpoints_.front().offset;
+  const std::size_t unit = UnitSize(index.encoding_);
   const std::uint64_t newlines =
       index.line_count_ == 0 ? 0 : static_cast<std::uint64_t>(index.line_count_ - 1);
   // A pass of several chunks may leave more than `every` LFs after the last
   // checkpoint; then the next LF takes one.
   const std::uint64_t since = newlines - static_cast<std::uint64_t>(last.line);
-  ScanState state{index.byte_count_, newlines, last.offset, since < every ? every - since : 1};
-  std::vector<char> buffer = ReadBuffer(options);
-  Scan(read, state, kOpenEnd, buffer, options, index.checkpoints_);
-  const std::uint64_t added = state.position - index.byte_count_;
-  index.byte_count_ = state.position;
-  index.line_count_ = index.byte_count_ == 0 ? 0 : static_cast<std::int64_t>(state.newlines) + 1;
+  // A part of a unit left at the end is read again.
+  const std::uint64_t whole = index.byte_count_ - (index.byte_count_ - start) % unit;
+  ScanState state{whole, newlines, last.offset, since < every ? every - since : 1};
+  std::vector<char> buffer = ReadBuffer(options, index.encoding_);
+  Scan(read, index.encoding_, state, kOpenEnd, buffer, options, index.checkpoints_);
+  const std::uint64_t counted = state.position + state.partial;
+  const std::uint64_t added = counted - before;
+  index.byte_count_ = counted;
+  index.line_count_ = LineCount(counted, start, unit, state.newlines);
   return added;
 }
 
-bool CheckpointHolds(const ReadAtFunction& read, const Checkpoint& checkpoint) {
-  if (checkpoint.offset == 0) return true;
-  char byte = 0;
-  return read(checkpoint.offset - 1, &byte, 1) == 1 && byte == '\n';
+bool CheckpointHolds(const ReadAtFunction& read, const LineIndex& index,
+                     const Checkpoint& checkpoint) {
+  if (checkpoint.line == 0) return true;
+  const std::size_t unit = UnitSize(index.encoding());
+  char bytes[2] = {};
+  return read(checkpoint.offset - unit, bytes, unit) == unit &&
+         FindNthLineEnd(index.encoding(), bytes, unit, 1).found;
 }
 
 }  // namespace marvetta

@@ -3,7 +3,10 @@
 //
 // Lines: a non-empty file has (number of LF bytes + 1) lines; line i starts
 // right after the i-th LF, so a file that ends with an LF ends with an empty
-// line, and an empty file has no lines. CR bytes never split lines.
+// line, and an empty file has no lines. CR bytes never split lines. A file
+// read as UTF-16 (lineencoding.h) follows the same rules in 16-bit units
+// from the first line's start, after its byte-order mark: it has no lines
+// when it holds no whole unit there.
 //
 // The index keeps checkpoints, (line number, byte offset of that line's
 // start), so that rows anywhere are read from a nearby checkpoint instead of
@@ -35,6 +38,7 @@
 #include <deque>
 #include <optional>
 
+#include "core/browse/lineencoding.h"
 #include "core/browse/readat.h"
 #include "platform/platform.h"
 
@@ -56,6 +60,8 @@ struct IndexOptions {
   unsigned threads = 0;
   // The last chunk runs on to the end of the file, however long.
   std::uint64_t chunk_size = 32u << 20;
+  // How lines end; none: as the file's first bytes say (EncodingOfMark).
+  std::optional<LineEncoding> encoding = std::nullopt;
 };
 
 class LineIndex {
@@ -68,13 +74,16 @@ class LineIndex {
   explicit LineIndex(const platform::FileId& id) : file_id_(id) {}
 
   std::int64_t line_count() const { return line_count_; }
-  std::uint64_t byte_count() const { return byte_count_; }  // bytes counted
+  // Bytes counted, the mark and an odd last byte included.
+  std::uint64_t byte_count() const { return byte_count_; }
+  LineEncoding encoding() const { return encoding_; }
 
-  // The last checkpoint at or before `line`; line 0 at offset 0 for a line
-  // at or before 0.
+  // The last checkpoint at or before `line`; line 0 for a line at or
+  // before 0.
   Checkpoint CheckpointBefore(std::int64_t line) const;
 
-  // In increasing order of line and offset, the first always {0, 0}.
+  // In increasing order of line and offset, the first always line 0 at
+  // the first line's start: 0, or after the mark of a UTF-16 file.
   const std::deque<Checkpoint>& checkpoints() const { return checkpoints_; }
 
   // The file the index was made from, when it was made from an open file.
@@ -87,6 +96,7 @@ class LineIndex {
 
   std::int64_t line_count_ = 0;
   std::uint64_t byte_count_ = 0;
+  LineEncoding encoding_ = LineEncoding::kBytes;
   std::deque<Checkpoint> checkpoints_{{0, 0}};
   std::optional<platform::FileId> file_id_;
 };
@@ -105,14 +115,17 @@ LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& optio
 // would have: a pass of one chunk over the longer file makes the same
 // index. The bytes already counted are taken to be unchanged (see
 // CheckpointHolds). Returns the number of bytes added. A failed read ends
-// the extension like the end of the file.
+// the extension like the end of the file. While the index counts no line
+// yet, how lines end is decided again as BuildLineIndex decides it (from
+// options.encoding, or the file's mark); after that the index's own.
 std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
                               const IndexOptions& options = {});
 
-// True when the byte before `checkpoint` is still a line feed, as it was
-// when the checkpoint was taken (one byte read; always true at offset 0).
-// False means the file was rewritten there: its index no longer holds. A
-// failed read throws.
-bool CheckpointHolds(const ReadAtFunction& read, const Checkpoint& checkpoint);
+// True when the unit before `checkpoint`, a checkpoint of `index`, is still
+// a line feed, as it was when the checkpoint was taken (one unit read;
+// always true at line 0). False means the file was rewritten there: its
+// index no longer holds. A failed read throws.
+bool CheckpointHolds(const ReadAtFunction& read, const LineIndex& index,
+                     const Checkpoint& checkpoint);
 
 }  // namespace marvetta

@@ -24,12 +24,15 @@ LogChange RefreshLineIndex(const std::string& path, LineIndex& index, const Inde
   };
   bool holds = index.file_id() == now.id && now.size >= index.byte_count();
   try {
-    holds = holds && CheckpointHolds(read, index.checkpoints().back());
+    holds = holds && CheckpointHolds(read, index, index.checkpoints().back());
   } catch (const std::runtime_error&) {
     return LogChange::kGone;
   }
   if (!holds) {
-    index = BuildLineIndex(*file, options);
+    // Counted again as it was counted: bytes or UTF-16 as before.
+    IndexOptions again = options;
+    again.encoding = index.encoding();
+    index = BuildLineIndex(*file, again);
     return LogChange::kRewritten;
   }
   return ExtendLineIndex(read, index, options) > 0 ? LogChange::kGrown : LogChange::kNone;

@@ -16,31 +16,38 @@ void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t 
   last = std::min(last, index.line_count() - 1);
   if (first > last) return;
 
+  // Reads, positions and line lengths are in whole units from the first
+  // line's start.
+  const LineEncoding encoding = index.encoding();
+  const std::size_t unit = UnitSize(encoding);
+  read_size = std::max(unit, read_size - read_size % unit);
   auto buffer = std::make_unique_for_overwrite<char[]>(read_size);
   std::size_t at = 0, held = 0;  // the unread bytes are buffer[at, held)
-  std::uint64_t position = 0;    // where the next read starts
-  std::int64_t line = 0;         // the line buffer[at] belongs to
-  bool any_byte = false;         // a byte was read, so `line` exists
-  std::int64_t skip_to = first;  // lines before it are passed over
+  std::uint64_t position = index.checkpoints().front().offset;  // where the next read starts
+  std::int64_t line = 0;                                        // the line buffer[at] belongs to
+  bool any_byte = false;                                        // a unit was read, so `line` exists
+  std::int64_t skip_to = first;                                 // lines before it are passed over
 
   // Moves to the checkpoint of `target` when it lies ahead. The reading
   // restarts at the LF before it, so that line's existence is proved, and a
   // file rewritten there is caught by the LF's absence.
-  bool expect_lf = false;  // the next byte read must be the LF of a jump
+  bool expect_lf = false;  // the next unit read must be the LF of a jump
   auto jump_toward = [&](std::int64_t target) {
     Checkpoint checkpoint = index.CheckpointBefore(target);
     if (checkpoint.line <= line) return;
     line = checkpoint.line - 1;
-    position = checkpoint.offset - 1;
+    position = checkpoint.offset - unit;
     at = held = 0;
     expect_lf = true;
   };
 
-  std::string row;        // the first kMaxRowBytes + 1 bytes of `line`
+  std::string row;        // the first kMaxRowBytes + one unit of `line`
   bool overflow = false;  // `line` has more bytes than `row` holds
   auto emit = [&](bool ended_by_lf) {
-    if (ended_by_lf && !overflow && !row.empty() && row.back() == '\r') row.pop_back();
-    std::u16string text = RowText(row, overflow || row.size() > kMaxRowBytes);
+    if (ended_by_lf && !overflow && row.size() >= unit &&
+        IsCarriageReturn(encoding, row.data() + row.size() - unit))
+      row.resize(row.size() - unit);
+    std::u16string text = RowText(encoding, row, overflow || row.size() > kMaxRowBytes);
     visit(text);
     row.clear();
     overflow = false;
@@ -51,8 +58,10 @@ void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t 
     if (at == held) {
       at = 0;
       held = std::min(read(position, buffer.get(), read_size), read_size);
+      held -= held % unit;  // an odd last byte is part of no line
       if (held == 0) break;
-      if (expect_lf && buffer[0] != '\n') throw IndexOutdated();
+      if (expect_lf && !FindNthLineEnd(encoding, buffer.get(), unit, 1).found)
+        throw IndexOutdated();
       expect_lf = false;
       position += held;
       any_byte = true;
@@ -61,19 +70,20 @@ void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t 
     const std::size_t size = held - at;
 
     if (line < skip_to) {
-      NewlineSearch hit = FindNthNewline(data, size, static_cast<std::uint64_t>(skip_to - line));
+      NewlineSearch hit =
+          FindNthLineEnd(encoding, data, size, static_cast<std::uint64_t>(skip_to - line));
       line += static_cast<std::int64_t>(hit.seen);
-      at += hit.found ? hit.offset + 1 : size;
+      at += hit.found ? hit.offset + unit : size;
       continue;
     }
 
-    const auto* lf = static_cast<const char*>(std::memchr(data, '\n', size));
-    const std::size_t length = lf ? static_cast<std::size_t>(lf - data) : size;
-    const std::size_t room = kMaxRowBytes + 1 - row.size();
+    const NewlineSearch lf = FindNthLineEnd(encoding, data, size, 1);
+    const std::size_t length = lf.offset;
+    const std::size_t room = kMaxRowBytes + unit - row.size();
     row.append(data, std::min(length, room));
     overflow = overflow || length > room;
-    at += lf ? length + 1 : length;
-    if (lf) {
+    at += lf.found ? length + unit : length;
+    if (lf.found) {
       emit(true);
       if (line == last) return;
       ++line;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/browse/lineencoding.h"
+
 namespace marvetta {
 
 // The most bytes of one line that are shown (64 KiB).
@@ -31,5 +33,12 @@ std::u16string RowText(std::string_view line, bool cut);
 // kMaxRowBytes. With `cut`, more bytes of the line followed: a UTF-8
 // sequence broken at the end of `bytes` is left out.
 std::u16string LineText(std::string_view bytes, bool cut);
+
+// The same for a line in `encoding` (lineencoding.h). A UTF-16 line is
+// `line`'s whole units, a lone surrogate shown as U+FFFD and NUL as
+// kNulSymbol; a cut at kMaxRowBytes bytes, or at the end of `bytes`, never
+// splits a surrogate pair: its first half is left out.
+std::u16string RowText(LineEncoding encoding, std::string_view line, bool cut);
+std::u16string LineText(LineEncoding encoding, std::string_view bytes, bool cut);
 
 }  // namespace marvetta

@@ -24,6 +24,26 @@ NewlineSearch FindPortable(const char* data, std::size_t size, std::uint64_t n) 
   return {false, size, seen};
 }
 
+// The line feed unit as it reads from memory in the host's order.
+std::uint16_t LineFeedUnit(bool big_endian) {
+  const unsigned char bytes[2] = {static_cast<unsigned char>(big_endian ? 0 : '\n'),
+                                  static_cast<unsigned char>(big_endian ? '\n' : 0)};
+  std::uint16_t unit;
+  std::memcpy(&unit, bytes, 2);
+  return unit;
+}
+
+NewlineSearch FindPortable16(const char* data, std::size_t size, std::uint64_t n,
+                             std::uint16_t lf) {
+  std::uint64_t seen = 0;
+  for (std::size_t i = 0; i + 2 <= size; i += 2) {
+    std::uint16_t unit;
+    std::memcpy(&unit, data + i, 2);
+    if (unit == lf && ++seen == n) return {true, i, seen};
+  }
+  return {false, size, seen};
+}
+
 #ifdef MARVETTA_HAVE_AVX2_PATH
 
 // One bit per byte of data[0, 64) that is a line feed.
@@ -55,6 +75,37 @@ __attribute__((target("avx2,popcnt,bmi"))) NewlineSearch FindAvx2(const char* da
   return {tail.found, i + tail.offset, seen + tail.seen};
 }
 
+// Bit 2k set when unit k of data[0, 64) is the line feed `lf`.
+__attribute__((target("avx2"))) inline std::uint64_t NewlineUnitMask64(const char* data,
+                                                                       std::uint16_t lf) {
+  const __m256i wanted = _mm256_set1_epi16(static_cast<short>(lf));
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+  auto low_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(low, wanted)));
+  auto high_bits =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(high, wanted)));
+  return (low_bits | (std::uint64_t{high_bits} << 32)) & 0x5555555555555555ull;
+}
+
+__attribute__((target("avx2,popcnt,bmi"))) NewlineSearch FindAvx2Units(const char* data,
+                                                                       std::size_t size,
+                                                                       std::uint64_t n,
+                                                                       std::uint16_t lf) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    std::uint64_t mask = NewlineUnitMask64(data + i, lf);
+    auto here = static_cast<std::uint64_t>(_mm_popcnt_u64(mask));
+    if (here >= n - seen) {
+      for (std::uint64_t k = n - seen; k > 1; --k) mask &= mask - 1;
+      return {true, i + _tzcnt_u64(mask), n};
+    }
+    seen += here;
+  }
+  NewlineSearch tail = FindPortable16(data + i, size - i, n - seen, lf);
+  return {tail.found, i + tail.offset, seen + tail.seen};
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
                           __builtin_cpu_supports("bmi");
@@ -70,6 +121,15 @@ NewlineSearch FindNthNewline(const char* data, std::size_t size, std::uint64_t n
   if (HasAvx2()) return FindAvx2(data, size, n);
 #endif
   return FindPortable(data, size, n);
+}
+
+NewlineSearch FindNthNewline16(const char* data, std::size_t size, std::uint64_t n,
+                               bool big_endian) {
+  const std::uint16_t lf = LineFeedUnit(big_endian);
+#ifdef MARVETTA_HAVE_AVX2_PATH
+  if (HasAvx2()) return FindAvx2Units(data, size, n, lf);
+#endif
+  return FindPortable16(data, size, n, lf);
 }
 
 }  // namespace marvetta

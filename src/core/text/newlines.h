@@ -2,7 +2,8 @@
 // block of bytes. On x86-64 processors with AVX2 it compares 64 bytes at a
 // time (chosen once, at the first call); elsewhere it walks with memchr.
 // Only LF (0x0A) counts: a CR, or an LF byte inside a UTF-16 character,
-// is a byte like any other here. Pure functions; safe from any thread.
+// is a byte like any other here; FindNthNewline16 looks for the UTF-16
+// unit instead. Pure functions; safe from any thread.
 #pragma once
 
 #include <cstddef>
@@ -23,5 +24,12 @@ NewlineSearch FindNthNewline(const char* data, std::size_t size, std::uint64_t n
 inline std::uint64_t CountNewlines(const char* data, std::size_t size) {
   return FindNthNewline(data, size, UINT64_MAX).seen;
 }
+
+// The same over UTF-16 text: data[0, size) holds whole 16-bit units
+// (`size` is even) in the given byte order, and a line feed is the unit
+// 0x000A; `offset` is where that unit's first byte is. A 0x0A byte that is
+// half of another unit is no line feed.
+NewlineSearch FindNthNewline16(const char* data, std::size_t size, std::uint64_t n,
+                               bool big_endian);
 
 }  // namespace marvetta

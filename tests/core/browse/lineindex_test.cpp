@@ -300,10 +300,10 @@ TEST(ExtendLineIndexTest, AFailedReadEndsTheExtensionWithTheBytesReadSoFar) {
 
 TEST(CheckpointHoldsTest, TellsWhetherTheLineFeedBeforeACheckpointIsStillThere) {
   const MemoryFile file{"ab\ncd\n"};
-  EXPECT_TRUE(CheckpointHolds(file.Reader(), {0, 0}));
-  EXPECT_TRUE(CheckpointHolds(file.Reader(), {1, 3}));
-  EXPECT_FALSE(CheckpointHolds(file.Reader(), {1, 2}));
-  EXPECT_FALSE(CheckpointHolds(file.Reader(), {9, 60}));  // past the end
+  EXPECT_TRUE(CheckpointHolds(file.Reader(), LineIndex(), {0, 0}));
+  EXPECT_TRUE(CheckpointHolds(file.Reader(), LineIndex(), {1, 3}));
+  EXPECT_FALSE(CheckpointHolds(file.Reader(), LineIndex(), {1, 2}));
+  EXPECT_FALSE(CheckpointHolds(file.Reader(), LineIndex(), {9, 60}));  // past the end
 }
 
 }  // namespace

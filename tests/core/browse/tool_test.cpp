@@ -46,6 +46,27 @@ TEST_F(ToolTest, RowsPrintsRowsAsTheListShowsThem) {
   EXPECT_EQ(Tool("rows '" + path + "' 9 99").out, "");
 }
 
+TEST_F(ToolTest, Utf16FilesGiveUtf16Rows) {
+  // "one\r\ntwo\u010A\n\U0001F680" in UTF-16 LE; U+010A holds a 0x0A byte.
+  const std::string units =
+      std::string("o\0n\0e\0\r\0\n\0t\0w\0o\0\x0A\x01\n\0\x3D\xD8\x80\xDE", 24);
+  const std::string rows = "one\ntwo\xC4\x8A\n\xF0\x9F\x9A\x80\n";
+  const std::string marked = Write("marked.log", "\xFF\xFE" + units);
+  EXPECT_EQ(Tool("count '" + marked + "'").out, "3\n");
+  EXPECT_EQ(Tool("rows '" + marked + "' 0 9").out, rows);
+  const std::string plain = Write("plain.log", units);
+  EXPECT_EQ(Tool("count '" + plain + "'").out, "4\n");  // bytes: every 0x0A byte
+  EXPECT_EQ(Tool("count '" + plain + "' --encoding utf-16le").out, "3\n");
+  EXPECT_EQ(Tool("rows '" + plain + "' 0 9 --encoding utf-16le").out, rows);
+  // In the other order the units are other characters, and no line feeds.
+  EXPECT_EQ(Tool("count --encoding utf-16be '" + plain + "'").out, "1\n");
+  EXPECT_EQ(Tool("rows '" + plain + "' 0 0 --encoding utf-16be").out.substr(0, 3),
+            "\xE6\xBC\x80");  // U+6F00
+  const ToolRun wrong = Tool("rows '" + plain + "' 0 9 --encoding utf-8");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.out.find("--encoding takes utf-16le or utf-16be"), std::string::npos);
+}
+
 TEST_F(ToolTest, InvalidUtf8IsPrintedAsReplacementCharacters) {
   EXPECT_EQ(Tool("rows '" +
                  Write("c.log",
@@ -73,12 +94,13 @@ TEST_F(ToolTest, BadInputGetsAClearErrorAndAFailingStatus) {
        "marvetta-tool: Cannot open file \"/dev/zero\". Not a regular file\n"},
       {"a negative row", "rows '$D/x.log' -1 3", 2,
        "marvetta-tool: FIRST is not a number from 0 up: \"-1\"\n"
-       "usage: marvetta-tool rows FILE FIRST LAST\n"},
+       "usage: marvetta-tool rows FILE FIRST LAST [--encoding utf-16le|utf-16be]\n"},
       {"a row that is no number", "rows '$D/x.log' 0 3x", 2,
        "marvetta-tool: LAST is not a number from 0 up: \"3x\"\n"
-       "usage: marvetta-tool rows FILE FIRST LAST\n"},
+       "usage: marvetta-tool rows FILE FIRST LAST [--encoding utf-16le|utf-16be]\n"},
       {"too few arguments", "count", 2,
-       "marvetta-tool: count takes one file\nusage: marvetta-tool count FILE [--progress]\n"},
+       "marvetta-tool: count takes one file\nusage: marvetta-tool count FILE [--progress] "
+       "[--encoding utf-16le|utf-16be]\n"},
   };
   Write("x.log", "x\n");
   for (const ErrorCase& c : cases) {
