@@ -62,8 +62,14 @@ void TAppForm::DosyaAc(const QString& str) {
   const auto start = std::chrono::steady_clock::now();
   try {
     marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(LogFileName.toStdString());
+    // Decided here, so the count beside the window reads nothing for it.
     marvetta::IndexOptions options;
     options.encoding = std::exchange(RowsAskedIn, std::nullopt);
+    if (!options.encoding)
+      options.encoding =
+          marvetta::EncodingOfFile([&file](std::uint64_t offset, void* buffer, std::size_t size) {
+            return file.ReadAt(offset, buffer, size);
+          });
     if (file.Size() > kCountAtOnceBytes) return StartLoadJob(std::move(file), start, options);
     BusyCursor busy;
     ShowCountedRows(marvetta::BuildLineIndex(file, options));

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -108,14 +109,9 @@ std::vector<char> ReadBuffer(const IndexOptions& options, LineEncoding encoding)
   return std::vector<char>(std::max(unit, options.read_size - options.read_size % unit));
 }
 
-// The encoding the pass counts in, and where the first line starts: after
-// the encoding's mark when the file starts with it. A failed read here is
-// left for the pass to meet.
-struct FirstLineStart {
-  LineEncoding encoding;
-  std::uint64_t offset;
-};
-FirstLineStart FirstLine(const ReadAtFunction& read, const IndexOptions& options) {
+// The file's first two bytes, or fewer; none when they cannot be read (the
+// pass meets the failure).
+std::string FirstBytes(const ReadAtFunction& read) {
   char head[2] = {};
   std::size_t got = 0;
   try {
@@ -123,7 +119,19 @@ FirstLineStart FirstLine(const ReadAtFunction& read, const IndexOptions& options
   } catch (const std::exception&) {
     got = 0;
   }
-  const std::string_view first(head, std::min(got, sizeof head));
+  return std::string(head, std::min(got, sizeof head));
+}
+
+// The encoding the pass counts in, and where the first line starts: after
+// the encoding's mark when the file starts with it.
+struct FirstLineStart {
+  LineEncoding encoding;
+  std::uint64_t offset;
+};
+FirstLineStart FirstLine(const ReadAtFunction& read, const IndexOptions& options) {
+  // Bytes have no mark: nothing to read.
+  if (options.encoding == LineEncoding::kBytes) return {LineEncoding::kBytes, 0};
+  const std::string first = FirstBytes(read);
   const LineEncoding encoding = options.encoding.value_or(EncodingOfMark(first));
   const std::string_view mark = MarkOf(encoding);
   return {encoding, !mark.empty() && first.starts_with(mark) ? mark.size() : 0};
@@ -271,6 +279,8 @@ std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
   index.line_count_ = LineCount(counted, start, unit, state.newlines);
   return added;
 }
+
+LineEncoding EncodingOfFile(const ReadAtFunction& read) { return EncodingOfMark(FirstBytes(read)); }
 
 bool CheckpointHolds(const ReadAtFunction& read, const LineIndex& index,
                      const Checkpoint& checkpoint) {

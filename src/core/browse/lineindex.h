@@ -121,6 +121,10 @@ LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& optio
 std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
                               const IndexOptions& options = {});
 
+// How the file behind `read` asks to be read: as its first bytes say
+// (EncodingOfMark); bytes when they cannot be read.
+LineEncoding EncodingOfFile(const ReadAtFunction& read);
+
 // True when the unit before `checkpoint`, a checkpoint of `index`, is still
 // a line feed, as it was when the checkpoint was taken (one unit read;
 // always true at line 0). False means the file was rewritten there: its

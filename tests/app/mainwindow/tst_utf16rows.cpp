@@ -68,6 +68,31 @@ class TestUtf16Rows : public QObject {
                                       "", "end"}));
   }
 
+  // Counted beside the window, a large file is read in units as well.
+  void aLargeMarkedFileCountedOnAThreadShowsItsUtf16Lines() {
+    QString text;
+    for (int i = 0; text.size() < (3 << 20); ++i) text += QStringLiteral("line %1 \u010A\n").arg(i);
+    const qint64 lines = text.count(u'\n') + 1;
+    TAppForm form;
+    form.DosyaAc(Write("large.log", QByteArray("\xFF\xFE") + Utf16(text, false)));
+    QTRY_COMPARE_WITH_TIMEOUT(form.StatusPanel[1]->text(),
+                              QStringLiteral("Lines: ") + QLocale().toString(lines), 60000);
+    QCOMPARE(form.LogIndex.encoding(), marvetta::LineEncoding::kUtf16LE);
+    QCOMPARE(form.ListView1Data(0), QStringLiteral("line 0 \u010A"));
+    QCOMPARE(form.OkuBFS(form.LogFileName, lines - 2, lines - 2).front(),
+             (QStringLiteral("line %1 \u010A").arg(lines - 2)).toStdU16String());
+
+    // Asked for in the Encoding menu, too.
+    form.DosyaAc(Write("large-plain.log", Utf16(text, false)));
+    QTRY_VERIFY_WITH_TIMEOUT(form.StatusPanel[1]->text().startsWith(QStringLiteral("Lines: ")),
+                             60000);
+    QVERIFY(form.LogIndex.line_count() > lines);  // every 0x0A byte
+    form.Unicode1->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(form.StatusPanel[1]->text(),
+                              QStringLiteral("Lines: ") + QLocale().toString(lines), 60000);
+    QCOMPARE(form.ListView1Data(1), QStringLiteral("line 1 \u010A"));
+  }
+
   void theEncodingMenuSwitchesTheShownFilesRows() {
     const QString text = QStringLiteral("first\nsecond\u010A line\nthird");
     const QString plain = Write("plain.log", Utf16(text, false));
