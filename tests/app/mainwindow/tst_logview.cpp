@@ -227,6 +227,27 @@ class TestLogView : public QObject {
     QCOMPARE(view_->currentRow(), 999);
   }
 
+  void theGutterStaysPutWhileTheRowsScrollSideways() {
+    view_->setRowTextProvider([](qint64 row) { return QString(3000, row % 2 ? u'y' : u'x'); });
+    view_->setLineNumberProvider([](qint64 row) { return row + 1; });
+    view_->setGutterOn(true);
+    view_->setRowCount(1000);
+    view_->viewport()->repaint();
+    QScrollBar* bar = view_->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QVERIFY(view_->gutterWidth() > 0);
+    const QPoint viewport_at = view_->viewport()->pos();
+    QVERIFY(viewport_at.x() >= view_->gutterWidth());
+    const QImage gutter = view_->grab(QRect(0, 0, viewport_at.x(), view_->height())).toImage();
+    const QImage rows = view_->viewport()->grab().toImage();
+    QTest::keyClick(view_.get(), Qt::Key_End, Qt::AltModifier);
+    view_->viewport()->repaint();
+    QVERIFY(bar->value() > 0);
+    QCOMPARE(view_->viewport()->pos(), viewport_at);
+    QCOMPARE(view_->grab(QRect(0, 0, viewport_at.x(), view_->height())).toImage(), gutter);
+    QVERIFY(view_->viewport()->grab().toImage() != rows);  // while the rows did move
+  }
+
   void shiftWheelScrollsRowsWhenNothingIsWider() {
     view_->setRowCount(1000);
     view_->viewport()->repaint();
