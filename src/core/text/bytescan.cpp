@@ -91,6 +91,8 @@ std::size_t SequenceLength(const std::uint8_t* p, const std::uint8_t* end) {
 
 template <typename Lane>
 const Lane* FindBreakPortable(const Lane* p, const Lane* end, Lane lf, Lane cr) {
+  // An empty range may be two null pointers, which memchr must not see.
+  if (p == end) return end;
   if constexpr (sizeof(Lane) == 1) {
     // The common case is an LF-only file: memchr first, CR in what it skipped.
     const void* at_lf = std::memchr(p, lf, static_cast<std::size_t>(end - p));

@@ -7,8 +7,11 @@
 namespace marvetta {
 namespace {
 
+// In 32-bit unsigned arithmetic: the product passes INT_MAX, and only its
+// low 16 bits are kept.
 std::uint16_t NextState(std::uint16_t state, unsigned char scrambled) {
-  return static_cast<std::uint16_t>((state + scrambled) * kScrambleMultiplier + kScrambleAddend);
+  const std::uint32_t sum = std::uint32_t{state} + scrambled;
+  return static_cast<std::uint16_t>(sum * kScrambleMultiplier + kScrambleAddend);
 }
 
 std::optional<int> HexDigit(char c) {

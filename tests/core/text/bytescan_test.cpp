@@ -68,6 +68,15 @@ TEST_P(KernelTest, FindsTheFirstAndLastLineBreakOfUnitsInEitherByteOrder) {
   CheckBreaks<char16_t>(GetParam(), 0x0A00, 0x0D00, alphabet);
 }
 
+TEST_P(KernelTest, AnEmptyRangeHasNoBreakEvenWithoutStorage) {
+  // An empty string_view or vector may hand over two null pointers.
+  const std::uint8_t* none = nullptr;
+  EXPECT_EQ(FindBreak(none, none, std::uint8_t{'\n'}, std::uint8_t{'\r'}, GetParam()), none);
+  EXPECT_EQ(FindLastBreak(none, none, std::uint8_t{'\n'}, std::uint8_t{'\r'}, GetParam()), none);
+  const char16_t* units = nullptr;
+  EXPECT_EQ(FindBreak(units, units, u'\n', u'\r', GetParam()), units);
+}
+
 TEST_P(KernelTest, TellsWellFormedUtf8ByTheUnicodeTable) {
   // Pieces that are well-formed alone and pieces that are not, mixed at
   // random: a conversion there and back keeps exactly the well-formed.

@@ -60,6 +60,13 @@ TEST(ScramblerTest, WritesTwoUpperCaseHexDigitsPerByte) {
   EXPECT_EQ(ScrambleText("", kSettingsKey), "");
 }
 
+TEST(ScramblerTest, KeepsTheLow16BitsOfAProductBeyondInt) {
+  // From a state near 0xFFFF the product passes INT_MAX at every step.
+  EXPECT_EQ(ScrambleText("https://x", 0xFFFF), "973801372157B79968");
+  EXPECT_EQ(ScrambleText("\xFF\xFF\xFF", 0xFFFF), "00756E");
+  EXPECT_EQ(UnscrambleText("973801372157B79968", 0xFFFF), "https://x");
+}
+
 TEST(ScramblerTest, KeyAndEarlierBytesChangeTheResult) {
   EXPECT_NE(ScrambleText("aaaa", 1), ScrambleText("aaaa", 2));
   // The state carries each byte forward: equal bytes scramble differently.
