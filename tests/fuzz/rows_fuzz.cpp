@@ -1,0 +1,96 @@
+// The line index and the range reader over a fuzzed file, with fuzzed
+// checkpoint spacing, read sizes, chunks and threads: the count is the line
+// feeds plus one, every checkpoint is a line start with the right number,
+// and the rows read from any checkpoint, or from any range, are the rows of
+// the file split from its start.
+//
+// Input: eight bytes of settings, then the file.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/browse/lineindex.h"
+#include "core/browse/rangereader.h"
+#include "core/browse/rowtext.h"
+#include "fuzz_input.h"
+
+namespace marvetta::fuzz {
+namespace {
+
+// The file's rows, split at every LF from its start.
+std::vector<std::u16string> RowsFromTheStart(std::string_view file) {
+  std::vector<std::u16string> rows;
+  if (file.empty()) return rows;
+  for (std::size_t start = 0;;) {
+    const std::size_t lf = file.find('\n', start);
+    std::string_view line = file.substr(start, lf == std::string_view::npos ? lf : lf - start);
+    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    const bool cut = line.size() > kMaxRowBytes;
+    rows.push_back(RowText(line.substr(0, kMaxRowBytes), cut));
+    if (lf == std::string_view::npos) return rows;
+    start = lf + 1;
+  }
+}
+
+std::vector<std::u16string> Slice(const std::vector<std::u16string>& rows, std::int64_t first,
+                                  std::int64_t last) {
+  const auto count = static_cast<std::int64_t>(rows.size());
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min(last, count - 1);
+  if (first > last) return {};
+  return {rows.begin() + first, rows.begin() + last + 1};
+}
+
+}  // namespace
+}  // namespace marvetta::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace marvetta;
+  using fuzz::Require;
+  fuzz::FuzzInput input(data, size);
+  IndexOptions options;
+  options.lines_per_checkpoint = 1 + input.Byte() % 8;
+  options.bytes_per_checkpoint = 1 + input.Byte() % 64;
+  options.read_size = 1 + input.Byte() % 32;
+  options.chunk_size = 1 + input.Byte() % 64;
+  options.threads = 1 + input.Byte() % 3;
+  const std::size_t range_read_size = 1 + input.Byte() % 32;
+  const std::uint8_t first_pick = input.Byte(), length_pick = input.Byte();
+  const std::string_view file = input.Rest();
+
+  const ReadAtFunction read = [file](std::uint64_t offset, void* buffer, std::size_t size) {
+    if (offset >= file.size()) return std::size_t{0};
+    const std::size_t n = std::min<std::size_t>(size, file.size() - offset);
+    std::memcpy(buffer, file.data() + offset, n);
+    return n;
+  };
+  const LineIndex index = BuildLineIndex(read, file.size(), options);
+  const std::vector<std::u16string> rows = fuzz::RowsFromTheStart(file);
+
+  Require(index.byte_count() == file.size(), "every byte counted");
+  Require(index.line_count() == static_cast<std::int64_t>(rows.size()), "line feeds plus one");
+  const std::vector<Checkpoint>& checkpoints = index.checkpoints();
+  Require(checkpoints.front() == Checkpoint{0, 0}, "the first checkpoint is the file's start");
+  for (std::size_t i = 0; i < checkpoints.size(); ++i) {
+    const Checkpoint& c = checkpoints[i];
+    if (i > 0) {
+      Require(c.line > checkpoints[i - 1].line && c.offset > checkpoints[i - 1].offset,
+              "checkpoints increase");
+    }
+    Require(c.offset <= file.size(), "a checkpoint lies in the file");
+    Require(c.offset == 0 || file[c.offset - 1] == '\n', "a checkpoint is a line start");
+    Require(c.line == std::count(file.begin(), file.begin() + c.offset, '\n'),
+            "a checkpoint's line number counts the line feeds before it");
+    const std::int64_t last = c.line + 2;
+    Require(ReadRows(read, index, c.line, last, range_read_size) ==
+                fuzz::Slice(rows, c.line, last),
+            "rows from a checkpoint equal rows from the start");
+  }
+  const std::int64_t count = index.line_count();
+  const std::int64_t first = first_pick % (count + 3) - 1;  // from before the first row on
+  const std::int64_t last = first - 1 + length_pick % (count + 3);
+  Require(ReadRows(read, index, first, last, range_read_size) == fuzz::Slice(rows, first, last),
+          "any range equals the rows from the start");
+  return 0;
+}

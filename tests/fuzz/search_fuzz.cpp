@@ -1,0 +1,75 @@
+// The fast search against the reference search on a fuzzed file, a fuzzed
+// text, every encoding and both case modes: the same lines, line numbers and
+// mismatch flag, in one part with large reads and in several small parts.
+// This runs every decoder and the line reader over arbitrary bytes.
+//
+// Input: a flags byte (encoding, case, how the text is read), the text's
+// length, the text (UTF-16 units, or bytes widened to units), then the file.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "core/search/fastsearch.h"
+#include "core/search/search.h"
+#include "fuzz_input.h"
+
+namespace marvetta::fuzz {
+namespace {
+
+constexpr Encoding kEncodings[] = {Encoding::Default, Encoding::Ansi,    Encoding::Ascii,
+                                   Encoding::Utf7,    Encoding::Utf8,    Encoding::Utf16BE,
+                                   Encoding::Utf16LE};
+
+// One file per process, rewritten for every input.
+class ScratchPath {
+ public:
+  ScratchPath()
+      : path_((std::filesystem::temp_directory_path() /
+               ("marvetta-fuzz-search-" + std::to_string(std::random_device{}()) + ".log"))
+                  .string()) {}
+  ~ScratchPath() { std::filesystem::remove(path_); }
+  const std::string& Write(std::string_view bytes) const {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+    return path_;
+  }
+
+ private:
+  std::string path_;
+};
+
+void RequireSame(const SearchOutcome& want, const SearchOutcome& got) {
+  Require(got.read_failed == want.read_failed, "the same mismatch flag");
+  Require(got.lines.size() == want.lines.size(), "the same number of lines found");
+  for (std::size_t i = 0; i < want.lines.size(); ++i) {
+    Require(got.lines.line(i) == want.lines.line(i), "the same line text");
+    Require(got.lines.file_line(i) == want.lines.file_line(i), "the same file line number");
+  }
+}
+
+}  // namespace
+}  // namespace marvetta::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace marvetta;
+  fuzz::FuzzInput input(data, size);
+  const std::uint8_t flags = input.Byte();
+  const Encoding encoding = fuzz::kEncodings[flags % 7];
+  const bool case_sensitive = flags & 8;
+  const bool widened_bytes = flags & 16;  // a text of ASCII and Latin-1 matches more often
+  std::u16string text;
+  for (std::size_t length = input.Byte() % 8; length > 0; --length)
+    text += widened_bytes ? char16_t{input.Byte()} : input.Unit();
+
+  static const fuzz::ScratchPath scratch;
+  const std::string& path = scratch.Write(input.Rest());
+  const SearchOutcome want = SearchLinesReference(path, text, case_sensitive, encoding);
+  const FastSearchOptions option_sets[] = {
+      {.read_size = std::size_t{1} << 20, .part_size = std::uint64_t{1} << 40, .threads = 1},
+      {.read_size = 7, .part_size = 1, .threads = 3},
+  };
+  for (const FastSearchOptions& options : option_sets)
+    fuzz::RequireSame(want, SearchLinesFast(path, text, case_sensitive, encoding, options));
+  return 0;
+}
