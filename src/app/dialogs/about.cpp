@@ -344,7 +344,11 @@ void TAboutBox::LicensePrivacyPolicy1Click() {
 }
 
 QString LicenseFilePath() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("license.txt"));
+  const QDir folder(QCoreApplication::applicationDirPath());
+  const QString beside = folder.filePath(QStringLiteral("license.txt"));
+  const QString installed =
+      QDir::cleanPath(folder.filePath(QStringLiteral("../share/marvetta/license.txt")));
+  return !QFileInfo::exists(beside) && QFileInfo::exists(installed) ? installed : beside;
 }
 
 void PopupUnderButton(QPushButton* button, QMenu* menu) {

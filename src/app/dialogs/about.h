@@ -93,6 +93,7 @@ class TAboutBox : public QDialog {
 // it is the click that closed the menu reaching the button.
 void PopupUnderButton(QPushButton* button, QMenu* menu);
 
-// The end-user agreement beside the running program: its folder followed by
-// "license.txt".
+// The end-user agreement: "license.txt" beside the running program, as in
+// the build tree and on Windows; where there is none, the installed copy in
+// "../share/marvetta/" from the program's folder, when that one exists.
 QString LicenseFilePath();

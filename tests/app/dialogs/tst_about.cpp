@@ -352,32 +352,47 @@ void TestAbout::licenseTextShipsBesideTheProgram() {
 }
 
 void TestAbout::licenseBesideACopyOfTheProgram_data() {
-  QTest::addColumn<QString>("beside");  // what license.txt is beside the copy
-  QTest::addColumn<QString>("outcome");
-  const QString missing = QStringLiteral("box License / File not found! / 3\nwindow open\n");
-  QTest::newRow("no file") << "none" << missing;
-  QTest::newRow("a link to nothing") << "dangling link" << missing;
-  QTest::newRow("a link to the text") << "link"
-                                      << "opened file://%1\nwindow open\n";
+  // The copy runs from a "bin" folder, as when installed; "beside" says
+  // what is in that folder, "installed" what is in "share/marvetta" next
+  // to it, and "opened" which of the two the window opens.
+  QTest::addColumn<QString>("beside");
+  QTest::addColumn<QString>("installed");
+  QTest::addColumn<QString>("opened");
+  QTest::newRow("no file") << "none" << "none" << "";
+  QTest::newRow("a link to nothing") << "dangling link" << "none" << "";
+  QTest::newRow("a link to the text") << "link" << "none" << "bin/license.txt";
+  QTest::newRow("installed only") << "none" << "text" << "share/marvetta/license.txt";
+  QTest::newRow("beside and installed") << "link" << "text" << "bin/license.txt";
+  QTest::newRow("a link to nothing, installed") << "dangling link" << "text"
+                                                << "share/marvetta/license.txt";
+  QTest::newRow("installed, a link to nothing") << "none" << "dangling link" << "";
 }
 
 void TestAbout::licenseBesideACopyOfTheProgram() {
   QFETCH(QString, beside);
-  QFETCH(QString, outcome);
+  QFETCH(QString, installed);
+  QFETCH(QString, opened);
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
-  const QString copy = dir.filePath(QStringLiteral("tst_about"));
+  QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+  QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("share/marvetta")));
+  const QString copy = dir.filePath(QStringLiteral("bin/tst_about"));
   QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
   QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-  const QString license = dir.filePath(QStringLiteral("license.txt"));
   const QString target = dir.filePath(QStringLiteral("agreement.txt"));
-  if (beside == "link") {
-    QFile text(target);
-    QVERIFY(text.open(QIODevice::WriteOnly));
-    text.write("terms\n");
-    text.close();
-  }
-  if (beside != "none") QVERIFY(QFile::link(target, license));
+  QFile text(target);
+  QVERIFY(text.open(QIODevice::WriteOnly));
+  text.write("terms\n");
+  text.close();
+  // Puts at `path` nothing, a link to the text, a link to nothing or a copy.
+  auto place = [&](const QString& what, const QString& path) {
+    if (what == "link") return QFile::link(target, path);
+    if (what == "dangling link") return QFile::link(target + ".gone", path);
+    if (what == "text") return QFile::copy(target, path);
+    return true;
+  };
+  QVERIFY(place(beside, dir.filePath(QStringLiteral("bin/license.txt"))));
+  QVERIFY(place(installed, dir.filePath(QStringLiteral("share/marvetta/license.txt"))));
 
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -387,8 +402,11 @@ void TestAbout::licenseBesideACopyOfTheProgram() {
   child.start(copy, {});
   QVERIFY(child.waitForFinished(60000));
   QCOMPARE(child.exitCode(), 0);
-  QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
-           outcome.contains("%1") ? outcome.arg(license) : outcome);
+  const QString outcome = opened.isEmpty()
+                              ? QStringLiteral("box License / File not found! / 3\nwindow open\n")
+                              : QStringLiteral("opened file://%1\nwindow open\n")
+                                    .arg(dir.filePath(opened));
+  QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), outcome);
 }
 
 int main(int argc, char** argv) {
