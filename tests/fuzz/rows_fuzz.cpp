@@ -2,9 +2,10 @@
 // checkpoint spacing, read sizes, chunks and threads: the count is the line
 // feeds plus one, every checkpoint is a line start with the right number,
 // and the rows read from any checkpoint, or from any range, are the rows of
-// the file split from its start.
+// the file split from its start. An index made over part of the file and
+// extended to its end is the index of one pass over the whole.
 //
-// Input: eight bytes of settings, then the file.
+// Input: nine bytes of settings, then the file.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -33,6 +34,23 @@ std::vector<std::u16string> RowsFromTheStart(std::string_view file) {
   }
 }
 
+// Each checkpoint a line start with the right number, in increasing order.
+void RequireValidCheckpoints(const LineIndex& index, std::string_view file) {
+  const auto& checkpoints = index.checkpoints();
+  Require(checkpoints.front() == Checkpoint{0, 0}, "the first checkpoint is the file's start");
+  for (std::size_t i = 0; i < checkpoints.size(); ++i) {
+    const Checkpoint& c = checkpoints[i];
+    if (i > 0) {
+      Require(c.line > checkpoints[i - 1].line && c.offset > checkpoints[i - 1].offset,
+              "checkpoints increase");
+    }
+    Require(c.offset <= file.size(), "a checkpoint lies in the file");
+    Require(c.offset == 0 || file[c.offset - 1] == '\n', "a checkpoint is a line start");
+    Require(c.line == std::count(file.begin(), file.begin() + c.offset, '\n'),
+            "a checkpoint's line number counts the line feeds before it");
+  }
+}
+
 std::vector<std::u16string> Slice(const std::vector<std::u16string>& rows, std::int64_t first,
                                   std::int64_t last) {
   const auto count = static_cast<std::int64_t>(rows.size());
@@ -57,31 +75,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.threads = 1 + input.Byte() % 3;
   const std::size_t range_read_size = 1 + input.Byte() % 32;
   const std::uint8_t first_pick = input.Byte(), length_pick = input.Byte();
+  const std::uint8_t grown_pick = input.Byte();
   const std::string_view file = input.Rest();
 
-  const ReadAtFunction read = [file](std::uint64_t offset, void* buffer, std::size_t size) {
-    if (offset >= file.size()) return std::size_t{0};
-    const std::size_t n = std::min<std::size_t>(size, file.size() - offset);
-    std::memcpy(buffer, file.data() + offset, n);
-    return n;
+  auto reader = [](std::string_view bytes) -> ReadAtFunction {
+    return [bytes](std::uint64_t offset, void* buffer, std::size_t size) {
+      if (offset >= bytes.size()) return std::size_t{0};
+      const std::size_t n = std::min<std::size_t>(size, bytes.size() - offset);
+      std::memcpy(buffer, bytes.data() + offset, n);
+      return n;
+    };
   };
+  const ReadAtFunction read = reader(file);
   const LineIndex index = BuildLineIndex(read, file.size(), options);
   const std::vector<std::u16string> rows = fuzz::RowsFromTheStart(file);
 
   Require(index.byte_count() == file.size(), "every byte counted");
   Require(index.line_count() == static_cast<std::int64_t>(rows.size()), "line feeds plus one");
-  const std::vector<Checkpoint>& checkpoints = index.checkpoints();
-  Require(checkpoints.front() == Checkpoint{0, 0}, "the first checkpoint is the file's start");
-  for (std::size_t i = 0; i < checkpoints.size(); ++i) {
-    const Checkpoint& c = checkpoints[i];
-    if (i > 0) {
-      Require(c.line > checkpoints[i - 1].line && c.offset > checkpoints[i - 1].offset,
-              "checkpoints increase");
-    }
-    Require(c.offset <= file.size(), "a checkpoint lies in the file");
-    Require(c.offset == 0 || file[c.offset - 1] == '\n', "a checkpoint is a line start");
-    Require(c.line == std::count(file.begin(), file.begin() + c.offset, '\n'),
-            "a checkpoint's line number counts the line feeds before it");
+  fuzz::RequireValidCheckpoints(index, file);
+  for (const Checkpoint& c : index.checkpoints()) {
     const std::int64_t last = c.line + 2;
     Require(ReadRows(read, index, c.line, last, range_read_size) ==
                 fuzz::Slice(rows, c.line, last),
@@ -92,5 +104,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t last = first - 1 + length_pick % (count + 3);
   Require(ReadRows(read, index, first, last, range_read_size) == fuzz::Slice(rows, first, last),
           "any range equals the rows from the start");
+
+  // The file as it was before it grew to its present length, then grown:
+  // valid checkpoints with any settings, and where lines alone place them
+  // (one chunk, no giant line) the very index of one pass.
+  const std::string_view before = file.substr(0, grown_pick % (file.size() + 1));
+  LineIndex grown = BuildLineIndex(reader(before), before.size(), options);
+  Require(ExtendLineIndex(read, grown, options) == file.size() - before.size(),
+          "the extension counts the bytes added");
+  Require(grown.line_count() == index.line_count() && grown.byte_count() == file.size(),
+          "an extended index counts the whole file");
+  fuzz::RequireValidCheckpoints(grown, file);
+  Require(ReadRows(read, grown, first, last, range_read_size) == fuzz::Slice(rows, first, last),
+          "rows through an extended index equal the rows from the start");
+
+  IndexOptions lines_alone = options;
+  lines_alone.threads = 1;
+  lines_alone.chunk_size = std::uint64_t{1} << 40;
+  lines_alone.bytes_per_checkpoint = std::uint64_t{1} << 40;
+  LineIndex extended = BuildLineIndex(reader(before), before.size(), lines_alone);
+  ExtendLineIndex(read, extended, lines_alone);
+  Require(extended.checkpoints() == BuildLineIndex(read, file.size(), lines_alone).checkpoints(),
+          "an extended index is the index of one pass");
   return 0;
 }
