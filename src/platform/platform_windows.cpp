@@ -268,7 +268,10 @@ SystemFacts ReadSystemFacts() {
   info.dwOSVersionInfoSize = sizeof info;
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
   if (HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll")) {
-    auto get = reinterpret_cast<RtlGetVersionFn>(::GetProcAddress(ntdll, "RtlGetVersion"));
+    // Through void(*)(), the generic function pointer, as GetProcAddress's
+    // own type does not match the function's.
+    auto get = reinterpret_cast<RtlGetVersionFn>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "RtlGetVersion")));
     if (get && get(&info) == 0) {
       facts.major = static_cast<int>(info.dwMajorVersion);
       facts.minor = static_cast<int>(info.dwMinorVersion);
