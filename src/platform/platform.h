@@ -128,6 +128,25 @@ class NewFile {
   std::intptr_t handle_ = -1;
 };
 
+// Wakes a waiting thread when something changes in the folder of a path:
+// a file written, created, removed or renamed there (inotify on Linux, a
+// change notification on Windows). Where the system offers neither, Wait
+// only waits out its time, and callers look at the file anyway.
+// Move-only; not for concurrent use of one object.
+class ChangeWaiter {
+ public:
+  explicit ChangeWaiter(const std::string& path);
+  ChangeWaiter(const ChangeWaiter&) = delete;
+  ChangeWaiter& operator=(const ChangeWaiter&) = delete;
+  ~ChangeWaiter();
+
+  // Waits up to `milliseconds` for a change; true when one came.
+  bool Wait(int milliseconds);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
 // Hints that [address, address + size), a large buffer filled once, should
 // be backed by large pages where the system has them: most page faults of
 // filling it go. It may do nothing.

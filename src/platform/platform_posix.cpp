@@ -1,7 +1,9 @@
 // The platform seam on Linux and other POSIX systems.
 #include <elf.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -158,6 +160,36 @@ void NewFile::Close() {
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
   if (fd >= 0 && ::close(fd) != 0) throw SystemError(errno);
+}
+
+ChangeWaiter::ChangeWaiter(const std::string& path) {
+  const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd < 0) return;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (::inotify_add_watch(
+          fd, folder.empty() ? "." : folder.c_str(),
+          IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB) < 0) {
+    ::close(fd);
+    return;
+  }
+  handle_ = fd;
+}
+
+ChangeWaiter::~ChangeWaiter() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool ChangeWaiter::Wait(int milliseconds) {
+  if (handle_ < 0) {
+    ::poll(nullptr, 0, milliseconds);
+    return false;
+  }
+  pollfd ready{static_cast<int>(handle_), POLLIN, 0};
+  if (::poll(&ready, 1, milliseconds) <= 0) return false;
+  char events[4096];
+  while (::read(static_cast<int>(handle_), events, sizeof events) > 0) {
+  }
+  return true;
 }
 
 void AdviseLargePages(void* address, std::size_t size) {

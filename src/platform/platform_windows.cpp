@@ -203,6 +203,31 @@ void NewFile::Close() {
   if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) throw SystemError(LastErrorCode());
 }
 
+ChangeWaiter::ChangeWaiter(const std::string& path) {
+  std::wstring folder = Wide(path);
+  const std::size_t cut = folder.find_last_of(L"\\/");
+  folder = cut == std::wstring::npos ? std::wstring(L".") : folder.substr(0, cut + 1);
+  HANDLE handle = ::FindFirstChangeNotificationW(
+      folder.c_str(), FALSE,
+      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+  if (handle != INVALID_HANDLE_VALUE) handle_ = reinterpret_cast<std::intptr_t>(handle);
+}
+
+ChangeWaiter::~ChangeWaiter() {
+  if (handle_ != kNoHandle) ::FindCloseChangeNotification(AsHandle(handle_));
+}
+
+bool ChangeWaiter::Wait(int milliseconds) {
+  if (handle_ == kNoHandle) {
+    ::Sleep(static_cast<DWORD>(milliseconds));
+    return false;
+  }
+  if (::WaitForSingleObject(AsHandle(handle_), static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0)
+    return false;
+  ::FindNextChangeNotification(AsHandle(handle_));
+  return true;
+}
+
 void AdviseLargePages(void*, std::size_t) {}
 
 bool IsDirectory(const std::string& path) {

@@ -1,9 +1,10 @@
-// marvetta-tool count and rows, run as a user would run them.
+// marvetta-tool count, rows and follow, run as a user would run them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +130,71 @@ TEST_F(ToolTest, AnUnknownCommandListsTheCommands) {
   EXPECT_NE(run.out.find("unknown command \"frobnicate\""), std::string::npos);
   EXPECT_NE(run.out.find("marvetta-tool count FILE"), std::string::npos);
   EXPECT_NE(run.out.find("marvetta-tool rows FILE FIRST LAST"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// marvetta-tool follow FILE, running beside the test; its output is read
+// line by line and it is stopped when the test ends.
+class Follower {
+ public:
+  explicit Follower(const std::string& path) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(pipe_ends[1], 1);
+      ::close(pipe_ends[0]);
+      const std::string tool = std::string(MARVETTA_BIN_DIR) + "/marvetta-tool";
+      ::execl(tool.c_str(), tool.c_str(), "follow", path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipe_ends[1]);
+    out_ = ::fdopen(pipe_ends[0], "r");
+  }
+  ~Follower() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    if (out_) std::fclose(out_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  // The next line printed, without its line feed ("" at the end).
+  std::string Line() {
+    char buffer[256];
+    if (!out_ || !std::fgets(buffer, sizeof buffer, out_)) return "";
+    std::string line = buffer;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+};
+
+TEST_F(ToolTest, FollowPrintsTheLastRowsThenEachEndedRowAndStartsOverOnATruncation) {
+  std::string lines;
+  for (int i = 0; i < 12; ++i) lines += "line " + std::to_string(i) + "\n";
+  const std::string path = Write("follow.log", lines);
+  Follower follower(path);
+  for (int i = 2; i < 12; ++i) ASSERT_EQ(follower.Line(), "line " + std::to_string(i));
+
+  auto append = [&path](const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+  };
+  append("a row in two ");
+  append("writes\r\nnext");
+  EXPECT_EQ(follower.Line(), "a row in two writes");
+  append("\n");
+  EXPECT_EQ(follower.Line(), "next");
+  // Copied away and truncated: the new contents from their start.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "new 0\n";
+  EXPECT_EQ(follower.Line(), "new 0");
+  // Renamed away and created anew.
+  std::filesystem::rename(path, path + ".1");
+  std::ofstream(path, std::ios::binary) << "rotated 0\n";
+  EXPECT_EQ(follower.Line(), "rotated 0");
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// marvetta-tool follow: the rows appended to a log as they come, like
+// tail -F but with the viewer's row rules, and its answers to rotation,
+// truncation and a file that goes away (core/browse/logchange.h).
+#include <cstdio>
+#include <string>
+
+#include "core/browse/logchange.h"
+#include "core/browse/logfile.h"
+#include "core/browse/rangereader.h"
+#include "core/text/utf.h"
+#include "marvetta_tool.h"
+
+namespace {
+
+// Rows shown at start, as tail does.
+constexpr std::int64_t kStartRows = 10;
+// The longest wait between two looks when no change is notified.
+constexpr int kPollMs = 1000;
+
+// Prints the rows from `first` that a line feed has ended; returns the
+// first row not printed. A file that changed meanwhile prints nothing now.
+std::int64_t PrintEndedRows(const std::string& path, const marvetta::LineIndex& index,
+                            std::int64_t first) {
+  const std::int64_t last = index.line_count() - 2;  // the last row is unfinished
+  if (last < first) return first;
+  try {
+    std::string out;
+    for (const std::u16string& row : marvetta::ReadRows(path, index, first, last)) {
+      out += marvetta::Utf16ToUtf8(row);
+      out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  } catch (const std::exception&) {
+    return first;  // looked at again on the next change
+  }
+  if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write the output");
+  return last + 1;
+}
+
+// follow FILE: the last rows of FILE, then each row once a line feed ends
+// it; runs until it is stopped.
+int FollowCommand(const ToolArguments& arguments) {
+  if (arguments.size() != 1) throw UsageError("follow takes one file");
+  const std::string& path = arguments[0];
+  marvetta::LineIndex index;
+  {
+    marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path);
+    index = marvetta::BuildLineIndex(file);
+  }
+  marvetta::platform::ChangeWaiter waiter(path);
+  std::int64_t next =
+      PrintEndedRows(path, index, std::max<std::int64_t>(0, index.line_count() - 1 - kStartRows));
+  bool gone = false;
+  for (;;) {
+    waiter.Wait(kPollMs);
+    const marvetta::LogChange change = marvetta::RefreshLineIndex(path, index);
+    if (change == marvetta::LogChange::kGone) {
+      if (!gone) std::fprintf(stderr, "marvetta-tool: %s is gone; waiting for it\n", path.c_str());
+      gone = true;
+      continue;
+    }
+    gone = false;
+    if (change == marvetta::LogChange::kRewritten) {
+      std::fprintf(stderr,
+                   "marvetta-tool: %s was replaced or truncated; following it from its start\n",
+                   path.c_str());
+      next = 0;
+    }
+    next = PrintEndedRows(path, index, next);
+  }
+}
+
+const bool registered = RegisterToolCommand({"follow", "FILE", FollowCommand});
+
+}  // namespace
