@@ -1,0 +1,84 @@
+// app_paint_bench FILE TEXT [RUNS]: opens FILE in the main window, off
+// screen, with the list 60 rows high, and times one paint of the list:
+// first the file's rows with the line numbers off and nothing marked (the
+// plain list), then the rows found for TEXT with their line numbers and
+// TEXT marked in them. Prints the median milliseconds of each and their
+// ratio.
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "app/mainwindow/mainform.h"
+
+namespace {
+
+constexpr int kRows = 60;
+
+// The median milliseconds of `runs` paints of the whole list, each of the
+// rows a page further on, so no row's measure is reused.
+double MedianPaint(TAppForm& form, int runs) {
+  std::vector<double> times;
+  LogView* list = form.ListView1;
+  for (int i = 0; i < runs; ++i) {
+    list->scrollToRow(std::min<qint64>(list->rowCount() - 1, qint64{i} * kRows * 2));
+    list->scrollToRow(std::min<qint64>(list->rowCount() - 1, qint64{i} * kRows * 2 + kRows - 1));
+    QApplication::processEvents();
+    list->viewport()->update();  // the rows are read into the cache first, as when scrolling
+    QApplication::processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    list->repaint();
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: app_paint_bench FILE TEXT [RUNS]\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("MARVETTA_PUBLISHER_HOST", "127.0.0.1:9");  // no update check while we measure
+  QStandardPaths::setTestModeEnabled(true);
+  QApplication app(argc, argv);
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 51;
+
+  TAppForm form;
+  form.show();
+  form.DosyaAc(QString::fromLocal8Bit(argv[1]));
+  while (form.RunningLoad) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // Grow the window until the list shows the rows wanted.
+  LogView* list = form.ListView1;
+  form.resize(form.width(), form.height() + kRows * list->rowHeight() - list->viewport()->height());
+  QApplication::processEvents();
+  if (list->visibleRowCapacity() != kRows) {
+    std::fprintf(stderr, "the list shows %d rows, not %d\n", list->visibleRowCapacity(), kRows);
+    return 1;
+  }
+
+  if (form.LineNumbers1->isChecked()) form.LineNumbers1->trigger();
+  const double plain = MedianPaint(form, runs);
+  form.LineNumbers1->trigger();
+  form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
+  form.BitBtn2->click();
+  while (form.RunningSearch) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (list->rowCount() < kRows) {
+    std::fprintf(stderr, "fewer than %d lines hold the text\n", kRows);
+    return 1;
+  }
+  const double marked = MedianPaint(form, runs);
+  std::printf("plain rows: %.3f ms\nwith line numbers and marks: %.3f ms\nratio: %.2f\n", plain,
+              marked, marked / plain);
+  return 0;
+}
