@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/common/busycursor.h"
 #include "app/common/messagebox.h"
 #include "app/mainwindow/loadjob.h"
 #include "app/mainwindow/localeformat.h"
@@ -21,15 +22,6 @@ constexpr qint64 kMaxShownRows = 100'000'000;
 // Files up to this size are counted at once, in a few milliseconds; larger
 // ones on a thread beside the window (LoadJob).
 constexpr std::uint64_t kCountAtOnceBytes = std::uint64_t{4} << 20;
-
-// The busy cursor for as long as it lives, whatever way the work ends.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 

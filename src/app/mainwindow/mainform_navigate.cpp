@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <memory>
 
+#include "app/common/busycursor.h"
 #include "app/common/messagebox.h"
 #include "app/mainwindow/localeformat.h"
 #include "app/mainwindow/mainform.h"
@@ -29,15 +30,6 @@ constexpr int kRecentFiles = 10;
 
 // "RecentFile1" (the most recent) to "RecentFile10".
 QString RecentFileKey(int i) { return QStringLiteral("RecentFile%1").arg(i + 1); }
-
-// The busy cursor for as long as it lives.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
