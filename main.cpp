@@ -8,6 +8,7 @@
 #include "app/common/commandline.h"
 #include "app/common/messagebox.h"
 #include "app/mainwindow/mainform.h"
+#include "app/services/check.h"
 #include "platform/platform.h"
 
 namespace {
@@ -81,5 +82,7 @@ int main(int argc, char** argv) {
   form.show();
   if (!line.file.isEmpty())
     QTimer::singleShot(0, &form, [&form, file = line.file] { form.OpenFromCommandLine(file); });
-  return app.exec();
+  const int code = app.exec();
+  EndCheckWithTheProgram(code);
+  return code;
 }

@@ -134,7 +134,9 @@ void TAboutBox::CreateControls() {
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
   BitBtn2->setGeometry(177, 224, 122, 33);
   BitBtn2->setFont(Tahoma(16));
-  BitBtn2->setAutoDefault(false);
+  // Enter while Info has the focus clicks Info, as Space does; OK takes
+  // Enter only while it has the focus itself or no button has.
+  BitBtn2->setAutoDefault(true);
   // The picture at the right of the caption.
   BitBtn2->setLayoutDirection(Qt::RightToLeft);
   // Its caption's font is white, but a native push button writes its
@@ -200,15 +202,20 @@ void TAboutBox::FormCreate() {
 // ---- the falling characters ----
 
 void TAboutBox::StartMatrix() {
-  // Before the window is first shown the platform may not know its frame
-  // yet; the outer size is then the client size.
-  bitmapWidth = frameGeometry().width();
-  bitmapHeight = frameGeometry().height();
-  surface_ = QImage(bitmapWidth, bitmapHeight, QImage::Format_RGB32);
+  createdSize_ = size();
   matrixFont_ = CellFont(font(), marvetta::kMatrixCharHeight);
-  ResetMatrix();
+  TakeOuterSize();
   tmTimer->setInterval(kTickMs);
   tmTimer->start();
+}
+
+void TAboutBox::TakeOuterSize() {
+  const QSize outer = createdSize_ + (frameGeometry().size() - size());
+  if (outer == QSize(bitmapWidth, bitmapHeight)) return;
+  bitmapWidth = outer.width();
+  bitmapHeight = outer.height();
+  surface_ = QImage(bitmapWidth, bitmapHeight, QImage::Format_RGB32);
+  ResetMatrix();
 }
 
 void TAboutBox::ResetMatrix() {
@@ -254,6 +261,16 @@ void TAboutBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(0, 0, frameGeometry().width(), frameGeometry().height(), Qt::black);
   painter.drawImage(0, 0, surface_);
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  TakeOuterSize();
+}
+
+void TAboutBox::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  TakeOuterSize();
 }
 
 void TAboutBox::resizeEvent(QResizeEvent* event) {

@@ -5,8 +5,12 @@
 // timer. The window can be dragged by its body.
 //
 // The drops draw onto a surface as large as the window's outer size at
-// creation; painting shows that surface over a black window. A resize
-// clears the surface and restarts the drops on the same grid.
+// creation: its client size then plus the frame. The platform may know the
+// frame only once the window is shown, or (under an X11 window manager) a
+// moment later, when framing moves the window; until then the client size
+// stands in, and the grid is measured again when the frame becomes known.
+// Painting shows that surface over a black window. A resize clears the
+// surface and restarts the drops on the same grid.
 //
 // Created for one showing and shown modally; the opener sets
 // WA_DeleteOnClose so that every close frees it with its timer.
@@ -63,12 +67,17 @@ class TAboutBox : public QDialog {
  protected:
   void paintEvent(QPaintEvent* event) override;    // FormPaint
   void resizeEvent(QResizeEvent* event) override;  // FormResize
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
   void FormCreate();
   void StartMatrix();
+  // Records the outer size at creation, with the frame as the platform now
+  // knows it, and restarts the drops on its grid when it changed.
+  void TakeOuterSize();
   void ResetMatrix();
   void MatrixTick();
   // Draws one drop with the character `c` on the surface (`canvas`).
@@ -80,6 +89,7 @@ class TAboutBox : public QDialog {
   marvetta::MatrixRain rain_;
   QImage surface_;
   QFont matrixFont_;
+  QSize createdSize_;   // client size at creation
   int bitmapWidth = 0;  // outer size of the window at creation
   int bitmapHeight = 0;
   bool dragging = false;

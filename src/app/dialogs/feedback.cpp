@@ -245,11 +245,18 @@ QString TFeedbackForm::MemoText() const {
 }
 
 void TFeedbackForm::LimitMemoLength() {
-  const int excess = Memo1->document()->characterCount() - 1 - kMemoMaxLength;
+  // The limit counts the characters as they are sent, a line break as the
+  // two of CR LF.
+  const QString text = Memo1->toPlainText();
+  qsizetype excess = text.size() + text.count(u'\n') - kMemoMaxLength;
   if (excess <= 0) return;
-  // What was just typed or pasted lies before the cursor: drop its end.
+  // What was just typed or pasted lies before the cursor: drop its end,
+  // never half of a surrogate pair.
   QTextCursor cursor = Memo1->textCursor();
-  cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, excess);
+  int start = cursor.position();
+  while (excess > 0 && start > 0) excess -= text[--start] == u'\n' ? 2 : 1;
+  if (start > 0 && text[start].isLowSurrogate()) --start;
+  cursor.setPosition(start, QTextCursor::KeepAnchor);
   cursor.removeSelectedText();
 }
 

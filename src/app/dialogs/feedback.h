@@ -77,5 +77,7 @@ class TFeedbackForm : public QDialog {
   bool IsSelected(const TChoicePanel* panel) const;
   // The memo's text with its line breaks as CR LF.
   QString MemoText() const;
+  // Keeps MemoText() within 10,000 characters by dropping the end of what
+  // was just typed or pasted.
   void LimitMemoLength();
 };

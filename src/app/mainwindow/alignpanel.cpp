@@ -24,8 +24,12 @@ bool AlignPanel::event(QEvent* event) {
 void AlignPanel::arrange() {
   int x = 0;
   for (const Slot& slot : slots_) {
-    int width = slot.width > 0 ? slot.width : slot.widget->sizeHint().width();
     x += slot.margins.left();
+    int width = slot.width;
+    if (width == 0) {
+      const int room = this->width() - x - slot.margins.right();
+      width = qMax(0, qMin(slot.widget->sizeHint().width(), room));
+    }
     slot.widget->setGeometry(x, slot.margins.top(), width,
                              height() - slot.margins.top() - slot.margins.bottom());
     x += width + slot.margins.right();

@@ -12,7 +12,8 @@ class AlignPanel : public QWidget {
   AlignPanel(int height, QWidget* parent = nullptr);
 
   // Adds `child` after the ones before it. A width of 0 takes the child's
-  // preferred width, so a label grows with its text.
+  // preferred width, so a label grows with its text, up to the panel's
+  // right edge.
   void addLeft(QWidget* child, int width, QMargins margins = QMargins(3, 3, 3, 3));
 
  protected:

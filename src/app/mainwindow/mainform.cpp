@@ -23,6 +23,8 @@
 #include "app/mainwindow/alignpanel.h"
 #include "app/mainwindow/loadjob.h"
 #include "app/mainwindow/logview.h"
+#include "app/mainwindow/opendialog.h"
+#include "app/mainwindow/pathlabel.h"
 #include "app/mainwindow/searchjob.h"
 #include "core/about/versioninfo.h"
 #include "platform/platform.h"
@@ -41,6 +43,14 @@ QFont TahomaPixels(int pixels) {
 
 // "12-point" controls: Tahoma 16 pixels high.
 QFont LargeFont() { return TahomaPixels(16); }
+
+// The local files a drag carries, in the order given.
+QStringList DraggedFiles(const QMimeData* mime) {
+  QStringList paths;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  return paths;
+}
 
 QPushButton* MakeButton(const QString& caption, const char* icon, QWidget* parent) {
   auto* button = new QPushButton(QIcon(QString::fromLatin1(icon)), caption, parent);
@@ -109,7 +119,7 @@ void TAppForm::CreateControls() {
   BitBtn1 = MakeButton(QStringLiteral("Select Log File..."), ":/icons/open-folder.svg", Panel1);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   Panel1->addLeft(BitBtn1, 264, QMargins(3, 3, 3, 0));
-  Label1 = new QLabel(QStringLiteral("[None]"), Panel1);
+  Label1 = new PathLabel(QStringLiteral("[None]"), Panel1);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setFont(LargeFont());
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -120,6 +130,7 @@ void TAppForm::CreateControls() {
   Edit1 = new QLineEdit(Panel2);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setFont(LargeFont());
+  Edit1->installEventFilter(this);  // files dropped on it open
   Panel2->addLeft(Edit1, 264, QMargins(3, 6, 3, 6));
   BitBtn2 = MakeButton(QStringLiteral("Search"), ":/icons/magnifier.svg", Panel2);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
@@ -159,12 +170,13 @@ void TAppForm::CreateControls() {
   for (int i = 0; i < 3; ++i) {
     StatusPanel[i] = new QLabel(StatusBar1);
     StatusPanel[i]->setTextFormat(Qt::PlainText);
+    StatusPanel[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     if (widths[i] > 0) StatusPanel[i]->setFixedWidth(widths[i]);
     StatusBar1->addWidget(StatusPanel[i], widths[i] > 0 ? 0 : 1);
   }
   setStatusBar(StatusBar1);
 
-  OpenDialog1 = new QFileDialog(this);
+  OpenDialog1 = new OpenLogDialog(this);
   OpenDialog1->setFileMode(QFileDialog::ExistingFile);
   OpenDialog1->setNameFilters(
       {QStringLiteral("Log Files (*.log *.txt)"), QStringLiteral("Any Files (*)")});
@@ -242,9 +254,8 @@ void TAppForm::CreateMenus() {
 
 void TAppForm::ShowOpenDialog() {
   if (const QString folder = DialogFolder(); !folder.isEmpty()) OpenDialog1->setDirectory(folder);
-  if (OpenDialog1->exec() != QDialog::Accepted) return;
-  const QStringList chosen = OpenDialog1->selectedFiles();
-  if (!chosen.isEmpty()) DosyaAc(chosen.first());
+  const QString chosen = OpenDialog1->Choose();
+  if (!chosen.isEmpty()) DosyaAc(chosen);
 }
 
 void TAppForm::SelectLogFile1Click() { ShowOpenDialog(); }
@@ -267,11 +278,26 @@ void TAppForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TAppForm::dropEvent(QDropEvent* event) {
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths << url.toLocalFile();
   event->acceptProposedAction();
-  WMDropFiles(paths);
+  WMDropFiles(DraggedFiles(event->mimeData()));
+}
+
+bool TAppForm::eventFilter(QObject* watched, QEvent* event) {
+  // Files dragged over the search box open as anywhere else on the window;
+  // text still drops into it.
+  const QEvent::Type type = event->type();
+  if (watched == Edit1 &&
+      (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (!DraggedFiles(drag->mimeData()).isEmpty()) {
+      if (type == QEvent::Drop)
+        dropEvent(drag);
+      else
+        drag->acceptProposedAction();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TAppForm::Exit1Click() { QApplication::quit(); }

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "app/mainwindow/logview.h"
+#include "app/mainwindow/opendialog.h"
+#include "app/mainwindow/pathlabel.h"
 #include "core/browse/lineindex.h"
 #include "core/browse/rowcache.h"
 #include "core/search/resultstore.h"
@@ -54,7 +56,7 @@ class TAppForm : public QMainWindow {
   // ---- controls, named as in the form definition ----
   AlignPanel* Panel1;
   QPushButton* BitBtn1;  // "Select Log File..."
-  QLabel* Label1;        // "[None]" or the open file's path
+  PathLabel* Label1;     // "[None]" or the open file's path
   AlignPanel* Panel2;
   QLineEdit* Edit1;      // the search text
   QPushButton* BitBtn2;  // "Search"
@@ -66,7 +68,7 @@ class TAppForm : public QMainWindow {
   QStatusBar* StatusBar1;
   QLabel* StatusPanel[3];  // panel 0 progress, 1 line count, 2 elapsed time
   QTimer* TimerChecker;
-  QFileDialog* OpenDialog1;
+  OpenLogDialog* OpenDialog1;
   QFileDialog* SaveDialog1;
 
   QMenu* File1;
@@ -234,6 +236,7 @@ class TAppForm : public QMainWindow {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();

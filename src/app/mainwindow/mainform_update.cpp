@@ -17,9 +17,7 @@ void TAppForm::SetupUpdateCheck() {
 void TAppForm::TimerCheckerTimer() {
   if (!CheckStarted) {
     CheckStarted = true;
-    auto* checker = new TChecker();
-    connect(checker, &QThread::finished, checker, &QObject::deleteLater);
-    checker->start();
+    StartCheck();
     return;
   }
   if (!CheckDone.load(std::memory_order_acquire)) return;

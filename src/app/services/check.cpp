@@ -5,9 +5,13 @@
 #include <QLocale>
 #include <QMessageAuthenticationCode>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUuid>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <mutex>
 
 #include "app/common/appglobals.h"
 #include "app/common/messagebox.h"
@@ -29,6 +33,29 @@ namespace {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+// Held by the check thread whenever it touches shared state (the settings
+// store, the results, the program's facts), and taken for good by the
+// user-interface thread once the program ends: from then on the thread can
+// touch nothing the process takes down on its way out.
+std::mutex SharedStateMutex;
+bool CheckRunning = false;  // guarded by SharedStateMutex
+// The thread StartCheck started; user-interface thread only.
+QPointer<TChecker> StartedChecker;
+
+// Lets go of the shared state for as long as it lives: while the check
+// waits for the network or for the user. Taking it back blocks for ever
+// once the program has begun to end.
+class SharedStateReleased {
+ public:
+  explicit SharedStateReleased(std::unique_lock<std::mutex>& lock) : lock_(lock) { lock_.unlock(); }
+  ~SharedStateReleased() { lock_.lock(); }
+  SharedStateReleased(const SharedStateReleased&) = delete;
+  SharedStateReleased& operator=(const SharedStateReleased&) = delete;
+
+ private:
+  std::unique_lock<std::mutex>& lock_;
+};
 
 // The key of the machine identifier's hash: fixed for this program, so the
 // service sees one stable identifier per machine.
@@ -93,13 +120,17 @@ QString OSDescription() {
   return FromUtf8(marvetta::FormatOSDescription(marvetta::SystemVersionFacts(facts)));
 }
 
-QString UserLocaleName() {
+QString LocaleName(const QLocale& locale) {
+  // The C and POSIX locales name no language or country: the case of no
+  // locale reported, which stands for US English.
+  if (locale.language() == QLocale::C) return QStringLiteral("en-US");
   static const QRegularExpression shape(QStringLiteral("^[a-z]{2}-[A-Z]{2}$"));
-  const QLocale locale = QLocale::system();
   const QString name = QLocale::languageToCode(locale.language(), QLocale::ISO639Part1) + u'-' +
                        QLocale::territoryToCode(locale.territory());
   return shape.match(name).hasMatch() ? name : QString();
 }
+
+QString UserLocaleName() { return LocaleName(QLocale::system()); }
 
 void ResetCheckResults() {
   CheckDone.store(false, std::memory_order_release);
@@ -111,6 +142,29 @@ void ResetCheckResults() {
   SettingsStore.reset();
 }
 
+void StartCheck() {
+  auto* checker = new TChecker();
+  QObject::connect(checker, &QThread::finished, checker, &QObject::deleteLater);
+  {
+    const std::lock_guard<std::mutex> shared(SharedStateMutex);
+    CheckRunning = true;
+  }
+  StartedChecker = checker;
+  checker->start();
+}
+
+void EndCheckWithTheProgram(int code) {
+  // Waits for a settings write under way; kept locked when ending here.
+  SharedStateMutex.lock();
+  if (CheckRunning) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  SharedStateMutex.unlock();
+  // The thread's work is done: let it finish before the process ends.
+  if (StartedChecker) StartedChecker->wait();
+}
+
 void TChecker::Execute() {
   CheckDone.store(false, std::memory_order_release);
   try {
@@ -118,9 +172,12 @@ void TChecker::Execute() {
   } catch (const std::exception&) {
     // The check is silent; the switch stays disabled for this run.
   }
+  const std::lock_guard<std::mutex> shared(SharedStateMutex);
+  CheckRunning = false;
 }
 
 void RunCheck() {
+  std::unique_lock<std::mutex> shared(SharedStateMutex);
   SettingsStore = std::make_unique<TSettingsStore>();
   TSettingsStore& store = *SettingsStore;
   store.WriteString(kSettingsSection, QStringLiteral("InstalledVersion"), AppVersion);
@@ -146,8 +203,13 @@ void RunCheck() {
         .locale = Utf8(UserLocaleName()),
         .machineGuid = Utf8(ReadMachineGuid()),
     };
-    const marvetta::CheckReply reply =
-        marvetta::ReadCheckReply(PostCheckRequest(marvetta::CheckRequestFields(request)));
+    const std::vector<std::string> fields = marvetta::CheckRequestFields(request);
+    std::string text;
+    {
+      const SharedStateReleased waiting(shared);
+      text = PostCheckRequest(fields);
+    }
+    const marvetta::CheckReply reply = marvetta::ReadCheckReply(text);
     if (!reply.usable) return;
 
     Guard([&] {
@@ -161,7 +223,9 @@ void RunCheck() {
     });
     UpdateSwitchAllowed = true;
     if (marvetta::IsMessageShown(reply.important)) {
-      ShowImportantMessage(FromUtf8(reply.important));
+      const QString message = FromUtf8(reply.important);
+      const SharedStateReleased waiting(shared);
+      ShowImportantMessage(message);
     }
     if (marvetta::IsNewVersion(reply.version, Utf8(AppVersion)) && ShowUpdateValue == 1) {
       store.WriteString(kSettingsSection, QStringLiteral("LastUpdateInform"),

@@ -7,9 +7,13 @@
 // Threads: the check thread writes every result and creates SettingsStore,
 // then sets CheckDone last with release ordering. The user-interface thread
 // reads CheckDone with acquire ordering and touches the other results, and
-// SettingsStore, only after it has seen it true. No locks.
+// SettingsStore, only after it has seen it true. One lock matters only when
+// the program ends: the check thread holds it while it touches shared
+// state, not while it waits for the network or the user, and the ending
+// program takes it for good (EndCheckWithTheProgram).
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -32,8 +36,8 @@ inline const QString kSettingsSection = QStringLiteral("Settings");
 // PublisherHost() + "/php/check2.php", without a scheme.
 QString CheckServiceAddress();
 
-// The check thread. The main window starts one per run, lets it delete
-// itself when it ends and never waits for it.
+// The check thread. The main window starts one per run (StartCheck), lets
+// it delete itself when it ends and never waits for it.
 class TChecker : public QThread {
   Q_OBJECT
  public:
@@ -47,6 +51,17 @@ class TChecker : public QThread {
   // dropped (CheckDone then stays false for this run).
   void Execute();
 };
+
+// Starts the check thread; it deletes itself when it ends.
+void StartCheck();
+
+// Called once the message loop has ended, with the program's exit status.
+// While the check thread is still at work, the process ends here and at
+// once, after a settings write under way has finished, so the thread can
+// never run into what the process takes down on its way out, nor leave a
+// settings file half written; the call then does not return. Otherwise it
+// returns when the thread has finished.
+void EndCheckWithTheProgram(int code);
 
 // The body of the check, in order: create SettingsStore; write
 // InstalledVersion (unguarded: a failure ends the check by throwing); read
@@ -66,7 +81,11 @@ QString ReadUserName();
 // "" when the machine has none.
 QString ReadMachineGuid();
 QString OSDescription();
-// The user's locale as language-COUNTRY ("en-US"); "" when it has no country.
+// A locale as the check names it, language-COUNTRY ("en-US"): "en-US" for
+// the C and POSIX locales, which name neither; "" for a locale without a
+// two-letter language and country.
+QString LocaleName(const QLocale& locale);
+// LocaleName of the user's locale.
 QString UserLocaleName();
 
 // The results as they are when the program starts (tests run the check

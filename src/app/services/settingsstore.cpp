@@ -33,12 +33,22 @@ qint32 TSettingsStore::ReadInteger(const QString& section, const QString& name,
 
 void TSettingsStore::WriteString(const QString& section, const QString& name,
                                  const QString& value) {
-  QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
-  settings.setValue(Key(section, name), value);
-  settings.sync();
-  if (settings.status() != QSettings::NoError) {
-    throw std::runtime_error("The settings cannot be written");
+  QSettings::Status status = QSettings::NoError;
+  {
+    QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+    settings.setValue(Key(section, name), value);
+    settings.sync();
+    status = settings.status();
   }
+  // QSettings reports only its first error, so a format error met while
+  // reading the file hides how the write went. A write that went through
+  // rewrote the whole file in Qt's own well-formed form, so a fresh look
+  // finds no error; one that did not is tried there again and fails again.
+  if (status == QSettings::FormatError) {
+    status =
+        QSettings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication)).status();
+  }
+  if (status != QSettings::NoError) throw std::runtime_error("The settings cannot be written");
 }
 
 void TSettingsStore::WriteInteger(const QString& section, const QString& name, qint32 value) {

@@ -30,7 +30,8 @@ class TSettingsStore {
   qint32 ReadInteger(const QString& section, const QString& name, qint32 fallback) const;
 
   // Creates the section when missing. Throws std::runtime_error when the
-  // settings cannot be written.
+  // settings cannot be written; a file with a format error is rewritten
+  // well formed, and that is no failure.
   void WriteString(const QString& section, const QString& name, const QString& value);
 
   // Stores the decimal text of `value` ("0", "1").

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -74,6 +75,7 @@ class TestAbout : public QObject {
 
   void windowAndControls();
   void animationSetUpFromTheSizeAtCreation();
+  void gridMeasuredFromTheOuterSizeOnceTheFrameIsKnown();
   void ticksDrawGreenCharactersAroundThePanel();
   void resizeClearsAndRestartsOnTheSameGrid();
   void dragMove_data();
@@ -81,6 +83,10 @@ class TestAbout : public QObject {
   void escapeOnTheButtonsCloses_data();
   void escapeOnTheButtonsCloses();
   void okCloses();
+  void enterOnOkCloses_data();
+  void enterOnOkCloses();
+  void enterOnInfoDropsItsMenu_data();
+  void enterOnInfoDropsItsMenu();
   void infoDropsTheMenuUnderTheButton();
   void links();
   void licenseTextShipsBesideTheProgram();
@@ -172,6 +178,27 @@ void TestAbout::animationSetUpFromTheSizeAtCreation() {
     QVERIFY(drop.period >= 1 && drop.period <= 3);
     QVERIFY(drop.brightness >= 0 && drop.brightness <= 99);
   }
+}
+
+void TestAbout::gridMeasuredFromTheOuterSizeOnceTheFrameIsKnown() {
+  TAboutBox* box = Open();
+  QVERIFY(QTest::qWaitForWindowExposed(box));
+  const QSize outer = box->frameGeometry().size();
+  QVERIFY2(outer != box->size(), "the platform draws no frame: nothing to tell apart");
+  QCOMPARE(box->Rain().grid().width, outer.width() / 8);
+  QCOMPARE(box->Rain().grid().height, outer.height() / 12);
+  QCOMPARE(box->Surface().size(), outer);
+  QCOMPARE(int(box->Rain().drops().size()), 2 * (outer.width() / 8));
+  // Moving the window keeps the grid and the drops.
+  box->tmTimer->stop();
+  box->tmTimerTimer();
+  const std::vector<marvetta::MatrixDrop> drops = box->Rain().drops();
+  QMoveEvent moved(box->pos() + QPoint(7, 5), box->pos());
+  QApplication::sendEvent(box, &moved);
+  QCOMPARE(box->Rain().grid().width, outer.width() / 8);
+  QCOMPARE(box->Rain().drops().size(), drops.size());
+  for (std::size_t i = 0; i < drops.size(); ++i)
+    QCOMPARE(box->Rain().drops()[i].headRow, drops[i].headRow);
 }
 
 void TestAbout::ticksDrawGreenCharactersAroundThePanel() {
@@ -299,6 +326,44 @@ void TestAbout::okCloses() {
   TAboutBox* box = Open();
   QTest::keyClick(box->BitBtn1, Qt::Key_Space);
   QTRY_VERIFY(box_.isNull());
+}
+
+void TestAbout::enterOnOkCloses_data() {
+  QTest::addColumn<int>("key");
+  QTest::newRow("Return") << int(Qt::Key_Return);
+  QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter);
+}
+
+void TestAbout::enterOnOkCloses() {
+  QFETCH(int, key);
+  TAboutBox* box = Open();
+  QTest::keyClick(box->BitBtn1, Qt::Key(key));
+  QTRY_VERIFY(box_.isNull());
+}
+
+void TestAbout::enterOnInfoDropsItsMenu_data() { enterOnOkCloses_data(); }
+
+void TestAbout::enterOnInfoDropsItsMenu() {
+  QFETCH(int, key);
+  TAboutBox* box = Open();
+  QVERIFY(QTest::qWaitForWindowExposed(box));
+  QApplication::setActiveWindow(box);
+  box->BitBtn2->setFocus();
+  QTRY_VERIFY(box->BitBtn2->hasFocus());
+  QWidget* dropped = nullptr;
+  QTimer closer;
+  connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      dropped = popup;
+      popup->close();
+    }
+  });
+  closer.start(5);
+
+  QTest::keyClick(box->BitBtn2, Qt::Key(key));  // returns when the menu has closed
+  QVERIFY(!box_.isNull());
+  QCOMPARE(dropped, static_cast<QWidget*>(box->PopupMenu1));
+  QVERIFY(box->isVisible());
 }
 
 void TestAbout::infoDropsTheMenuUnderTheButton() {

@@ -58,6 +58,8 @@ class TestFeedback : public QObject {
 
   void controlsAndCaptions();
   void memoAndAddressAreLimited();
+  void memoLimitCountsALineBreakAsTheTwoCharactersSent_data();
+  void memoLimitCountsALineBreakAsTheTwoCharactersSent();
   void choiceSelection();
   void escapeClosesWithoutSending_data();
   void escapeClosesWithoutSending();
@@ -159,6 +161,32 @@ void TestFeedback::memoAndAddressAreLimited() {
   QCOMPARE(form->Memo1->toPlainText(), QString(9998, u'x') + QStringLiteral("ab"));
   form->Edit1->setText(QString(150, u'a'));
   QCOMPARE(form->Edit1->text().size(), 100);
+}
+
+void TestFeedback::memoLimitCountsALineBreakAsTheTwoCharactersSent_data() {
+  QTest::addColumn<int>("before");  // characters in the memo before the paste
+  QTest::addColumn<QString>("pasted");
+  QTest::addColumn<QString>("kept");  // what stays of the paste
+  QTest::newRow("a break does not fit in the last place") << 9999 << "\n"
+                                                          << "";
+  QTest::newRow("a break fills the last two places") << 9998 << "\n"
+                                                     << "\n";
+  QTest::newRow("each break counts twice") << 9990 << "a\nb\nc\nd\ne"
+                                           << "a\nb\nc\nd";
+  QTest::newRow("a break that does not fit goes with what follows") << 9998 << "a\nb"
+                                                                    << "a";
+  QTest::newRow("a surrogate pair is never split") << 9998 << QStringLiteral("a\U0001F600") << "a";
+}
+
+void TestFeedback::memoLimitCountsALineBreakAsTheTwoCharactersSent() {
+  QFETCH(int, before);
+  QFETCH(QString, pasted);
+  QFETCH(QString, kept);
+  TFeedbackForm* form = Open();
+  const QString start(before, u'x');
+  form->Memo1->insertPlainText(start);
+  form->Memo1->insertPlainText(pasted);
+  QCOMPARE(form->Memo1->toPlainText(), start + kept);
 }
 
 void TestFeedback::choiceSelection() {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -13,6 +14,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/common/app.h"
 #include "app/common/appglobals.h"
@@ -20,8 +22,41 @@
 #include "app/mainwindow/alignpanel.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
+#include "app/mainwindow/pathlabel.h"
 #include "support/modalwatcher.h"
 #include "support/urlcatcher.h"
+
+namespace {
+
+QString WriteFile(const QString& path, const QByteArray& bytes = "line\n") {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+  return path;
+}
+
+// A path of more than 300 characters below `root`, to a file named deep.log.
+QString DeepPath(const QString& root) {
+  QString folder = root;
+  while (folder.size() < 300) {
+    folder += QStringLiteral("/a-rather-long-folder-name");
+    QDir().mkdir(folder);
+  }
+  return WriteFile(folder + QStringLiteral("/deep.log"), "x\n");
+}
+
+// Delivers a drag of `mime` onto `target` at its centre and drops it there;
+// false when the target refused the drag.
+bool DragAndDrop(QWidget* target, QMimeData* mime) {
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return true;
+}
+
+}  // namespace
 
 class TestMainForm : public QObject {
   Q_OBJECT
@@ -134,6 +169,38 @@ class TestMainForm : public QObject {
     QVERIFY(watcher.boxes.isEmpty());
   }
 
+  void openDialogOpensANameWithoutExtensionAsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("an existing name without extension") << "syslog"
+                                                        << "syslog";
+    QTest::newRow("an existing name with a number after its extension") << "kern.log.1"
+                                                                        << "kern.log.1";
+    QTest::newRow("a name that exists only with txt gets it") << "notes"
+                                                              << "notes.txt";
+  }
+
+  void openDialogOpensANameWithoutExtensionAsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, opened);
+    QTemporaryDir dir;
+    for (const char* name : {"syslog", "kern.log.1", "notes.txt"})
+      WriteFile(dir.filePath(QString::fromLatin1(name)));
+
+    TAppForm form;
+    ModalWatcher watcher;
+    int shown = 0;
+    watcher.onDialog = [&](QDialog* dialog) {
+      if (shown++ == 0)
+        ChooseFile(dialog, dir.filePath(typed));
+      else
+        dialog->reject();
+    };
+    form.BitBtn1Click();
+    QCOMPARE(form.LogFileName, dir.filePath(opened));
+    QVERIFY(watcher.boxes.isEmpty());
+  }
+
   void helpAddress_data() {
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("address");
@@ -195,28 +262,124 @@ class TestMainForm : public QObject {
 
   void aDropEventCarriesLongPathsWhole() {
     QTemporaryDir dir;
-    QString folder = dir.path();
-    while (folder.size() < 300) {
-      folder += QStringLiteral("/a-rather-long-folder-name");
-      QVERIFY(QDir().mkdir(folder));
-    }
-    const QString path = folder + QStringLiteral("/deep.log");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x\n");
-    file.close();
+    const QString path = DeepPath(dir.path());
+    QVERIFY(QFileInfo::exists(path));
 
     TAppForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &drop);
+    QVERIFY(DragAndDrop(&form, &mime));
     QCOMPARE(form.LogFileName, path);
+  }
+
+  void filesDroppedOnTheSearchBoxOpenAndTextDropsIntoIt() {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir.filePath("dropped.log"));
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    // A file manager offers the file as a URL and as text.
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(path)});
+    file.setText(QUrl::fromLocalFile(path).toString());
+    QVERIFY(DragAndDrop(form.Edit1, &file));
+    QCOMPARE(form.LogFileName, path);
+    QVERIFY(form.Edit1->text().isEmpty());
+
+    QMimeData text;
+    text.setText(QStringLiteral("needle"));
+    QVERIFY(DragAndDrop(form.Edit1, &text));
+    QCOMPARE(form.Edit1->text(), QStringLiteral("needle"));
+    QCOMPARE(form.LogFileName, path);
+  }
+
+  void aLongPathKeepsTheFileNameAndShowsWholeInTheTooltip() {
+    QTemporaryDir dir;
+    const QString path = DeepPath(dir.path());
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.WMDropFiles({path});
+    QCOMPARE(form.Label1->text(), path);
+    QTRY_VERIFY(form.Label1->geometry().right() < form.Panel1->width());
+
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), form.Label1->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(form.Label1, &help);
+    QTRY_COMPARE(QToolTip::text(), path);
+
+    const QString shown = form.Label1->shownText();
+    QVERIFY2(shown.endsWith(QStringLiteral("/deep.log")), qPrintable(shown));
+    QVERIFY(shown.startsWith(path.left(4)));
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QVERIFY(form.Label1->fontMetrics().horizontalAdvance(shown) <=
+            form.Label1->contentsRect().width());
+  }
+
+  void elidedPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("room");  // in widths of "M"
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a path that fits stays whole") << "/var/log/syslog" << 40 << "/var/log/syslog";
+    QTest::newRow("the folder part gives way, the name stays")
+        << "/home/someone/projects/service/logs/2024/app.log" << 18 << "";
+    QTest::newRow("a name wider than the room keeps its end")
+        << "/var/log/a-very-long-file-name-for-a-log.log" << 8 << "";
+    QTest::newRow("a name alone keeps its end") << "a-very-long-file-name-for-a-log.log" << 8 << "";
+  }
+
+  void elidedPath() {
+    QFETCH(QString, path);
+    QFETCH(int, room);
+    QFETCH(QString, shown);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(16);
+    const QFontMetrics metrics(font);
+    const int width = room * metrics.horizontalAdvance(u'M');
+    const QString elided = ElidedPath(path, metrics, width);
+    QVERIFY(metrics.horizontalAdvance(elided) <= width);
+    if (!shown.isEmpty()) {
+      QCOMPARE(elided, shown);
+      return;
+    }
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const QChar ellipsis(0x2026);
+    if (metrics.horizontalAdvance(name) <
+        width - metrics.horizontalAdvance(QStringLiteral("\u2026/"))) {
+      // the start of the folder, an ellipsis, the end of the folder, the name
+      QVERIFY2(elided.endsWith(u'/' + name), qPrintable(elided));
+      QVERIFY(elided.startsWith(path.left(2)));
+      QCOMPARE(elided.count(ellipsis), 1);
+      const QString folder = path.left(path.size() - name.size());
+      const QString folder_shown = elided.left(elided.size() - name.size());
+      const qsizetype cut = folder_shown.indexOf(ellipsis);
+      QVERIFY(folder.startsWith(folder_shown.left(cut)));
+      QVERIFY(folder.endsWith(folder_shown.mid(cut + 1)));
+    } else {
+      QVERIFY2(elided.startsWith(ellipsis), qPrintable(elided));
+      QVERIFY(path.endsWith(elided.mid(1)));
+      QVERIFY(elided.size() > 2);
+    }
+  }
+
+  void statusBarDrawsItsPanels() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QImage bar = form.StatusBar1->grab().toImage();
+    const int y = bar.height() / 2;
+    const QRect first = form.StatusPanel[0]->geometry();
+    const QColor inside = bar.pixelColor(first.center().x(), y);
+    for (QLabel* panel : form.StatusPanel) {
+      const QRect edges = panel->geometry();
+      QVERIFY(bar.pixelColor(edges.center().x(), y) == inside);
+      QVERIFY2(bar.pixelColor(edges.left(), y) != inside, "no left edge");
+      QVERIFY2(bar.pixelColor(edges.right(), y) != inside, "no right edge");
+    }
+    QCOMPARE(form.StatusPanel[0]->width(), 150);
+    QCOMPARE(form.StatusPanel[1]->width(), 250);
   }
 
   void errorBoxText_data() {

@@ -1,9 +1,14 @@
 // The update check end to end against a real web server on 127.0.0.1, with
 // the settings store pointed at a temporary folder: what is sent, what is
 // stored, what is shown and which flags the main window will see.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QLocale>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -329,6 +334,119 @@ class TestCheck : public QObject {
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(!doneWhileOpen);
     QVERIFY(CheckDone.load(std::memory_order_acquire));
+  }
+
+  void aLongImportantMessageFitsOnTheScreenWhole() {
+    // As long as a reply the client accepts allows, words and one long word.
+    QByteArray message;
+    while (message.size() < 600000) message += "Please read this notice. ";
+    message += QByteArray(400000, 'W');
+    server_.setReplies({{.body = Reply("2.3", "u", "1", message)}});
+    QRect box_frame, ok_button, screen;
+    QString shown;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      box_frame = box->frameGeometry();
+      QAbstractButton* ok = box->button(QMessageBox::Ok);
+      ok_button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+      screen = box->screen()->availableGeometry();
+      if (auto* area = box->findChild<QPlainTextEdit*>()) shown = area->toPlainText();
+      box->done(QMessageBox::Ok);
+    });
+    poll.start(5);
+    QVERIFY(runCheck());
+    QVERIFY(UpdateSwitchAllowed);
+    QVERIFY(box_frame.width() <= screen.width() && box_frame.height() <= screen.height());
+    QVERIFY(ok_button.isValid());
+    QVERIFY(screen.contains(ok_button));
+    // Whole; its long line is broken for the area only.
+    QVERIFY(shown.size() > message.size());
+    QCOMPARE(shown.remove(u'\n'), QString::fromLatin1(message));
+  }
+
+  void aShortImportantMessageIsTheBoxsOwnText() {
+    server_.setReplies({{.body = Reply("2.3", "u", "1", "Please update.")}});
+    bool in_area = true;
+    QString text;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      text = box->text();
+      in_area = box->findChild<QPlainTextEdit*>() != nullptr;
+      box->done(QMessageBox::Ok);
+    });
+    poll.start(5);
+    QVERIFY(runCheck());
+    QCOMPARE(text, QStringLiteral("Please update."));
+    QVERIFY(!in_area);
+  }
+
+  void aSettingsFileWithAFormatErrorIsNoWriteFailure() {
+    // "[Settings" lacks its "]": QSettings reads the file with a format
+    // error, yet the writes go through.
+    QDir().mkpath(settingsDir_.filePath(QStringLiteral("QUILLON")));
+    QFile file(settingsDir_.filePath(QStringLiteral("QUILLON/Marvetta.conf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Settings\nShowUpdate=0\n");
+    file.close();
+    server_.setReplies({{.body = Reply("2.3")}});
+    QVERIFY(runCheck());
+    QVERIFY(CheckDone.load(std::memory_order_acquire));
+    QVERIFY(UpdateSwitchAllowed);
+    QCOMPARE(ShowUpdateValue, 0);
+    QCOMPARE(entry(QStringLiteral("InstalledVersion")), QVariant(QStringLiteral("2.2")));
+    QCOMPARE(entry(QStringLiteral("CurrentVersion")), QVariant(QStringLiteral("2.3")));
+    QSettings again(QStringLiteral("QUILLON"), QStringLiteral("Marvetta"));
+    QCOMPARE(again.status(), QSettings::NoError);
+  }
+
+  void aFormatErrorDoesNotHideAWriteThatFails() {
+    // An immutable folder and file refuse every write, even root's.
+    const QString folder = settingsDir_.filePath(QStringLiteral("QUILLON"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/Marvetta.conf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Settings\nShowUpdate=0\n");
+    file.close();
+    auto immutable = [&](bool on) {
+      return QProcess::execute(QStringLiteral("chattr"),
+                               {on ? QStringLiteral("+i") : QStringLiteral("-i"), path, folder});
+    };
+    if (immutable(true) != 0) {
+      immutable(false);
+      QSKIP("chattr +i is not available here");
+    }
+    TSettingsStore store;
+    bool thrown = false;
+    try {
+      store.WriteString(QStringLiteral("Settings"), QStringLiteral("InstalledVersion"),
+                        QStringLiteral("2.2"));
+    } catch (const std::runtime_error&) {
+      thrown = true;
+    }
+    QCOMPARE(immutable(false), 0);
+    QVERIFY(thrown);
+  }
+
+  void localeNames_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("C names no locale: US English") << QLocale::c() << "en-US";
+    QTest::newRow("POSIX is C") << QLocale(QStringLiteral("POSIX")) << "en-US";
+    QTest::newRow("German in Germany") << QLocale(QLocale::German, QLocale::Germany) << "de-DE";
+    QTest::newRow("Portuguese in Brazil") << QLocale(QStringLiteral("pt_BR")) << "pt-BR";
+    QTest::newRow("English in the world has no country")
+        << QLocale(QLocale::English, QLocale::World) << "";
+  }
+
+  void localeNames() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, name);
+    QCOMPARE(LocaleName(locale), name);
   }
 
   void unwritableStoreEndsTheCheckWithoutDone() {

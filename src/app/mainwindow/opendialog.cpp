@@ -1,0 +1,26 @@
+#include "app/mainwindow/opendialog.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+
+QString OpenLogDialog::Choose() {
+  chosen_.clear();
+  const bool confirmed = exec() == QDialog::Accepted;
+  // The dialog has been hidden; let the window system take it and its
+  // pop-ups off the screen and the windows beneath repaint.
+  QGuiApplication::sync();
+  return confirmed ? chosen_ : QString();
+}
+
+void OpenLogDialog::accept() {
+  const QString suffix = defaultSuffix();
+  setDefaultSuffix(QString());
+  QStringList names = selectedFiles();
+  if (names.size() != 1 || !QFileInfo(names.first()).isFile()) {
+    setDefaultSuffix(suffix);
+    names = selectedFiles();
+  }
+  chosen_ = names.value(0);
+  QFileDialog::accept();
+  setDefaultSuffix(suffix);
+}
