@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include "app/common/app.h"
@@ -189,12 +190,16 @@ class TestMainForm : public QObject {
 
     TAppForm form;
     ModalWatcher watcher;
-    int shown = 0;
+    bool attempted = false;
     watcher.onDialog = [&](QDialog* dialog) {
-      if (shown++ == 0)
-        ChooseFile(dialog, dir.filePath(typed));
-      else
-        dialog->reject();
+      if (!attempted) {
+        attempted = true;
+        // Outside the watcher's own tick, so that it can answer a box the
+        // dialog raises.
+        QTimer::singleShot(0, dialog, [&, dialog] { ChooseFile(dialog, dir.filePath(typed)); });
+      } else if (!watcher.boxes.isEmpty()) {
+        dialog->reject();  // the name was refused
+      }
     };
     form.BitBtn1Click();
     QCOMPARE(form.LogFileName, dir.filePath(opened));

@@ -121,8 +121,10 @@ class TestCheckExit : public QObject {
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
-    // It did not wait for the check.
-    QCOMPARE(child.readAllStandardOutput(), QByteArray());
+    // Without a reply the check is still waiting when Exit comes: the
+    // program ends there and then, never through the teardown the thread
+    // could run into. (With one, the check may have ended just before.)
+    if (!answer) QCOMPARE(child.readAllStandardOutput(), QByteArray());
 
     const QString folder = settings.filePath(QStringLiteral("QUILLON"));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Marvetta.conf")});
@@ -130,6 +132,14 @@ class TestCheckExit : public QObject {
     QCOMPARE(stored.status(), QSettings::NoError);
     QCOMPARE(stored.value(QStringLiteral("Settings/InstalledVersion")),
              QVariant(QStringLiteral("2.2")));
+    // What the reply brings is stored whole or not at all.
+    const QStringList from_reply{QStringLiteral("Settings/CurrentVersion"),
+                                 QStringLiteral("Settings/CurrentURL"),
+                                 QStringLiteral("Settings/LastUpdateInform")};
+    int stored_entries = 0;
+    for (const QString& key : from_reply) stored_entries += stored.contains(key) ? 1 : 0;
+    QVERIFY2(stored_entries == 0 || stored_entries == from_reply.size(),
+             qPrintable(stored.allKeys().join(u' ')));
   }
 };
 
