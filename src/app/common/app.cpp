@@ -10,9 +10,9 @@ void SetUpApplication(QApplication& app) {
   app.setOrganizationName(QStringLiteral("QUILLON"));
   app.setWindowIcon(QIcon(QStringLiteral(":/icons/marvetta.svg")));
   // Debian's fonts-wine ships a free Tahoma-metric face outside fontconfig's
-  // folders; elsewhere the platform's fallback for "Tahoma" serves.
-  for (const char* path :
-       {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-    if (QFile::exists(QString::fromLatin1(path)))
-      QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+  // folders; elsewhere the platform's fallback for "Tahoma" serves. Only its
+  // regular face is taken: its "bold" face draws regular strokes on wider
+  // spacing, while the platform emboldens the regular face truly.
+  const QString regular = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+  if (QFile::exists(regular)) QFontDatabase::addApplicationFont(regular);
 }

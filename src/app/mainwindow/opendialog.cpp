@@ -1,7 +1,10 @@
 #include "app/mainwindow/opendialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 
 QString OpenLogDialog::Choose() {
   chosen_.clear();
@@ -10,6 +13,14 @@ QString OpenLogDialog::Choose() {
   // pop-ups off the screen and the windows beneath repaint.
   QGuiApplication::sync();
   return confirmed ? chosen_ : QString();
+}
+
+void OpenLogDialog::done(int result) {
+  // The name's completion list is a window of its own: Enter typed into the
+  // name closes the dialog but leaves the list up.
+  for (QLineEdit* edit : findChildren<QLineEdit*>())
+    if (QCompleter* completer = edit->completer()) completer->popup()->hide();
+  QFileDialog::done(result);
 }
 
 void OpenLogDialog::accept() {

@@ -17,6 +17,7 @@ class OpenLogDialog : public QFileDialog {
   QString Choose();
 
   void accept() override;
+  void done(int result) override;
 
  private:
   QString chosen_;

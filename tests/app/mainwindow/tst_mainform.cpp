@@ -1,14 +1,18 @@
 // The main window after start, its menus, the help address, dropped files
 // and the standard error box.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -43,6 +47,22 @@ QString DeepPath(const QString& root) {
     QDir().mkdir(folder);
   }
   return WriteFile(folder + QStringLiteral("/deep.log"), "x\n");
+}
+
+// How much ink `text` leaves when drawn black on white in `font`.
+qint64 Ink(const QFont& font, const QString& text) {
+  const QFontMetrics metrics(font);
+  QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() + 8, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(4, 4 + metrics.ascent(), text);
+  painter.end();
+  qint64 ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ink += 255 - qGray(image.pixel(x, y));
+  return ink;
 }
 
 // Delivers a drag of `mime` onto `target` at its centre and drops it there;
@@ -204,6 +224,34 @@ class TestMainForm : public QObject {
     form.BitBtn1Click();
     QCOMPARE(form.LogFileName, dir.filePath(opened));
     QVERIFY(watcher.boxes.isEmpty());
+  }
+
+  void openDialogIsGoneBeforeTheLoad() {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir.filePath("typed.log"));
+    WriteFile(dir.filePath("typed.log.1"));
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ModalWatcher watcher;
+    bool typed = false, completing = false;
+    watcher.onDialog = [&](QDialog* dialog) {
+      if (typed) return;
+      typed = true;
+      QTimer::singleShot(0, dialog, [&, dialog] {
+        // Typed as a user types, so the name completion drops down.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QTest::keyClicks(name, path);
+        completing = name->completer() && name->completer()->popup()->isVisible();
+        QTest::keyClick(name, Qt::Key_Return);
+      });
+    };
+    // What Choose() leaves is what the load that follows starts under.
+    const QString chosen = form.OpenDialog1->Choose();
+    QVERIFY(completing);
+    QCOMPARE(chosen, path);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QVERIFY(!form.OpenDialog1->isVisible());
   }
 
   void helpAddress_data() {
@@ -385,6 +433,27 @@ class TestMainForm : public QObject {
     }
     QCOMPARE(form.StatusPanel[0]->width(), 150);
     QCOMPARE(form.StatusPanel[1]->width(), 250);
+  }
+
+  void boldTextLooksBold_data() {
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the notice's heading") << 13 << "UPDATE AVAILABLE";
+    QTest::newRow("the feedback question") << 13 << "What did you like or dislike?";
+    QTest::newRow("the Send button of the feedback window") << 13 << "Send";
+  }
+
+  void boldTextLooksBold() {
+    QFETCH(int, pixels);
+    QFETCH(QString, text);
+    QFont regular(QStringLiteral("Tahoma"));
+    regular.setPixelSize(pixels);
+    QFont bold = regular;
+    bold.setBold(true);
+    const qint64 regular_ink = Ink(regular, text);
+    const qint64 bold_ink = Ink(bold, text);
+    QVERIFY2(bold_ink > regular_ink * 6 / 5,
+             qPrintable(QStringLiteral("bold %1, regular %2").arg(bold_ink).arg(regular_ink)));
   }
 
   void errorBoxText_data() {
