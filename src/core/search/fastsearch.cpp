@@ -128,6 +128,7 @@ struct PartResult {
 // when its name is given to another meanwhile (a log rotated). A file
 // object is not for use from two threads at once: reads take turns.
 struct SharedFile {
+  explicit SharedFile(ReadOnlyFile& opened) : file(opened) {}
   ReadOnlyFile& file;
   std::mutex turn;
 };
@@ -776,7 +777,7 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
                : SearchLinesReference(opened, text, query.case_sensitive, encoding, control);
   };
   if (encoding == Encoding::Utf7) return reference();
-  SharedFile file{opened, {}};
+  SharedFile file(opened);
 
   // The data: the file after the decoder's own mark, for UTF-16 whole code
   // units only (an odd last byte is dropped).
