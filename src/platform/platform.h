@@ -128,10 +128,11 @@ class NewFile {
   std::intptr_t handle_ = -1;
 };
 
-// Wakes a waiting thread when something changes in the folder of a path:
-// a file written, created, removed or renamed there (inotify on Linux, a
-// change notification on Windows). Where the system offers neither, Wait
-// only waits out its time, and callers look at the file anyway.
+// Wakes a waiting thread when the file at a path changes: written,
+// created, removed or renamed (inotify on the path's folder on Linux, for
+// events of that name only; on Windows a change notification of the
+// folder). Where the system offers neither, Wait only waits out its time,
+// and callers look at the file anyway.
 // Move-only; not for concurrent use of one object.
 class ChangeWaiter {
  public:
@@ -145,6 +146,7 @@ class ChangeWaiter {
 
  private:
   std::intptr_t handle_ = -1;
+  std::string name_;  // the file's name in its folder
 };
 
 // Hints that [address, address + size), a large buffer filled once, should

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -162,7 +163,8 @@ void NewFile::Close() {
   if (fd >= 0 && ::close(fd) != 0) throw SystemError(errno);
 }
 
-ChangeWaiter::ChangeWaiter(const std::string& path) {
+ChangeWaiter::ChangeWaiter(const std::string& path)
+    : name_(std::filesystem::path(path).filename().string()) {
   const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (fd < 0) return;
   const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -184,12 +186,25 @@ bool ChangeWaiter::Wait(int milliseconds) {
     ::poll(nullptr, 0, milliseconds);
     return false;
   }
-  pollfd ready{static_cast<int>(handle_), POLLIN, 0};
-  if (::poll(&ready, 1, milliseconds) <= 0) return false;
-  char events[4096];
-  while (::read(static_cast<int>(handle_), events, sizeof events) > 0) {
+  // Events of other files in the folder (a busy /var/log) are read and
+  // passed over, and the wait goes on for the time left.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{static_cast<int>(handle_), POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+    alignas(inotify_event) char events[8192];
+    bool ours = false;
+    for (ssize_t n; (n = ::read(static_cast<int>(handle_), events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && name_ == event->name) ours = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    if (ours) return true;
   }
-  return true;
 }
 
 void AdviseLargePages(void* address, std::size_t size) {
