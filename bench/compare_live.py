@@ -123,7 +123,11 @@ def throughput(command, path, seconds):
 
 def idle(command, seconds):
     follower = Follower(command)
-    time.sleep(1.0)
+    # Until the first count of the file is over.
+    settled = follower.cpu_seconds() - 1
+    while follower.cpu_seconds() != settled:
+        settled = follower.cpu_seconds()
+        time.sleep(1.0)
     before = follower.cpu_seconds()
     time.sleep(seconds)
     used = follower.cpu_seconds() - before

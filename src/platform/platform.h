@@ -129,11 +129,11 @@ class NewFile {
 };
 
 // Wakes a waiting thread when the file at a path changes: written,
-// created, removed or renamed (inotify on the path's folder on Linux, for
-// events of that name only; on Windows a change notification of the
-// folder). Where the system offers neither, Wait only waits out its time,
-// and callers look at the file anyway.
-// Move-only; not for concurrent use of one object.
+// created, removed or renamed (on Linux inotify on the file, and on its
+// folder for names coming and going, so that writes to the folder's other
+// files cost nothing; on Windows a change notification of the folder). Where the system offers
+// neither, Wait only waits out its time, and callers look at the file anyway. Move-only; not for
+// concurrent use of one object.
 class ChangeWaiter {
  public:
   explicit ChangeWaiter(const std::string& path);
@@ -145,8 +145,12 @@ class ChangeWaiter {
   bool Wait(int milliseconds);
 
  private:
+  void WatchFile();
+
   std::intptr_t handle_ = -1;
+  std::string path_;
   std::string name_;  // the file's name in its folder
+  int file_watch_ = -1;
 };
 
 // Hints that [address, address + size), a large buffer filled once, should

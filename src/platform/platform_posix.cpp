@@ -164,21 +164,28 @@ void NewFile::Close() {
 }
 
 ChangeWaiter::ChangeWaiter(const std::string& path)
-    : name_(std::filesystem::path(path).filename().string()) {
+    : path_(path), name_(std::filesystem::path(path).filename().string()) {
   const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (fd < 0) return;
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  if (::inotify_add_watch(
-          fd, folder.empty() ? "." : folder.c_str(),
-          IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB) < 0) {
+  if (::inotify_add_watch(fd, folder.empty() ? "." : folder.c_str(),
+                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0) {
     ::close(fd);
     return;
   }
   handle_ = fd;
+  WatchFile();
 }
 
 ChangeWaiter::~ChangeWaiter() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+// Watches the file that the path names now; a file renamed away keeps its
+// watch until the kernel drops it.
+void ChangeWaiter::WatchFile() {
+  file_watch_ = ::inotify_add_watch(static_cast<int>(handle_), path_.c_str(),
+                                    IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
 }
 
 bool ChangeWaiter::Wait(int milliseconds) {
@@ -186,8 +193,8 @@ bool ChangeWaiter::Wait(int milliseconds) {
     ::poll(nullptr, 0, milliseconds);
     return false;
   }
-  // Events of other files in the folder (a busy /var/log) are read and
-  // passed over, and the wait goes on for the time left.
+  // Names of other files coming and going in the folder are passed over,
+  // and the wait goes on for the time left.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -195,15 +202,17 @@ bool ChangeWaiter::Wait(int milliseconds) {
     pollfd ready{static_cast<int>(handle_), POLLIN, 0};
     if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
     alignas(inotify_event) char events[8192];
-    bool ours = false;
+    bool file = false, name = false;
     for (ssize_t n; (n = ::read(static_cast<int>(handle_), events, sizeof events)) > 0;) {
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if (event->len > 0 && name_ == event->name) ours = true;
+        file = file || (event->wd == file_watch_ && !(event->mask & IN_IGNORED));
+        name = name || (event->len > 0 && name_ == event->name);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
-    if (ours) return true;
+    if (name) WatchFile();  // the path may name another file now
+    if (file || name) return true;
   }
 }
 

@@ -217,6 +217,8 @@ ChangeWaiter::~ChangeWaiter() {
   if (handle_ != kNoHandle) ::FindCloseChangeNotification(AsHandle(handle_));
 }
 
+void ChangeWaiter::WatchFile() {}  // the folder's notification covers the file
+
 bool ChangeWaiter::Wait(int milliseconds) {
   if (handle_ == kNoHandle) {
     ::Sleep(static_cast<DWORD>(milliseconds));
