@@ -7,7 +7,7 @@ BUILD_DIR is a build configured with -DMARVETTA_BUILD_BENCH=ON whose bin/
 holds marvetta-tool, make_log, bench_browse and app_details_bench. The
 UTF-8 log is made by make_log (deterministic; /tmp/marvetta-search-bench-
 SIZE.log is taken when the search benchmark left one), its UTF-16 LE twin
-with the mark is made from it, and a file whose second line is 10 MiB long
+with the mark is made from it (or taken from the search benchmark too), and a file whose second line is 10 MiB long
 is made from its first bytes. The files made here are removed at the end
 unless --keep is given.
 
@@ -94,7 +94,8 @@ def main():
             print(f"generating {utf8} ({args.size}) ...", flush=True)
             subprocess.run([os.path.join(bin_dir, "make_log"), args.size, utf8], check=True)
             made.append(utf8)
-    utf16 = f"/tmp/marvetta-bench-{args.size}-utf16le.log"
+    # The search benchmark's twin is the same file when it kept one.
+    utf16 = utf8[:-len(".log")] + "-utf16le.log"
     if not os.path.exists(utf16):
         to_utf16le_with_mark(utf8, utf16)
         made.append(utf16)
