@@ -110,6 +110,8 @@ class NewFile {
  public:
   // Throws SystemError when the file cannot be created.
   static NewFile Create(const std::string& path);
+  // As Create, but fails when a file of that name exists already.
+  static NewFile CreateNew(const std::string& path);
 
   NewFile(NewFile&& other) noexcept;
   NewFile& operator=(NewFile&& other) noexcept;
@@ -160,6 +162,16 @@ void AdviseLargePages(void* address, std::size_t size);
 
 // True when the path names an existing directory (links followed).
 bool IsDirectory(const std::string& path);
+
+// True when the path names an existing regular file (links followed).
+bool IsRegularFile(const std::string& path);
+
+// Gives the file at `from` the name `to`, replacing a file of that name in
+// one step. Throws SystemError when it cannot.
+void ReplaceFile(const std::string& from, const std::string& to);
+
+// Removes the file at `path` if it can; errors go unreported.
+void RemoveFile(const std::string& path) noexcept;
 
 // The full path of the running executable.
 std::string ExecutablePath();

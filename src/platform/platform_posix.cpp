@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -129,6 +130,12 @@ NewFile NewFile::Create(const std::string& path) {
   return NewFile(fd);
 }
 
+NewFile NewFile::CreateNew(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw SystemError(errno);
+  return NewFile(fd);
+}
+
 NewFile::NewFile(NewFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
 
 NewFile& NewFile::operator=(NewFile&& other) noexcept {
@@ -235,6 +242,17 @@ bool IsDirectory(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);
 }
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void ReplaceFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) throw SystemError(errno);
+}
+
+void RemoveFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
 std::string ExecutablePath() {
   std::error_code ec;

@@ -170,6 +170,13 @@ NewFile NewFile::Create(const std::string& path) {
   return NewFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
+NewFile NewFile::CreateNew(const std::string& path) {
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw SystemError(LastErrorCode());
+  return NewFile(reinterpret_cast<std::intptr_t>(handle));
+}
+
 NewFile::NewFile(NewFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
 
 NewFile& NewFile::operator=(NewFile&& other) noexcept {
@@ -236,6 +243,19 @@ bool IsDirectory(const std::string& path) {
   DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+bool IsRegularFile(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+void ReplaceFile(const std::string& from, const std::string& to) {
+  if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+    throw SystemError(LastErrorCode());
+}
+
+void RemoveFile(const std::string& path) noexcept { ::DeleteFileW(Wide(path).c_str()); }
 
 std::string ExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');

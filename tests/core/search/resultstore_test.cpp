@@ -1,11 +1,14 @@
 #include "core/search/resultstore.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -186,6 +189,74 @@ TEST_F(ResultsFile, FailedWriteIsAStreamWriteError) {
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Stream write error");
+  }
+}
+
+// Saving into a folder of its own, so that every name in it is known.
+class ResultsFileInFolder : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(dir_); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  const std::filesystem::path dir_ =
+      std::filesystem::path(::testing::TempDir()) / ("marvetta-save-" + std::to_string(::getpid()));
+  const std::string path_ = (dir_ / "out.txt").string();
+};
+
+TEST_F(ResultsFileInFolder, SavingOverAFileLeavesOnlyTheNewText) {
+  std::ofstream(path_, std::ios::binary) << "old contents that are longer";
+  ResultStore store;
+  store.append(u"new", 0);
+  WriteResultsFile(store, path_);
+  EXPECT_EQ(ReadBytes(path_), "new\r\n");
+  EXPECT_EQ(Names(), std::set<std::string>{"out.txt"});
+}
+
+TEST_F(ResultsFileInFolder, AFileThatHoldsTheWorkingNameIsLeftAlone) {
+  std::ofstream(path_ + ".saving", std::ios::binary) << "someone else's";
+  ResultStore store;
+  store.append(u"new", 0);
+  WriteResultsFile(store, path_);
+  EXPECT_EQ(ReadBytes(path_), "new\r\n");
+  EXPECT_EQ(ReadBytes(path_ + ".saving"), "someone else's");
+  EXPECT_EQ(Names(), (std::set<std::string>{"out.txt", "out.txt.saving"}));
+}
+
+// A write that fails part way (here at the process's file size limit, as
+// on a full disk) leaves a file already there as it was, and adds none.
+TEST_F(ResultsFileInFolder, FailedWriteLeavesTheChosenNameUntouched) {
+  ResultStore store;
+  store.append_utf8(std::string(3 << 20, 'z'), 0);
+  for (const bool existed : {false, true}) {
+    if (existed) std::ofstream(path_, std::ios::binary) << "old contents";
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1 << 20;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    try {
+      WriteResultsFile(store, path_);
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(error, "Stream write error") << existed;
+    if (existed) {
+      EXPECT_EQ(ReadBytes(path_), "old contents");
+      EXPECT_EQ(Names(), std::set<std::string>{"out.txt"});
+    } else {
+      EXPECT_EQ(Names(), std::set<std::string>{});
+    }
   }
 }
 
