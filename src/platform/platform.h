@@ -163,7 +163,8 @@ void AdviseLargePages(void* address, std::size_t size);
 // True when the path names an existing directory (links followed).
 bool IsDirectory(const std::string& path);
 
-// True when the path names an existing regular file (links followed).
+// True when the path names an existing regular file itself, not a link to
+// one.
 bool IsRegularFile(const std::string& path);
 
 // Gives the file at `from` the name `to`, replacing a file of that name in

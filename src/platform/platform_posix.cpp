@@ -245,7 +245,7 @@ bool IsDirectory(const std::string& path) {
 
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void ReplaceFile(const std::string& from, const std::string& to) {

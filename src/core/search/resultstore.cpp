@@ -163,8 +163,8 @@ std::optional<platform::NewFile> CreateBeside(const std::string& path, std::stri
 void WriteResultsFile(const ResultStore& lines, const std::string& path) {
   // A regular file, or a new one, is written under a name of its own and
   // takes the chosen name only when complete, so a failure never leaves a
-  // half-written file there. Anything else (a device), or a folder that
-  // takes no new name, is written in place.
+  // half-written file there. Anything else (a device, a link), or a folder
+  // that takes no new name, is written in place.
   std::string temporary;
   std::optional<platform::NewFile> beside;
   if (!platform::StatusOf(path) || platform::IsRegularFile(path))

@@ -229,6 +229,18 @@ TEST_F(ResultsFileInFolder, AFileThatHoldsTheWorkingNameIsLeftAlone) {
   EXPECT_EQ(Names(), (std::set<std::string>{"out.txt", "out.txt.saving"}));
 }
 
+TEST_F(ResultsFileInFolder, SavingThroughALinkWritesTheFileItLinksTo) {
+  const std::string target = (dir_ / "target.txt").string();
+  std::ofstream(target, std::ios::binary) << "old contents";
+  std::filesystem::create_symlink(target, path_);
+  ResultStore store;
+  store.append(u"new", 0);
+  WriteResultsFile(store, path_);
+  EXPECT_TRUE(std::filesystem::is_symlink(path_));
+  EXPECT_EQ(ReadBytes(target), "new\r\n");
+  EXPECT_EQ(Names(), (std::set<std::string>{"out.txt", "target.txt"}));
+}
+
 // A write that fails part way (here at the process's file size limit, as
 // on a full disk) leaves a file already there as it was, and adds none.
 TEST_F(ResultsFileInFolder, FailedWriteLeavesTheChosenNameUntouched) {
