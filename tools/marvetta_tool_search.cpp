@@ -7,7 +7,7 @@
 
 #include "core/browse/logfile.h"
 #include "core/search/regex.h"
-#include "core/search/resultstore.h"
+#include "core/search/resultsfile.h"
 #include "core/search/search.h"
 #include "core/text/encoding.h"
 #include "core/text/utf.h"

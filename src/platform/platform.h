@@ -110,8 +110,10 @@ class NewFile {
  public:
   // Throws SystemError when the file cannot be created.
   static NewFile Create(const std::string& path);
-  // As Create, but fails when a file of that name exists already.
-  static NewFile CreateNew(const std::string& path);
+  // As Create, but fails when a file of that name exists already. The
+  // file is made with the permissions of the file at `like` when there is
+  // one (on Windows they come with ReplaceFile instead).
+  static NewFile CreateNew(const std::string& path, const std::string& like);
 
   NewFile(NewFile&& other) noexcept;
   NewFile& operator=(NewFile&& other) noexcept;
@@ -167,8 +169,13 @@ bool IsDirectory(const std::string& path);
 // one.
 bool IsRegularFile(const std::string& path);
 
+// The path of the file that `path` names, every link followed; `path`
+// itself when it names nothing.
+std::string FinalPath(const std::string& path);
+
 // Gives the file at `from` the name `to`, replacing a file of that name in
-// one step. Throws SystemError when it cannot.
+// one step (on Windows the replaced file's attributes and access rights
+// carry over). Throws SystemError when it cannot.
 void ReplaceFile(const std::string& from, const std::string& to);
 
 // Removes the file at `path` if it can; errors go unreported.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -130,10 +131,16 @@ NewFile NewFile::Create(const std::string& path) {
   return NewFile(fd);
 }
 
-NewFile NewFile::CreateNew(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+NewFile NewFile::CreateNew(const std::string& path, const std::string& like) {
+  struct stat st {};
+  const bool has_like = ::stat(like.c_str(), &st) == 0;
+  // Made private first, so that text meant for the owner alone is never
+  // readable by others on the way.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, has_like ? 0600 : 0666);
   if (fd < 0) throw SystemError(errno);
-  return NewFile(fd);
+  NewFile file(fd);
+  if (has_like && ::fchmod(fd, st.st_mode & 0777) != 0) throw SystemError(errno);
+  return file;
 }
 
 NewFile::NewFile(NewFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
@@ -246,6 +253,14 @@ bool IsDirectory(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FinalPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string final_path(resolved);
+  std::free(resolved);
+  return final_path;
 }
 
 void ReplaceFile(const std::string& from, const std::string& to) {

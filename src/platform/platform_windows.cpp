@@ -170,7 +170,7 @@ NewFile NewFile::Create(const std::string& path) {
   return NewFile(reinterpret_cast<std::intptr_t>(handle));
 }
 
-NewFile NewFile::CreateNew(const std::string& path) {
+NewFile NewFile::CreateNew(const std::string& path, const std::string& /*like*/) {
   HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw SystemError(LastErrorCode());
@@ -251,7 +251,36 @@ bool IsRegularFile(const std::string& path) {
            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
+std::string FinalPath(const std::string& path) {
+  HANDLE handle =
+      ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return path;
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD n = ::GetFinalPathNameByHandleW(
+      handle, final_path.data(), static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
+  if (n >= final_path.size()) {
+    final_path.resize(n);
+    n = ::GetFinalPathNameByHandleW(handle, final_path.data(),
+                                    static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
+  }
+  ::CloseHandle(handle);
+  if (n == 0 || n >= final_path.size()) return path;
+  final_path.resize(n);
+  // The answer comes as "\\?\C:\..." or "\\?\UNC\server\...".
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    final_path = L"\\\\" + final_path.substr(8);
+  else if (final_path.rfind(L"\\\\?\\", 0) == 0)
+    final_path = final_path.substr(4);
+  return Narrow(final_path.data(), final_path.size());
+}
+
 void ReplaceFile(const std::string& from, const std::string& to) {
+  // ReplaceFileW keeps what the replaced file carried (attributes, access
+  // rights); it needs a file there to replace.
+  if (::ReplaceFileW(Wide(to).c_str(), Wide(from).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr))
+    return;
   if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING))
     throw SystemError(LastErrorCode());
 }

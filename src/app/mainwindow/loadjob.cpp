@@ -18,42 +18,28 @@ constexpr std::chrono::milliseconds kShowEvery{200};
 
 LoadJob::LoadJob(marvetta::platform::ReadOnlyFile file, const marvetta::IndexOptions& options,
                  QObject* parent)
-    : QObject(parent), file_(std::move(file)), options_(options), status_(file_.Status()) {}
-
-LoadJob::~LoadJob() {
-  if (thread_.joinable()) {
-    thread_.request_stop();
-    thread_.join();
-  }
-}
+    : BackgroundJob(parent), file_(std::move(file)), options_(options), status_(file_.Status()) {}
 
 void LoadJob::Start() {
-  thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
+  BackgroundJob::Start([this, file = std::move(file_), options = options_,
+                        status = status_](std::stop_token stop) mutable {
+    Run(file, options, status, std::move(stop));
+  });
 }
 
-void LoadJob::Stop() { thread_.request_stop(); }
-
-void LoadJob::Post(std::function<void()> call) {
-  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-}
-
-void LoadJob::Run(std::stop_token stop) {
-  End end{marvetta::LineIndex(status_.id), false};
+void LoadJob::Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexOptions& options,
+                  const marvetta::platform::FileStatus& status, std::stop_token stop) {
+  End end{marvetta::LineIndex(status.id), false};
   marvetta::LineIndex& index = end.index;
-  marvetta::ProgressMeter meter(
-      [this](std::uint64_t done, std::uint64_t total) {
-        const int percent = marvetta::Percent(done, total);
-        Post([this, percent] { onProgress(percent); });
-      },
-      status_.size);
-  file_.AdviseSequential();
+  marvetta::ProgressMeter meter(PostPercent(), status.size);
+  file.AdviseSequential();
   // Each step reads up to `limit`; a stop reads nothing more, which ends
   // the pass there like the end of the file.
   std::uint64_t limit = kFirstStep;
   const marvetta::ReadAtFunction read = [&](std::uint64_t offset, void* buffer,
                                             std::size_t size) -> std::size_t {
     if (stop.stop_requested() || offset >= limit) return 0;
-    const std::size_t got = file_.ReadAt(
+    const std::size_t got = file.ReadAt(
         offset, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - offset)));
     meter.Add(got);
     return got;
@@ -62,7 +48,7 @@ void LoadJob::Run(std::stop_token stop) {
   try {
     for (bool first = true;; first = false) {
       const std::uint64_t wanted = limit - index.byte_count();
-      const std::uint64_t added = marvetta::ExtendLineIndex(read, index, options_);
+      const std::uint64_t added = marvetta::ExtendLineIndex(read, index, options);
       if (stop.stop_requested()) {
         end.stopped = true;
         break;

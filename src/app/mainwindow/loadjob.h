@@ -1,5 +1,5 @@
 // LoadJob: the counting pass over a large log file, run on a thread of its
-// own beside the window. The line index grows in steps (ExtendLineIndex),
+// own beside the window (BackgroundJob). The line index grows in steps (ExtendLineIndex),
 // and the window is handed the index counted so far after the first step
 // (the first screen of rows) and then a few times a second, so its rows
 // and scroll bar grow as the count goes on. Callbacks run on the window's
@@ -7,21 +7,16 @@
 // far, onProgress with the percentage counted, onFinished last.
 //
 // Stop() ends the pass early and returns at once: the index then covers
-// the bytes counted so far. The destructor stops and waits for the thread;
-// nothing of the job arrives after it.
+// the bytes counted so far.
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <functional>
-#include <thread>
 
+#include "app/mainwindow/backgroundjob.h"
 #include "core/browse/lineindex.h"
 #include "platform/platform.h"
 
-class LoadJob : public QObject {
-  Q_OBJECT
-
+class LoadJob : public BackgroundJob {
  public:
   struct End {
     marvetta::LineIndex index;  // all that was counted
@@ -33,21 +28,18 @@ class LoadJob : public QObject {
   // cannot be looked at.
   LoadJob(marvetta::platform::ReadOnlyFile file, const marvetta::IndexOptions& options,
           QObject* parent);
-  ~LoadJob() override;
 
   std::function<void(const marvetta::LineIndex& so_far)> onCounted;
-  std::function<void(int percent)> onProgress;
   std::function<void(const End& end)> onFinished;
 
   void Start();
-  void Stop();
 
  private:
-  void Post(std::function<void()> call);
-  void Run(std::stop_token stop);
+  void Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexOptions& options,
+           const marvetta::platform::FileStatus& status, std::stop_token stop);
 
+  // Until Start() hands them to the work.
   marvetta::platform::ReadOnlyFile file_;
-  const marvetta::IndexOptions options_;
-  const marvetta::platform::FileStatus status_;  // when the job was made
-  std::jthread thread_;
+  marvetta::IndexOptions options_;
+  marvetta::platform::FileStatus status_;  // when the job was made
 };

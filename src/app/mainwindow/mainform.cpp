@@ -72,6 +72,7 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
 
   SetupBrowsing();
   SetupSearch();
+  SetupOutput();
   SetupUpdateCheck();
   SetupLineDetails();
   SetupNavigation();
@@ -85,6 +86,7 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
 
 TAppForm::~TAppForm() {
   // Closing stops whatever runs beside the window and waits for it.
+  AbandonOutput();
   AbandonSearch();
   AbandonLoad();
   qDeleteAll(findChildren<SearchJob*>());
@@ -141,7 +143,8 @@ void TAppForm::CreateControls() {
   Panel2->addLeft(CheckBox1, 122);
   RegexBox = new QCheckBox(QStringLiteral("Regular Expression"), Panel2);
   RegexBox->setObjectName(QStringLiteral("RegexBox"));
-  RegexBox->setFont(LargeFont());
+  // In the window's own font: in the large one its caption would not fit
+  // beside "Case-Sensitive" at the window's width.
   Panel2->addLeft(RegexBox, 0);
 
   ListView1 = new LogView(central);

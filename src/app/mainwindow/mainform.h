@@ -5,7 +5,8 @@
 // files by concern:
 //   mainform.cpp         layout, menus, File and Help handlers, drops
 //   mainform_browse.cpp  opening a file and feeding the list (DosyaAc, ...)
-//   mainform_search.cpp  encodings, search, save and copy
+//   mainform_search.cpp  encodings and search
+//   mainform_output.cpp  "Save Results..." and "Copy"
 //   mainform_update.cpp  the update-check timer and the notice switch
 //   mainform_details.cpp the "Line Details" pane
 //   mainform_navigate.cpp line numbers, from a result to its place and back,
@@ -33,6 +34,7 @@
 #include "core/text/encoding.h"
 
 class AlignPanel;
+class BackgroundJob;
 class LineDetailsPane;
 class LoadJob;
 class LogFollower;
@@ -187,6 +189,15 @@ class TAppForm : public QMainWindow {
   void BitBtn4Click();
   // "Copy": the selected rows as shown, each followed by CR LF.
   void Copy1Click();
+  // Many lines are saved or copied on a thread beside the window, with
+  // their progress in panel 0.
+  BackgroundJob* RunningOutput = nullptr;  // the Save or Copy under way, if any
+  // Stops the running Save or Copy: the chosen file, or the clipboard, is
+  // left as it was. Escape does this too.
+  void StopOutput();
+  // Ends the running Save or Copy now, as stopped (another file, a new
+  // search, closing): nothing of it runs on, and no working file stays.
+  void AbandonOutput();
 
   // ---- navigation ----
   // Shows or hides the line numbers as LineNumbers1's mark says, and keeps
@@ -251,6 +262,12 @@ class TAppForm : public QMainWindow {
   void ShowCountedRows(const marvetta::LineIndex& index);
   void ShowLoadEnd(std::chrono::steady_clock::time_point start, bool stopped);
   void SetupSearch();
+  void SetupOutput();
+  // `job` becomes the running Save or Copy, about to start, with "<caption>
+  // N%" in panel 0 and the busy cursor until it ends, which it tells
+  // EndOutput: true when it was stopped.
+  void BeginOutput(BackgroundJob* job, const QString& caption);
+  bool EndOutput(BackgroundJob* job);
   void StartSearchJob(quint64 generation, SearchJob* job);
   void EndSearch(quint64 generation, SearchJob* job);
   void CheckEncodingItem(QAction* item);
@@ -278,6 +295,8 @@ class TAppForm : public QMainWindow {
   QString StepMessage;           // what the last F3 put in panel 0
   QString ResultsPlaceholder;    // shown by the results when there are none
   QString SearchedText;          // the text of the last search
+  bool OutputStopped = false;    // the running Save or Copy was told to stop
+  QString PanelBeforeOutput;     // panel 0 before the running Save or Copy
 };
 
 // The online help page: PublisherSiteAddress + "/help/" + the product name

@@ -33,6 +33,7 @@ void TAppForm::SetupBrowsing() {
 
 void TAppForm::DosyaAc(const QString& str) {
   // Nothing of the old file's work may show on this one.
+  AbandonOutput();
   AbandonSearch();
   AbandonLoad();
   FileOpening();

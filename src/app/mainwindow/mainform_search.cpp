@@ -1,8 +1,7 @@
-// The encoding choice, the line search, and saving and copying its results.
+// The encoding choice and the line search.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -19,15 +18,6 @@
 
 namespace {
 
-// The busy cursor for as long as it lives.
-class BusyScope {
- public:
-  BusyScope() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-  ~BusyScope() { QApplication::restoreOverrideCursor(); }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-};
-
 // Empty once every leading and trailing character at or below U+0020 is
 // removed.
 bool IsBlank(const QString& text) {
@@ -35,8 +25,6 @@ bool IsBlank(const QString& text) {
     if (c.unicode() > 0x20) return false;
   return true;
 }
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 }  // namespace
 
@@ -57,9 +45,8 @@ void TAppForm::SetupSearch() {
   connect(escape, &QShortcut::activated, this, [this] {
     StopSearch();
     StopLoad();
+    StopOutput();
   });
-  connect(BitBtn4, &QPushButton::clicked, this, Guarded([this] { BitBtn4Click(); }));
-  connect(Copy1, &QAction::triggered, this, Guarded([this] { Copy1Click(); }));
 }
 
 // ---- the Encoding menu ----
@@ -117,6 +104,7 @@ void TAppForm::BitBtn2Click() {
   // a regular file is searched: a device such as /dev/zero would never end.
   marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(LogFileName.toStdString());
   request.encoding = ChosenEncoding();
+  AbandonOutput();  // a save or copy may be reading the lines about to go
   ListView1->setRowCount(0);
   ShowingResults = true;
   ResultLines.clear();
@@ -188,31 +176,4 @@ void TAppForm::AbandonSearch() {
   RunningSearch->Stop();  // it ends soon, unseen, and deletes itself
   EndSearch(SearchGeneration, RunningSearch);
   ++SearchGeneration;
-}
-
-// ---- saving and copying ----
-
-void TAppForm::BitBtn4Click() {
-  if (const QString folder = DialogFolder(); !folder.isEmpty()) SaveDialog1->setDirectory(folder);
-  if (SaveDialog1->exec() != QDialog::Accepted) return;
-  const QStringList chosen = SaveDialog1->selectedFiles();
-  if (chosen.isEmpty()) return;
-  BusyScope busy;
-  marvetta::WriteResultsFile(ResultLines, chosen.first().toStdString());
-}
-
-void TAppForm::Copy1Click() {
-  QString text;
-  for (const auto& [first, last] : ListView1->selectedRanges()) {
-    if (ShowingResults) {
-      // Result rows are the lines of ResultLines.
-      const qint64 end = std::min<qint64>(last, static_cast<qint64>(ResultLines.size()) - 1);
-      for (qint64 row = first; row <= end; ++row) text += ResultRowText(row) + kCrLf;
-    } else {
-      // File rows are copied as the list shows them, read from the file.
-      for (const std::u16string& row : OkuBFS(LogFileName, first, last))
-        text += QString::fromStdU16String(row) + kCrLf;
-    }
-  }
-  QGuiApplication::clipboard()->setText(text);
 }

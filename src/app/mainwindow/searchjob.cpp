@@ -8,35 +8,19 @@
 #include "core/work/progress.h"
 
 SearchJob::SearchJob(marvetta::platform::ReadOnlyFile file, Request request, QObject* parent)
-    : QObject(parent), file_(std::move(file)), request_(std::move(request)) {}
-
-SearchJob::~SearchJob() {
-  // The thread ends within one read; what it posts meanwhile goes with this
-  // object.
-  if (thread_.joinable()) {
-    thread_.request_stop();
-    thread_.join();
-  }
-}
+    : BackgroundJob(parent), file_(std::move(file)), request_(std::move(request)) {}
 
 void SearchJob::Start() {
-  thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
+  BackgroundJob::Start([this, file = std::move(file_), request = std::move(request_)](
+                           std::stop_token stop) mutable { Run(file, request, std::move(stop)); });
 }
 
-void SearchJob::Stop() { thread_.request_stop(); }
-
-void SearchJob::Post(std::function<void()> call) {
-  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-}
-
-void SearchJob::Run(std::stop_token stop) {
+void SearchJob::Run(marvetta::platform::ReadOnlyFile& file, const Request& request,
+                    std::stop_token stop) {
   const auto start = std::chrono::steady_clock::now();
   marvetta::SearchControl control;
   control.stop = std::move(stop);
-  control.progress = [this](std::uint64_t done, std::uint64_t total) {
-    const int percent = marvetta::Percent(done, total);
-    Post([this, percent] { onProgress(percent); });
-  };
+  control.progress = PostPercent();
   control.deliver = [this](marvetta::ResultStore&& lines) {
     auto piece = std::make_shared<marvetta::ResultStore>(std::move(lines));
     Post([this, piece] { onLines(std::move(*piece)); });
@@ -46,10 +30,10 @@ void SearchJob::Run(std::stop_token stop) {
   End end;
   try {
     const marvetta::SearchOutcome outcome =
-        request_.pattern
-            ? marvetta::SearchLinesMatching(file_, *request_.pattern, request_.encoding, control)
-            : marvetta::SearchLines(file_, request_.text, request_.case_sensitive,
-                                    request_.encoding, control);
+        request.pattern
+            ? marvetta::SearchLinesMatching(file, *request.pattern, request.encoding, control)
+            : marvetta::SearchLines(file, request.text, request.case_sensitive, request.encoding,
+                                    control);
     end.found = outcome.found;
     end.read_failed = outcome.read_failed;
     end.stopped = outcome.stopped;

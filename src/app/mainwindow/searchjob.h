@@ -1,5 +1,6 @@
 // SearchJob: one search of a log file, run on a thread of its own beside the
-// window, through the same core search as everything else (SearchLines).
+// window (BackgroundJob), through the same core search as everything else
+// (SearchLines).
 //
 // What the search finds reaches the window on the window's thread, in the
 // order it happened: the lines found in file order, piece by piece
@@ -8,26 +9,20 @@
 // end (onFinished), always last. The callbacks are set before Start().
 //
 // Stop() asks the search to end early and returns at once; the search then
-// ends within one read and reports its end as usual. The destructor stops
-// and waits for the thread, and what the thread had not yet handed over is
-// dropped with the object, so a job never outlives its owner and nothing of
-// it arrives afterwards.
+// ends within one read and reports its end as usual.
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
-#include <thread>
 
+#include "app/mainwindow/backgroundjob.h"
 #include "core/search/regex.h"
 #include "core/search/resultstore.h"
 #include "core/text/encoding.h"
 #include "platform/platform.h"
 
-class SearchJob : public QObject {
-  Q_OBJECT
-
+class SearchJob : public BackgroundJob {
  public:
   struct Request {
     std::optional<marvetta::Regex> pattern;  // when set, lines it matches; else holding `text`
@@ -47,22 +42,17 @@ class SearchJob : public QObject {
 
   // Searches the open `file`, which the job owns from now on.
   SearchJob(marvetta::platform::ReadOnlyFile file, Request request, QObject* parent);
-  ~SearchJob() override;
 
   std::function<void(marvetta::ResultStore&& lines)> onLines;
   std::function<void()> onRestart;
-  std::function<void(int percent)> onProgress;
   std::function<void(const End& end)> onFinished;
 
   void Start();
-  void Stop();
 
  private:
-  // Runs `call` on the window's thread, after what was posted before it.
-  void Post(std::function<void()> call);
-  void Run(std::stop_token stop);
+  void Run(marvetta::platform::ReadOnlyFile& file, const Request& request, std::stop_token stop);
 
+  // Until Start() hands them to the work.
   marvetta::platform::ReadOnlyFile file_;
   Request request_;
-  std::jthread thread_;
 };

@@ -1,7 +1,6 @@
 #include "core/search/resultstore.h"
 
 #include <algorithm>
-#include <optional>
 #include <stdexcept>
 
 #include "core/text/encoding.h"
@@ -108,87 +107,6 @@ void AppendUtf8Line(std::string_view line, std::string& out) {
     }
   }
   out.append(line.substr(from));
-}
-
-namespace {
-
-// Writes the lines into `file` and closes it. Throws std::runtime_error
-// "Stream write error" when writing fails.
-void WriteLines(const ResultStore& lines, platform::NewFile& file) {
-  // Written in pieces of about 1 MiB, so the text is never held twice.
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  std::string piece;
-  piece.reserve(kPiece + 16);
-  auto flush = [&] {
-    file.Write(piece.data(), piece.size());
-    piece.clear();
-  };
-  try {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      // The system code page is UTF-8 here, which holds every character
-      // but a lone surrogate.
-      const std::string_view line = lines.line(i);
-      if (line.size() >= kPiece && line.find('\xED') == std::string_view::npos) {
-        flush();
-        file.Write(line.data(), line.size());
-      } else {
-        AppendUtf8Line(line, piece);
-      }
-      piece.append("\r\n");
-      if (piece.size() >= kPiece) flush();
-    }
-    flush();
-    file.Close();
-  } catch (const platform::SystemError&) {
-    throw std::runtime_error("Stream write error");
-  }
-}
-
-// A file of a new name beside `path`, or nothing when none can be made
-// there (a folder one may not add to). Its name is set in `name`.
-std::optional<platform::NewFile> CreateBeside(const std::string& path, std::string& name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = path + ".saving" + (attempt == 0 ? std::string() : std::to_string(attempt));
-    try {
-      return platform::NewFile::CreateNew(name);
-    } catch (const platform::SystemError&) {
-      if (!platform::StatusOf(name)) return std::nullopt;  // not a name clash
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-void WriteResultsFile(const ResultStore& lines, const std::string& path) {
-  // A regular file, or a new one, is written under a name of its own and
-  // takes the chosen name only when complete, so a failure never leaves a
-  // half-written file there. Anything else (a device, a link), or a folder
-  // that takes no new name, is written in place.
-  std::string temporary;
-  std::optional<platform::NewFile> beside;
-  if (!platform::StatusOf(path) || platform::IsRegularFile(path))
-    beside = CreateBeside(path, temporary);
-  if (!beside) {
-    platform::NewFile file = [&path] {
-      try {
-        return platform::NewFile::Create(path);
-      } catch (const platform::SystemError& e) {
-        throw std::runtime_error("Cannot create file \"" + path + "\". " + e.what());
-      }
-    }();
-    return WriteLines(lines, file);
-  }
-  try {
-    WriteLines(lines, *beside);
-    platform::ReplaceFile(temporary, path);
-  } catch (const platform::SystemError& e) {
-    platform::RemoveFile(temporary);
-    throw std::runtime_error("Cannot create file \"" + path + "\". " + e.what());
-  } catch (...) {
-    platform::RemoveFile(temporary);
-    throw;
-  }
 }
 
 }  // namespace marvetta

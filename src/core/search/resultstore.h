@@ -100,15 +100,4 @@ class ResultStore {
 // form of a lone surrogate becomes U+FFFD.
 void AppendUtf8Line(std::string_view line, std::string& out);
 
-// Writes the lines to a file created anew (an existing one is replaced), in
-// the system code page, which here is UTF-8 (a lone surrogate becomes
-// U+FFFD), without a byte-order mark, every line followed by CR LF.
-// Throws std::runtime_error "Cannot create file "<path>". <reason>" when the
-// file cannot be created and "Stream write error" when writing fails. The
-// lines are written under a new name beside the file and take its name only
-// when all are written, so a failed write leaves a file already there as it
-// was and adds none; a device, or a folder where no new name can be made,
-// is written in place, and then keeps what was written.
-void WriteResultsFile(const ResultStore& lines, const std::string& path);
-
 }  // namespace marvetta

@@ -122,6 +122,12 @@ class TestMainForm : public QObject {
     QCOMPARE(form.Edit1->geometry(), QRect(3, 6, 264, 29));
     QCOMPARE(form.BitBtn2->geometry(), QRect(270, 3, 200, 35));
     QCOMPARE(form.CheckBox1->geometry().width(), 122);
+    // The box added beside it shows its whole caption, within the panel.
+    QVERIFY2(form.RegexBox->width() >= form.RegexBox->sizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2")
+                            .arg(form.RegexBox->width())
+                            .arg(form.RegexBox->sizeHint().width())));
+    QVERIFY(form.RegexBox->geometry().right() < form.Panel2->width());
     QCOMPARE(form.Panel3->height(), 41);
     QCOMPARE(form.BitBtn4->geometry(), QRect(3, 3, 264, 35));
     QCOMPARE(form.StatusBar1->height(), 19);

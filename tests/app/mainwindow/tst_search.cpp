@@ -1,11 +1,13 @@
 // The search row of the main window: the Encoding items, Search, "Save
 // Results..." and "Copy".
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,13 +20,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <memory>
 
 #include "app/common/app.h"
+#include "app/mainwindow/backgroundjob.h"
 #include "app/mainwindow/loadjob.h"
 #include "app/mainwindow/localeformat.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "app/mainwindow/searchjob.h"
+#include "core/search/resultsfile.h"
 #include "core/search/search.h"
 #include "support/modalwatcher.h"
 #include "support/readgate.h"
@@ -108,6 +114,18 @@ std::function<void(QDialog*)> ForceSaveAs(const QString& path) {
       name->setText(path);  // a full path typed into the name box
     dialog->done(QDialog::Accepted);
   };
+}
+
+// The names in `folder`, to show that a save left no working file.
+QStringList NamesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// `lines` as the clipboard and a saved file give them: each ends in CR LF.
+QString WithCrLf(const QStringList& lines) {
+  QString text;
+  for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+  return text;
 }
 
 const QByteArray kLog =
@@ -439,7 +457,7 @@ class TestSearch : public QObject {
     TAppForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.RegexBox->font(), form.CheckBox1->font());
+    QCOMPARE(form.RegexBox->font().family(), form.CheckBox1->font().family());
     QCOMPARE(form.RegexBox->geometry().top(), form.CheckBox1->geometry().top());
     QVERIFY(form.RegexBox->geometry().left() >= form.CheckBox1->geometry().right());
   }
@@ -691,6 +709,175 @@ class TestSearch : public QObject {
              form.ListView1Data(1) + QStringLiteral("\r\n") + form.ListView1Data(3) +
                  QStringLiteral("\r\n") + form.ListView1Data(4) + QStringLiteral("\r\n"));
     QCOMPARE(form.ListView1Data(1), QStringLiteral("fine"));
+  }
+
+  // Many rows are copied beside the window, with their progress in panel 0
+  // and the busy cursor, and give the text a copy at once gives.
+  void copyOfManyRowsRunsBesideTheWindow() {
+    TAppForm form;
+    OpenAndWait(form, big_);
+    form.Edit1->setText(QStringLiteral("hit"));
+    form.CheckBox1->setChecked(true);
+    ModalWatcher watcher;
+    SearchAndWait(form);
+    const QStringList all = AllHits(big_);
+    QVERIFY(all.size() > 100'000);
+    const QString found = form.StatusPanel[0]->text();
+    form.ListView1->selectAll();
+    form.Copy1->trigger();
+    QVERIFY(form.RunningOutput);
+    QVERIFY(form.StatusPanel[0]->text().startsWith(QStringLiteral("Copying...")));
+    QVERIFY(QApplication::overrideCursor());
+    QTRY_VERIFY(!form.RunningOutput);
+    QCOMPARE(QGuiApplication::clipboard()->text(), WithCrLf(all));
+    QCOMPARE(form.StatusPanel[0]->text(), found);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(watcher.boxes.isEmpty());
+  }
+
+  // A copy of many file rows stopped part way, with reads held back: it
+  // ends within a piece, and the clipboard keeps what it held.
+  void stoppedCopyLeavesTheClipboardAsItWas() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    OpenAndWait(form, big_);
+    QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
+    form.ListView1->selectAll();
+    ModalWatcher watcher;
+    ReadGate gate;
+    form.Copy1->trigger();
+    QTRY_COMPARE(gate.waiting(), 1);
+    gate.Allow(1);
+    QTRY_VERIFY(gate.passed() == 1 && gate.waiting() == 1);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    gate.Open();
+    QTRY_VERIFY(!form.RunningOutput);
+    QVERIFY2(gate.passed() < 10, qPrintable(QString::number(gate.passed())));  // of about 100
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("held before"));
+    QVERIFY(form.StatusPanel[0]->text().isEmpty());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(watcher.boxes.isEmpty());
+  }
+
+  // Results too many to save at once are saved beside the window, byte for
+  // byte as a save at once writes them, over a file whose permissions stay.
+  void saveOfManyLinesEqualsASaveAtOnce() {
+    TAppForm form;
+    OpenAndWait(form, big_);
+    form.Edit1->setText(QStringLiteral("hit"));
+    ModalWatcher watcher;
+    SearchAndWait(form);
+    const QString found = form.StatusPanel[0]->text();
+    const QString folder = dir_.filePath(QStringLiteral("many"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/all.txt");
+    WriteAll(path, "old");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    watcher.onDialog = SaveAs(path);
+    form.BitBtn4->click();
+    QVERIFY(form.RunningOutput);
+    QVERIFY(form.StatusPanel[0]->text().startsWith(QStringLiteral("Saving...")));
+    QTRY_VERIFY(!form.RunningOutput);
+    QVERIFY(watcher.boxes.isEmpty());
+    QCOMPARE(form.StatusPanel[0]->text(), found);
+    QVERIFY(!QApplication::overrideCursor());
+
+    const QString at_once = dir_.filePath(QStringLiteral("at-once.txt"));
+    marvetta::WriteResultsFile(form.ResultLines, at_once.toStdString());
+    QCOMPARE(ReadAll(path), ReadAll(at_once));
+    QCOMPARE(ReadAll(path), WithCrLf(AllHits(big_)).toUtf8());
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0640u);
+    QCOMPARE(NamesIn(folder), QStringList{QStringLiteral("all.txt")});
+  }
+
+  // A save stopped (as Escape does; the copy above presses it), ended by
+  // another file opened, or by the window closing, leaves a file that was there as it was and no working
+  // file; without one there, nothing.
+  void stoppedSaveLeavesTheChosenNameAsItWas_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("existed");
+    for (const char* how : {"stop", "open a file", "close"}) {
+      QTest::addRow("%s, over a file", how) << QString::fromLatin1(how) << true;
+      QTest::addRow("%s, new file", how) << QString::fromLatin1(how) << false;
+    }
+  }
+
+  void stoppedSaveLeavesTheChosenNameAsItWas() {
+    QFETCH(QString, how);
+    QFETCH(bool, existed);
+    auto form = std::make_unique<TAppForm>();
+    OpenAndWait(*form, big_);
+    form->Edit1->setText(QStringLiteral("hit"));
+    ModalWatcher watcher;
+    SearchAndWait(*form);
+    const QString folder = dir_.filePath(QStringLiteral("stopped"));
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/out.txt");
+    if (existed) WriteAll(path, "old");
+    watcher.onDialog = SaveAs(path);
+    form->BitBtn4->click();
+    QPointer<BackgroundJob> job = form->RunningOutput;
+    QVERIFY(job);
+    if (how == QStringLiteral("stop")) {
+      form->StopOutput();
+      QTRY_VERIFY(!form->RunningOutput);
+      QCOMPARE(form->StatusPanel[0]->text(),
+               QStringLiteral("Found: ") + FormatCount(form->ResultLines.size()));
+    } else if (how == QStringLiteral("open a file")) {
+      form->DosyaAc(log_);
+      QVERIFY(!form->RunningOutput);
+      QCOMPARE(form->ListView1Data(0), QStringLiteral("ERROR one"));
+    } else {
+      form.reset();
+    }
+    QVERIFY(job.isNull() || form);
+    if (form) QTRY_VERIFY(job.isNull());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(watcher.boxes.isEmpty());
+    if (existed) {
+      QCOMPARE(ReadAll(path), QByteArray("old"));
+      QCOMPARE(NamesIn(folder), QStringList{QStringLiteral("out.txt")});
+    } else {
+      QCOMPARE(NamesIn(folder), QStringList());
+    }
+  }
+
+  // Writing that fails part way (the process's file size limit, as a full
+  // disk): the chosen file holds what was written, and the box says so.
+  void failedSaveOfManyLinesKeepsWhatWasWritten() {
+    TAppForm form;
+    OpenAndWait(form, big_);
+    form.Edit1->setText(QStringLiteral("hit"));
+    ModalWatcher watcher;
+    SearchAndWait(form);
+    const QString folder = dir_.filePath(QStringLiteral("full"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/out.txt");
+    WriteAll(path, "old");
+    watcher.onDialog = SaveAs(path);
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1 << 20;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    form.BitBtn4->click();
+    QVERIFY(form.RunningOutput);
+    QTRY_VERIFY(!form.RunningOutput);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("Stream write error."));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    const QByteArray all = WithCrLf(AllHits(big_)).toUtf8();
+    QVERIFY(all.size() > (1 << 20));
+    QCOMPARE(ReadAll(path), all.left(1 << 20));
+    QCOMPARE(NamesIn(folder), QStringList{QStringLiteral("out.txt")});
+    QVERIFY(!QApplication::overrideCursor());
   }
 
  private:

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stop_token>
 #include <string>
 
+#include "core/search/resultsfile.h"
 #include "platform/platform.h"
 
 namespace marvetta {
@@ -85,7 +87,7 @@ TEST(ResultStore, ClearAndMoveLeaveAnEmptyStore) {
   EXPECT_EQ(moved.file_line(0), 3);
 }
 
-class ResultsFile : public ::testing::Test {
+class SavedResults : public ::testing::Test {
  protected:
   std::string path_ = (std::filesystem::path(::testing::TempDir()) /
                        ("marvetta-results-" + std::to_string(::getpid()) + ".txt"))
@@ -93,7 +95,7 @@ class ResultsFile : public ::testing::Test {
   void TearDown() override { std::filesystem::remove(path_); }
 };
 
-TEST_F(ResultsFile, EveryLineEndsWithCrLfInUtf8WithoutAMark) {
+TEST_F(SavedResults, EveryLineEndsWithCrLfInUtf8WithoutAMark) {
   ResultStore store;
   store.append(u"déjà vu", 0);
   store.append(u"", 0);
@@ -102,14 +104,14 @@ TEST_F(ResultsFile, EveryLineEndsWithCrLfInUtf8WithoutAMark) {
   EXPECT_EQ(ReadBytes(path_), "d\xC3\xA9j\xC3\xA0 vu\r\n\r\nlast\r\n");
 }
 
-TEST_F(ResultsFile, NoResultsGiveAnEmptyFileThatReplacesAnOldOne) {
+TEST_F(SavedResults, NoResultsGiveAnEmptyFileThatReplacesAnOldOne) {
   std::ofstream(path_, std::ios::binary) << "old contents";
   WriteResultsFile(ResultStore(), path_);
   EXPECT_TRUE(std::filesystem::exists(path_));
   EXPECT_EQ(std::filesystem::file_size(path_), 0u);
 }
 
-TEST_F(ResultsFile, LoneSurrogateIsWrittenAsReplacementCharacter) {
+TEST_F(SavedResults, LoneSurrogateIsWrittenAsReplacementCharacter) {
   ResultStore store;
   store.append(std::u16string(u"a\xDC00\xED", 3), 0);  // U+00ED stays
   WriteResultsFile(store, path_);
@@ -148,7 +150,7 @@ TEST(ResultStore, PrintedLinesHaveNoSurrogateForms) {
   }
 }
 
-TEST_F(ResultsFile, SavedLinesHaveNoSurrogateForms) {
+TEST_F(SavedResults, SavedLinesHaveNoSurrogateForms) {
   ResultStore store;
   std::string want;
   for (const SurrogateCase& c : kSurrogateCases) {
@@ -159,7 +161,7 @@ TEST_F(ResultsFile, SavedLinesHaveNoSurrogateForms) {
   EXPECT_EQ(ReadBytes(path_), want);
 }
 
-TEST_F(ResultsFile, LinesLongerThanAWritePieceAreWhole) {
+TEST_F(SavedResults, LinesLongerThanAWritePieceAreWhole) {
   ResultStore store;
   const std::string big(3 << 20, 'z');
   store.append_utf8("s", 0);
@@ -169,7 +171,7 @@ TEST_F(ResultsFile, LinesLongerThanAWritePieceAreWhole) {
   EXPECT_EQ(ReadBytes(path_), "s\r\n" + big + "\r\ne\r\n");
 }
 
-TEST_F(ResultsFile, UncreatableFileNamesThePathAndTheReason) {
+TEST_F(SavedResults, UncreatableFileNamesThePathAndTheReason) {
   const std::string path = "/nonexistent/marvetta/out.txt";
   try {
     WriteResultsFile(ResultStore(), path);
@@ -180,7 +182,7 @@ TEST_F(ResultsFile, UncreatableFileNamesThePathAndTheReason) {
   }
 }
 
-TEST_F(ResultsFile, FailedWriteIsAStreamWriteError) {
+TEST_F(SavedResults, FailedWriteIsAStreamWriteError) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   ResultStore store;
   store.append(u"cannot land", 0);
@@ -193,7 +195,7 @@ TEST_F(ResultsFile, FailedWriteIsAStreamWriteError) {
 }
 
 // Saving into a folder of its own, so that every name in it is known.
-class ResultsFileInFolder : public ::testing::Test {
+class SavedResultsInFolder : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories(dir_); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -210,7 +212,7 @@ class ResultsFileInFolder : public ::testing::Test {
   const std::string path_ = (dir_ / "out.txt").string();
 };
 
-TEST_F(ResultsFileInFolder, SavingOverAFileLeavesOnlyTheNewText) {
+TEST_F(SavedResultsInFolder, SavingOverAFileLeavesOnlyTheNewText) {
   std::ofstream(path_, std::ios::binary) << "old contents that are longer";
   ResultStore store;
   store.append(u"new", 0);
@@ -219,7 +221,7 @@ TEST_F(ResultsFileInFolder, SavingOverAFileLeavesOnlyTheNewText) {
   EXPECT_EQ(Names(), std::set<std::string>{"out.txt"});
 }
 
-TEST_F(ResultsFileInFolder, AFileThatHoldsTheWorkingNameIsLeftAlone) {
+TEST_F(SavedResultsInFolder, AFileThatHoldsTheWorkingNameIsLeftAlone) {
   std::ofstream(path_ + ".saving", std::ios::binary) << "someone else's";
   ResultStore store;
   store.append(u"new", 0);
@@ -229,7 +231,7 @@ TEST_F(ResultsFileInFolder, AFileThatHoldsTheWorkingNameIsLeftAlone) {
   EXPECT_EQ(Names(), (std::set<std::string>{"out.txt", "out.txt.saving"}));
 }
 
-TEST_F(ResultsFileInFolder, SavingThroughALinkWritesTheFileItLinksTo) {
+TEST_F(SavedResultsInFolder, SavingThroughALinkWritesTheFileItLinksTo) {
   const std::string target = (dir_ / "target.txt").string();
   std::ofstream(target, std::ios::binary) << "old contents";
   std::filesystem::create_symlink(target, path_);
@@ -242,8 +244,9 @@ TEST_F(ResultsFileInFolder, SavingThroughALinkWritesTheFileItLinksTo) {
 }
 
 // A write that fails part way (here at the process's file size limit, as
-// on a full disk) leaves a file already there as it was, and adds none.
-TEST_F(ResultsFileInFolder, FailedWriteLeavesTheChosenNameUntouched) {
+// on a full disk) leaves the chosen file holding what was written, in place
+// of a file that was there, and no working file beside it.
+TEST_F(SavedResultsInFolder, FailedWriteLeavesWhatWasWrittenUnderTheChosenName) {
   ResultStore store;
   store.append_utf8(std::string(3 << 20, 'z'), 0);
   for (const bool existed : {false, true}) {
@@ -263,12 +266,47 @@ TEST_F(ResultsFileInFolder, FailedWriteLeavesTheChosenNameUntouched) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(error, "Stream write error") << existed;
+    EXPECT_EQ(ReadBytes(path_), std::string(1 << 20, 'z')) << existed;
+    EXPECT_EQ(Names(), std::set<std::string>{"out.txt"}) << existed;
+  }
+}
+
+// Stopped, or dropped before Commit, the file leaves the chosen name as it
+// was and no working file.
+TEST_F(SavedResultsInFolder, StoppedOrUncommittedSaveLeavesTheChosenNameAlone) {
+  ResultStore store;
+  for (int i = 0; i < 1000; ++i) store.append_utf8(std::string(2000, 'a' + i % 26), i);
+  for (const bool existed : {false, true}) {
+    if (existed) std::ofstream(path_, std::ios::binary) << "old contents";
+    {
+      std::stop_source stop;
+      stop.request_stop();
+      ResultsFile file(path_);
+      EXPECT_FALSE(file.Write(store, stop.get_token()));
+    }
+    {
+      ResultsFile file(path_);
+      EXPECT_TRUE(file.Write(store));
+    }
     if (existed) {
       EXPECT_EQ(ReadBytes(path_), "old contents");
       EXPECT_EQ(Names(), std::set<std::string>{"out.txt"});
     } else {
       EXPECT_EQ(Names(), std::set<std::string>{});
     }
+  }
+}
+
+TEST_F(SavedResultsInFolder, SavingOverAFileKeepsItsPermissions) {
+  ResultStore store;
+  store.append(u"new", 0);
+  for (const auto mode :
+       {std::filesystem::perms(0600), std::filesystem::perms(0640), std::filesystem::perms(0755)}) {
+    std::ofstream(path_, std::ios::binary) << "old";
+    std::filesystem::permissions(path_, mode);
+    WriteResultsFile(store, path_);
+    EXPECT_EQ(ReadBytes(path_), "new\r\n");
+    EXPECT_EQ(std::filesystem::status(path_).permissions(), mode) << static_cast<int>(mode);
   }
 }
 
