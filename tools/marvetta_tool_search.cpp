@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/browse/logfile.h"
 #include "core/search/regex.h"
@@ -105,7 +106,11 @@ int SearchCommand(const ToolArguments& arguments) {
   // and lines printed by then cannot be taken back.
   control.count_only = count_only && !save;
   if (!save && !count_only && options.encoding != marvetta::Encoding::Utf8) {
-    control.deliver = [numbered](marvetta::ResultStore&& lines) { PrintLines(lines, numbered); };
+    // Without numbers the lines go straight out as the search writes them.
+    if (numbered)
+      control.deliver = [](marvetta::ResultStore&& lines) { PrintLines(lines, true); };
+    else
+      control.write = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
     control.restart = [] {
       throw std::runtime_error("reading the file failed part way; the lines printed are not all");
     };

@@ -84,6 +84,7 @@ struct Plan {
   Mode mode;
   bool fold;
   bool count_only;             // lines are counted, not kept
+  bool writing;                // lines go out as text (SearchControl::write), not kept
   std::u16string folded_text;  // kDecoded: the text, folded when `fold`
   std::optional<scan::Finder<std::uint8_t>> byte_finder;
   std::optional<scan::Finder<char16_t>> unit_finder;
@@ -115,6 +116,7 @@ struct Part {
 
 struct PartResult {
   ResultStore lines;            // file lines counted from the part's start; empty when counting
+  std::string text;             // the lines as written, when writing
   std::uint64_t found = 0;      // lines found
   std::int64_t line_feeds = 0;  // passed by the search: all of the part's unless it stopped early
   bool read_failed = false;     // a NextLine failed (a line too long to hold)
@@ -365,7 +367,7 @@ class PartSearch {
     } else {
       ++result_.found;
       done_ = plan_.first_only;
-      if (!plan_.count_only) result_.lines.append_utf8(bytes_, feeds_);
+      if (!plan_.count_only) Keep(bytes_);
     }
   }
 
@@ -386,8 +388,10 @@ class PartSearch {
     if (plan_.mode == Mode::kEvery) Emit(at, at);
   }
 
-  // Counts the line feeds of [begin, end) into feeds_.
+  // Counts the line feeds of [begin, end) into feeds_, unless the lines
+  // found are written, where their numbers play no part.
   void CountFeeds(const Lane* begin, const Lane* end) {
+    if (plan_.writing) return;
     if constexpr (sizeof(Lane) == 1)
       feeds_ += static_cast<std::int64_t>(CountNewlines(reinterpret_cast<const char*>(begin),
                                                         static_cast<std::size_t>(end - begin)));
@@ -430,11 +434,11 @@ class PartSearch {
                    (plan_.encoding == Encoding::Ascii ? scan::IsAscii(begin, end)
                                                       : scan::IsWellFormedUtf8(begin, end));
       if (as_is) {
-        result_.lines.append_utf8(Bytes(begin, end), feeds_);
+        KeepWellFormed(Bytes(begin, end));
       } else {
         line_.clear();
         plan_.decoder->Decode(Bytes(begin, end), line_);
-        result_.lines.append(line_, feeds_);
+        KeepDecoded();
       }
     } else {
       if (plan_.swapped) {
@@ -445,8 +449,29 @@ class PartSearch {
       }
       bytes_.clear();
       AppendAsWtf8(begin, end, bytes_);
-      result_.lines.append_utf8(bytes_, feeds_);
+      Keep(bytes_);
     }
+  }
+
+  // Keeps or writes a line found, given as WTF-8.
+  void Keep(std::string_view wtf8) {
+    if (!plan_.writing) return result_.lines.append_utf8(wtf8, feeds_);
+    AppendUtf8Line(wtf8, result_.text);
+    result_.text.push_back('\n');
+  }
+
+  // The same for well-formed UTF-8, which holds no surrogate form.
+  void KeepWellFormed(std::string_view utf8) {
+    if (!plan_.writing) return result_.lines.append_utf8(utf8, feeds_);
+    result_.text.append(utf8);
+    result_.text.push_back('\n');
+  }
+
+  // The same for the decoded line in line_.
+  void KeepDecoded() {
+    bytes_.clear();
+    AppendWtf8(line_, bytes_);
+    Keep(bytes_);
   }
 
   // What ResultStore::append stores, faster for the usual mostly-ASCII
@@ -473,7 +498,7 @@ class PartSearch {
       if (!HoldsText(plan_, line_)) return;
       ++result_.found;
       done_ = plan_.first_only;
-      if (!plan_.count_only) result_.lines.append(line_, feeds_);
+      if (!plan_.count_only) KeepDecoded();
     }
   }
 
@@ -586,7 +611,11 @@ class InOrder {
         break;
       }
       try {
-        sink_.AddAll(std::move(result.lines), result.found, first_line_);
+        if (sink_.writing())
+          sink_.AddText(result.text, result.found);
+        else
+          sink_.AddAll(std::move(result.lines), result.found, first_line_);
+        result.text = std::string();
         first_line_ += result.line_feeds;
         if (result.read_failed) sink_.ReadFailed();
       } catch (const std::bad_alloc&) {
@@ -787,6 +816,7 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
             Mode::kEvery,
             !query.case_sensitive,
             control.count_only,
+            control.write && !control.count_only,
             {},
             {},
             {}};
@@ -954,6 +984,7 @@ LineFinder::LineFinder(const std::string& path, std::u16string_view text, bool c
                         false,
                         Mode::kEvery,
                         !case_sensitive,
+                        false,
                         false,
                         {},
                         {},

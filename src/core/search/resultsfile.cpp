@@ -67,7 +67,7 @@ bool ResultsFile::Write(const ResultStore& lines, std::stop_token stop,
       if (piece.empty() && stop.stop_requested()) return false;
       // The system code page is UTF-8 here, which holds every character
       // but a lone surrogate.
-      const std::string_view line = lines.line(i);
+      const std::string line = lines.line(i);
       if (line.size() >= kPiece && line.find('\xED') == std::string_view::npos) {
         flush();
         file_->Write(line.data(), line.size());

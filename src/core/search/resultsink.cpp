@@ -1,5 +1,7 @@
 #include "core/search/resultsink.h"
 
+#include "core/text/encoding.h"
+
 namespace marvetta {
 
 namespace {
@@ -13,15 +15,34 @@ ResultSink::ResultSink(const SearchControl& control, SearchOutcome& outcome)
     : control_(control), outcome_(outcome) {}
 
 void ResultSink::Add(std::u16string_view line, std::int64_t file_line) {
+  if (writing()) {
+    std::string bytes;
+    AppendWtf8(line, bytes);
+    return AddUtf8(bytes, file_line);
+  }
   if (!control_.count_only) Target().append(line, file_line);
   ++outcome_.found;
   FlushWhenDue();
 }
 
 void ResultSink::AddUtf8(std::string_view bytes, std::int64_t file_line) {
-  if (!control_.count_only) Target().append_utf8(bytes, file_line);
+  if (writing()) {
+    AppendUtf8Line(bytes, text_);
+    text_.push_back('\n');
+  } else if (!control_.count_only) {
+    Target().append_utf8(bytes, file_line);
+  }
   ++outcome_.found;
   FlushWhenDue();
+}
+
+void ResultSink::AddText(std::string_view text, std::uint64_t found) {
+  Flush();
+  if (!text.empty()) {
+    delivered_ = true;
+    control_.write(text);
+  }
+  outcome_.found += found;
 }
 
 void ResultSink::AddAll(ResultStore&& lines, std::uint64_t found, std::int64_t line_shift) {
@@ -31,14 +52,21 @@ void ResultSink::AddAll(ResultStore&& lines, std::uint64_t found, std::int64_t l
 }
 
 void ResultSink::FlushWhenDue() {
-  if (!control_.deliver) return;
-  if (pending_.text_bytes() >= kPieceBytes ||
+  if (!control_.deliver && !writing()) return;
+  if (pending_.text_bytes() >= kPieceBytes || text_.size() >= kPieceBytes ||
       std::chrono::steady_clock::now() - last_flush_ >= kPieceAge)
     Flush();
 }
 
 void ResultSink::Flush() {
   last_flush_ = std::chrono::steady_clock::now();
+  if (writing()) {
+    if (text_.empty()) return;
+    delivered_ = true;
+    control_.write(text_);
+    text_.clear();
+    return;
+  }
   if (!control_.deliver || pending_.empty()) return;
   delivered_ = true;
   control_.deliver(std::move(pending_));
@@ -47,6 +75,7 @@ void ResultSink::Flush() {
 
 void ResultSink::Restart() {
   pending_.clear();
+  text_.clear();
   outcome_.lines.clear();
   outcome_.found = 0;
   if (delivered_ && control_.restart) control_.restart();

@@ -1,8 +1,8 @@
 // ResultSink: where a search puts the lines it finds, as its caller asked
 // (SearchControl): kept in the outcome, only counted, or handed on in
-// pieces in file order. A piece is handed on once it holds about 1 MiB of
-// text or is 100 ms old, so that rare matches show soon and frequent ones
-// cost few calls.
+// pieces in file order, as stored lines or as text. A piece is handed on
+// once it holds about 1 MiB of text or is 100 ms old, so that rare matches
+// show soon and frequent ones cost few calls.
 //
 // Not for use from several threads at once: one per sequential search, or
 // used under the caller's lock.
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/search/resultstore.h"
@@ -32,6 +33,13 @@ class ResultSink {
   // when only counting) with file lines counted from `line_shift`.
   void AddAll(ResultStore&& lines, std::uint64_t found, std::int64_t line_shift);
 
+  // `found` lines found after those added before, already as the text
+  // SearchControl::write is given; only when writing().
+  void AddText(std::string_view text, std::uint64_t found);
+
+  // Whether the lines found go out as text (SearchControl::write).
+  bool writing() const { return control_.write && !control_.count_only; }
+
   // A NextLine failed among the lines added: the outcome reports the
   // mismatch.
   void ReadFailed() { outcome_.read_failed = true; }
@@ -52,6 +60,7 @@ class ResultSink {
   const SearchControl& control_;
   SearchOutcome& outcome_;
   ResultStore pending_;  // found, not yet handed on
+  std::string text_;     // writing(): found, not yet written
   bool delivered_ = false;
   std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
 };

@@ -1,58 +1,200 @@
 #include "core/search/resultstore.h"
 
+#include <lz4.h>
+
 #include <algorithm>
 #include <stdexcept>
 
 #include "core/text/encoding.h"
-#include "platform/platform.h"
 
 namespace marvetta {
 
-const ResultStore::Chunk& ResultStore::ChunkOf(std::uint64_t offset) const {
-  // The last chunk whose base is at or before the offset.
-  auto after = std::upper_bound(chunks_.begin(), chunks_.end(), offset,
-                                [](std::uint64_t o, const Chunk& c) { return o < c.base; });
-  return *(after - 1);
-}
+namespace {
 
-std::string_view ResultStore::line(std::size_t i) const {
-  const std::uint64_t start = starts_[i];
-  const Chunk& chunk = ChunkOf(start);
-  std::uint64_t end = chunk.base + chunk.used;
-  if (i + 1 < starts_.size()) end = std::min(end, starts_[i + 1]);
-  return {chunk.bytes.get() + (start - chunk.base), static_cast<std::size_t>(end - start)};
-}
+// LZ4's own speed-for-size trade: 1 is its default, larger is faster and
+// looser.
+constexpr int kAcceleration = 1;
 
-std::u16string ResultStore::line_utf16(std::size_t i) const { return Wtf8ToUtf16(line(i)); }
-
-char* ResultStore::Reserve(std::size_t length, std::int64_t file_line) {
-  if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < length) {
-    Chunk chunk;
-    chunk.base = chunks_.empty() ? 0 : chunks_.back().base + chunks_.back().capacity;
-    chunk.capacity = std::max(length, kChunkSize);
-    chunk.bytes = std::make_unique_for_overwrite<char[]>(chunk.capacity);
-    platform::AdviseLargePages(chunk.bytes.get(), chunk.capacity);
-    chunks_.push_back(std::move(chunk));
+void PutNumber(std::uint64_t value, std::string& out) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<char>(value | 0x80));
+    value >>= 7;
   }
-  Chunk& chunk = chunks_.back();
-  // Both entries or neither: a line number without its line would shift
-  // every later number.
-  file_lines_.push_back(file_line);
+  out.push_back(static_cast<char>(value));
+}
+
+std::uint64_t TakeNumber(const char*& at) {
+  std::uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    value |= std::uint64_t{byte & 0x7Fu} << shift;
+    if (byte < 0x80) return value;
+  }
+}
+
+// A signed step as an unsigned number, small either way.
+std::uint64_t ZigZag(std::int64_t step) {
+  return (static_cast<std::uint64_t>(step) << 1) ^ static_cast<std::uint64_t>(step >> 63);
+}
+
+std::int64_t UnZigZag(std::uint64_t value) {
+  return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
+}
+
+}  // namespace
+
+void ResultStore::Lines::clear() {
+  text.clear();
+  ends.clear();
+  file_lines.clear();
+}
+
+ResultStore::ReadCache& ResultStore::ReadCache::operator=(ReadCache&&) noexcept {
+  block = SIZE_MAX;
+  lines = Lines();
+  return *this;
+}
+
+ResultStore::ResultStore(ResultStore&& other) noexcept { *this = std::move(other); }
+
+ResultStore& ResultStore::operator=(ResultStore&& other) noexcept {
+  if (this == &other) return *this;
+  blocks_ = std::move(other.blocks_);
+  sealed_lines_ = other.sealed_lines_;
+  open_ = std::move(other.open_);
+  text_bytes_ = other.text_bytes_;
+  scratch_ = std::move(other.scratch_);
+  cache_ = std::move(other.cache_);
+  other.blocks_.clear();
+  other.sealed_lines_ = 0;
+  other.open_.clear();
+  other.text_bytes_ = 0;
+  other.cache_ = ReadCache();
+  return *this;
+}
+
+void ResultStore::Seal() {
+  const std::size_t count = open_.ends.size();
+  if (count == 0) return;
+  std::string& plain = open_.text;
+  const std::size_t text_size = plain.size();
   try {
-    starts_.push_back(chunk.base + chunk.used);
+    std::size_t previous_end = 0;
+    std::int64_t previous_line = open_.file_lines.front();
+    for (std::size_t k = 0; k < count; ++k) {
+      PutNumber(open_.ends[k] - previous_end, plain);
+      PutNumber(ZigZag(open_.file_lines[k] - previous_line), plain);
+      previous_end = open_.ends[k];
+      previous_line = open_.file_lines[k];
+    }
+    Block block{sealed_lines_, open_.file_lines.front(), count, text_size, plain.size(),
+                plain.size(), nullptr};
+    std::unique_ptr<char[]> packed;
+    if (plain.size() <= static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) {
+      const int size = static_cast<int>(plain.size());
+      const int bound = LZ4_compressBound(size);
+      packed = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(bound));
+      const int got =
+          LZ4_compress_fast(plain.data(), packed.get(), size, bound, kAcceleration);
+      if (got > 0 && static_cast<std::size_t>(got) < plain.size())
+        block.stored_size = static_cast<std::size_t>(got);
+    }
+    // Kept at its own size: compressed, or plain when that gained nothing.
+    block.bytes = std::make_unique_for_overwrite<char[]>(block.stored_size);
+    std::copy_n(block.stored_size < plain.size() ? packed.get() : plain.data(),
+                block.stored_size, block.bytes.get());
+    blocks_.push_back(std::move(block));
   } catch (...) {
-    file_lines_.pop_back();
+    plain.resize(text_size);
     throw;
   }
-  char* to = chunk.bytes.get() + chunk.used;
-  chunk.used += length;
-  text_bytes_ += length;
-  return to;
+  sealed_lines_ += count;
+  open_.clear();
+  // A block made large by one long line gives its room back.
+  if (plain.capacity() > 4 * kBlockBytes) plain = std::string();
+}
+
+void ResultStore::Unpack(const Block& block, Lines& lines) {
+  lines.clear();
+  std::string& plain = lines.text;
+  plain.resize(block.plain_size);
+  if (block.stored_size == block.plain_size) {
+    std::copy_n(block.bytes.get(), block.plain_size, plain.data());
+  } else if (LZ4_decompress_safe(block.bytes.get(), plain.data(),
+                                 static_cast<int>(block.stored_size),
+                                 static_cast<int>(block.plain_size)) !=
+             static_cast<int>(block.plain_size)) {
+    throw std::logic_error("a stored block does not decompress");
+  }
+  lines.ends.reserve(block.count);
+  lines.file_lines.reserve(block.count);
+  const char* at = plain.data() + block.text_size;
+  std::size_t end = 0;
+  std::int64_t line = block.first_file_line;
+  for (std::size_t k = 0; k < block.count; ++k) {
+    end += TakeNumber(at);
+    line += UnZigZag(TakeNumber(at));
+    lines.ends.push_back(end);
+    lines.file_lines.push_back(line);
+  }
+  plain.resize(block.text_size);
+}
+
+template <typename Read>
+auto ResultStore::WithLine(std::size_t i, Read read) const {
+  std::lock_guard<std::mutex> lock(cache_.turn);
+  if (i >= sealed_lines_) return read(open_, i - sealed_lines_);
+  std::size_t k = cache_.block;
+  if (k >= blocks_.size() || i < blocks_[k].first || i - blocks_[k].first >= blocks_[k].count) {
+    // The last block whose first line is at or before line i.
+    auto after = std::upper_bound(blocks_.begin(), blocks_.end(), i,
+                                  [](std::size_t n, const Block& b) { return n < b.first; });
+    k = static_cast<std::size_t>(after - blocks_.begin()) - 1;
+    cache_.block = SIZE_MAX;  // until the block is whole
+    Unpack(blocks_[k], cache_.lines);
+    cache_.block = k;
+  }
+  return read(cache_.lines, static_cast<std::size_t>(i - blocks_[k].first));
+}
+
+std::string ResultStore::line(std::size_t i) const {
+  return WithLine(i, [](const Lines& lines, std::size_t k) {
+    const std::size_t start = k == 0 ? 0 : lines.ends[k - 1];
+    return lines.text.substr(start, lines.ends[k] - start);
+  });
+}
+
+std::u16string ResultStore::line_utf16(std::size_t i) const {
+  return WithLine(i, [](const Lines& lines, std::size_t k) {
+    const std::size_t start = k == 0 ? 0 : lines.ends[k - 1];
+    return Wtf8ToUtf16(std::string_view(lines.text).substr(start, lines.ends[k] - start));
+  });
+}
+
+std::int64_t ResultStore::file_line(std::size_t i) const {
+  return WithLine(i, [](const Lines& lines, std::size_t k) { return lines.file_lines[k]; });
 }
 
 void ResultStore::append_utf8(std::string_view bytes, std::int64_t file_line) {
-  char* to = Reserve(bytes.size(), file_line);
-  std::copy(bytes.begin(), bytes.end(), to);
+  if (open_.text.size() >= kBlockBytes) Seal();
+  if (open_.text.capacity() < kBlockBytes) open_.text.reserve(kBlockBytes + kBlockBytes / 4);
+  const std::size_t old_size = open_.text.size();
+  open_.text.append(bytes);
+  // All three or none: a line number without its line would shift every
+  // later number.
+  try {
+    open_.ends.push_back(open_.text.size());
+    try {
+      open_.file_lines.push_back(file_line);
+    } catch (...) {
+      open_.ends.pop_back();
+      throw;
+    }
+  } catch (...) {
+    open_.text.resize(old_size);
+    throw;
+  }
+  text_bytes_ += bytes.size();
 }
 
 void ResultStore::append(std::u16string_view text, std::int64_t file_line) {
@@ -62,35 +204,34 @@ void ResultStore::append(std::u16string_view text, std::int64_t file_line) {
 }
 
 void ResultStore::append_all(ResultStore&& other, std::int64_t line_shift) {
-  // Past the end of this store's logical space, so bases keep rising and
-  // this store's last line still ends at its chunk's used end.
-  const std::uint64_t shift = chunks_.empty() ? 0 : chunks_.back().base + chunks_.back().capacity;
-  const std::size_t old_size = starts_.size();
-  try {
-    for (std::uint64_t start : other.starts_) starts_.push_back(start + shift);
-    for (std::int64_t line : other.file_lines_) file_lines_.push_back(line + line_shift);
-    chunks_.reserve(chunks_.size() + other.chunks_.size());
-  } catch (...) {
-    // Out of memory: this store stays as it was.
-    starts_.resize(old_size);
-    file_lines_.resize(old_size);
-    throw;
+  if (other.empty()) return other.clear();
+  // Whole blocks on both sides, so other's follow this store's as they are.
+  Seal();
+  other.Seal();
+  blocks_.reserve(blocks_.size() + other.blocks_.size());
+  for (Block& block : other.blocks_) {
+    block.first += sealed_lines_;
+    block.first_file_line += line_shift;
+    blocks_.push_back(std::move(block));
   }
-  for (Chunk& chunk : other.chunks_) {
-    chunk.base += shift;
-    chunks_.push_back(std::move(chunk));
-  }
+  sealed_lines_ += other.sealed_lines_;
   text_bytes_ += other.text_bytes_;
   other.clear();
 }
 
 void ResultStore::clear() {
-  chunks_.clear();
-  starts_.clear();
-  file_lines_.clear();
+  blocks_ = std::vector<Block>();
+  sealed_lines_ = 0;
+  open_ = Lines();
   text_bytes_ = 0;
-  scratch_.clear();
-  scratch_.shrink_to_fit();
+  scratch_ = std::string();
+  cache_ = ReadCache();
+}
+
+std::uint64_t ResultStore::stored_bytes() const {
+  std::uint64_t bytes = open_.text.size();
+  for (const Block& block : blocks_) bytes += block.stored_size;
+  return bytes;
 }
 
 void AppendUtf8Line(std::string_view line, std::string& out) {

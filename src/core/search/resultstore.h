@@ -1,8 +1,7 @@
 // ResultStore: the lines a search found, in file order, each without its
 // line terminator, each with the number of the file line it came from.
-// Built for millions of lines: the text of all lines lives in a few large
-// chunks (never one heap string per line, never a doubling copy of one huge
-// buffer), plus one 64-bit offset and one 64-bit line number per line.
+// Built for millions of lines: a search that finds every line of a large
+// log keeps well under the log's size, however the log changes afterwards.
 //
 // A line's number counts the file's lines as the list shows them: from 0,
 // one more after every line feed (a lone CR does not start a new one). See
@@ -12,12 +11,13 @@
 // UTF-16 and UTF-7 decoders may produce) is kept as its own three-byte form,
 // so line_utf16(i) gives back exactly the code units that were appended.
 //
-// Layout: chunks of kChunkSize bytes, filled front to back; a line never
-// straddles two chunks (a line that does not fit in what is left of the
-// current chunk starts the next one; a line longer than kChunkSize gets a
-// chunk of its own size). Every chunk has a base in one logical byte space;
-// a line's start is a logical offset, its end the next line's start or the
-// used end of its chunk, whichever is smaller.
+// Layout: lines are gathered into blocks of about kBlockBytes of text. A
+// block holds its lines' text, then each line's length and the step from
+// the file line before it (LEB128 numbers); once full it is compressed with
+// LZ4 on its own, so that any line is read back by decompressing one block.
+// The block still being filled stays plain. Reading keeps the last block
+// decompressed, so that neighbouring lines (the rows on screen, every line
+// in turn) cost one decompression per block.
 //
 // Move-only. Not for concurrent use while it is being appended to; reading
 // from several threads is safe once appending has stopped.
@@ -25,8 +25,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,26 +35,25 @@ namespace marvetta {
 
 class ResultStore {
  public:
-  static constexpr std::size_t kChunkSize = std::size_t{4} << 20;
+  static constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
 
   ResultStore() = default;
-  ResultStore(ResultStore&&) noexcept = default;
-  ResultStore& operator=(ResultStore&&) noexcept = default;
+  ResultStore(ResultStore&& other) noexcept;
+  ResultStore& operator=(ResultStore&& other) noexcept;
   ResultStore(const ResultStore&) = delete;
   ResultStore& operator=(const ResultStore&) = delete;
 
-  std::size_t size() const { return starts_.size(); }
-  bool empty() const { return starts_.empty(); }
+  std::size_t size() const { return sealed_lines_ + open_.ends.size(); }
+  bool empty() const { return size() == 0; }
 
-  // Line i (i < size()) as WTF-8 bytes. The view stays valid while the store
-  // lives and is not cleared or moved from; appending does not move text.
-  std::string_view line(std::size_t i) const;
+  // Line i (i < size()) as WTF-8 bytes.
+  std::string line(std::size_t i) const;
 
   // Line i as the UTF-16 code units that were appended.
   std::u16string line_utf16(std::size_t i) const;
 
   // The number of the file line that line i came from, from 0.
-  std::int64_t file_line(std::size_t i) const { return file_lines_[i]; }
+  std::int64_t file_line(std::size_t i) const;
 
   // Adds a line at the end, found on file line `file_line`. Throws
   // std::bad_alloc when memory runs out; the store then holds the lines
@@ -65,10 +64,10 @@ class ResultStore {
   // WTF-8); they are stored as they are.
   void append_utf8(std::string_view bytes, std::int64_t file_line);
 
-  // Moves every line of `other` to the end, without copying its text (its
-  // chunks join this store's), adding `line_shift` to their line numbers;
-  // `other` is left empty. Parts of a file searched side by side are joined
-  // this way, each part having counted its lines from its own start.
+  // Moves every line of `other` to the end, without copying its blocks,
+  // adding `line_shift` to their line numbers; `other` is left empty. Parts
+  // of a file searched side by side are joined this way, each part having
+  // counted its lines from its own start.
   void append_all(ResultStore&& other, std::int64_t line_shift = 0);
 
   void clear();
@@ -76,24 +75,54 @@ class ResultStore {
   // Bytes of line text held (terminators are not stored).
   std::uint64_t text_bytes() const { return text_bytes_; }
 
+  // Bytes the blocks take in memory, compressed or not.
+  std::uint64_t stored_bytes() const;
+
  private:
-  struct Chunk {
-    std::uint64_t base = 0;  // logical offset of its first byte
-    std::size_t capacity = 0;
-    std::size_t used = 0;
+  // The lines of one block, plain.
+  struct Lines {
+    std::string text;
+    std::vector<std::size_t> ends;         // where each line's text ends
+    std::vector<std::int64_t> file_lines;  // the file line of each
+    void clear();
+  };
+
+  // A full block, compressed unless that gained nothing.
+  struct Block {
+    std::uint64_t first = 0;              // the store's index of its first line
+    std::int64_t first_file_line = 0;     // the file line of its first line
+    std::size_t count = 0;                // lines
+    std::size_t text_size = 0;            // bytes of line text, before the numbers
+    std::size_t plain_size = 0;           // text and numbers
+    std::size_t stored_size = 0;          // == plain_size when not compressed
     std::unique_ptr<char[]> bytes;
   };
 
-  // Room for `length` bytes of one line found on `file_line`; returns where
-  // to write them.
-  char* Reserve(std::size_t length, std::int64_t file_line);
-  const Chunk& ChunkOf(std::uint64_t offset) const;
+  // The block last read back: reading takes turns on it.
+  struct ReadCache {
+    ReadCache() = default;
+    ReadCache(ReadCache&&) noexcept {}
+    ReadCache& operator=(ReadCache&&) noexcept;
+    std::mutex turn;
+    std::size_t block = SIZE_MAX;  // index in blocks_; SIZE_MAX: none
+    Lines lines;
+  };
 
-  std::vector<Chunk> chunks_;
-  std::deque<std::uint64_t> starts_;     // logical start of every line
-  std::deque<std::int64_t> file_lines_;  // the file line of every line
+  // Compresses the open block into blocks_ and starts a new one; the store
+  // is unchanged when memory runs out.
+  void Seal();
+  // Calls `read(lines, k)` with the plain lines of the block holding line
+  // i, k being i's place among them, under the cache's turn.
+  template <typename Read>
+  auto WithLine(std::size_t i, Read read) const;
+  static void Unpack(const Block& block, Lines& lines);
+
+  std::vector<Block> blocks_;
+  std::size_t sealed_lines_ = 0;  // lines in blocks_
+  Lines open_;                    // the block being filled
   std::uint64_t text_bytes_ = 0;
   std::string scratch_;  // conversion buffer for append(u16string_view)
+  mutable ReadCache cache_;
 };
 
 // Adds a stored line's bytes to `out` as well-formed UTF-8: the three-byte

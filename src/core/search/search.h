@@ -54,13 +54,17 @@ struct SearchControl {
   // start, handing on every line anew. Called on the search's calling
   // thread; it may throw to end the search there.
   std::function<void()> restart;
+  // When set, the lines found are handed on here as text instead, kept
+  // nowhere: piece by piece, in file order, in UTF-8 (a lone surrogate as
+  // U+FFFD), each line followed by LF. A piece holds whole lines.
+  std::function<void(std::string_view text)> write;
   // Count the lines found, keep none (the outcome's lines stay empty and
-  // nothing is delivered).
+  // nothing is delivered or written).
   bool count_only = false;
 };
 
 struct SearchOutcome {
-  ResultStore lines;         // the lines found, unless delivered or only counted
+  ResultStore lines;         // the lines found, unless delivered, written or only counted
   std::uint64_t found = 0;   // how many lines were found
   bool read_failed = false;  // some block was rejected by the decoder
   bool stopped = false;      // ended early at the caller's request

@@ -67,16 +67,16 @@ TEST_P(ResultStoreAppendAll, KeepsEveryLineOfBothInOrder) {
     numbers.push_back(shift + 2 * static_cast<std::int64_t>(i));
   ExpectLines(store, all, numbers);
   EXPECT_TRUE(other.empty());
-  // Lines added afterwards follow, in the joined store's last chunk or a new one.
+  // Lines added afterwards follow, in the joined store's last block or a new one.
   store.append_utf8("after", 2000);
   store.append_utf8("", 2000);
-  store.append_utf8(std::string(ResultStore::kChunkSize, 'z'), 2001);
-  all.insert(all.end(), {"after", "", std::string(ResultStore::kChunkSize, 'z')});
+  store.append_utf8(std::string(ResultStore::kBlockBytes, 'z'), 2001);
+  all.insert(all.end(), {"after", "", std::string(ResultStore::kBlockBytes, 'z')});
   numbers.insert(numbers.end(), {2000, 2000, 2001});
   ExpectLines(store, all, numbers);
 }
 
-const std::size_t kChunk = ResultStore::kChunkSize;
+const std::size_t kBlock = ResultStore::kBlockBytes;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResultStoreAppendAll,
@@ -86,11 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"AnEmptyStoreAdded", {{1, 'a'}, {0, ' '}, {1, 'b'}}, {}},
         JoinCase{"EmptyLinesAtTheSeam", {{1, 'a'}, {0, ' '}}, {{0, ' '}, {1, 'b'}}},
         JoinCase{"OnlyEmptyLines", {{0, ' '}, {0, ' '}}, {{0, ' '}}},
-        // The first store's chunk exactly full: its last line must not run
+        // The first store's block exactly full: its last line must not run
         // into the second store's first.
-        JoinCase{"AFullChunkBeforeTheSeam", {{kChunk - 3, 'x'}, {3, 'c'}, {0, ' '}}, {{4, 'n'}}},
+        JoinCase{"AFullBlockBeforeTheSeam", {{kBlock - 3, 'x'}, {3, 'c'}, {0, ' '}}, {{4, 'n'}}},
         JoinCase{
-            "LinesLongerThanAChunk", {{4, 'h'}, {kChunk + 5, 'y'}}, {{kChunk + 1, 'w'}, {4, 't'}}}),
+            "LinesLongerThanABlock", {{4, 'h'}, {kBlock + 5, 'y'}}, {{kBlock + 1, 'w'}, {4, 't'}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,14 +4,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <random>
 #include <stop_token>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/search/resultsfile.h"
 #include "platform/platform.h"
@@ -26,15 +30,16 @@ std::string ReadBytes(const std::string& path) {
   return s.str();
 }
 
-TEST(ResultStore, KeepsLinesInOrderAcrossChunkEdges) {
+TEST(ResultStore, KeepsLinesInOrderAcrossBlockEdges) {
   ResultStore store;
-  const std::size_t chunk = ResultStore::kChunkSize;
-  // A line that just fills what is left of the first chunk, one that starts
-  // the next chunk, one longer than a chunk, empty lines between them.
-  const std::string a(chunk - 10, 'a');
-  const std::string b(5, 'b');
-  const std::string c(11, 'c');  // does not fit after a and b: next chunk
-  const std::string d(chunk + 7, 'd');
+  const std::size_t block = ResultStore::kBlockBytes;
+  // A line that just fills a block, one that starts the next, one longer
+  // than several blocks, empty lines between them, and file lines that
+  // stay, step on, leap and (for a store filled by hand) step back.
+  const std::string a(block - 10, 'a');
+  const std::string b(10, 'b');
+  const std::string c(11, 'c');
+  const std::string d(5 * block + 7, 'd');
   const std::string e = "tail";
   store.append_utf8(a, 0);
   store.append_utf8(b, 1);
@@ -43,26 +48,102 @@ TEST(ResultStore, KeepsLinesInOrderAcrossChunkEdges) {
   store.append_utf8(d, 8);
   store.append_utf8("", 9);
   store.append_utf8(e, std::int64_t{1} << 40);
-  ASSERT_EQ(store.size(), 7u);
-  const std::int64_t numbers[] = {0, 1, 1, 5, 8, 9, std::int64_t{1} << 40};
-  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(store.file_line(i), numbers[i]) << "line " << i;
-  EXPECT_EQ(store.line(0), a);
-  EXPECT_EQ(store.line(1), b);
-  EXPECT_EQ(store.line(2), "");
-  EXPECT_EQ(store.line(3), c);
-  EXPECT_EQ(store.line(4), d);
-  EXPECT_EQ(store.line(5), "");
-  EXPECT_EQ(store.line(6), e);
-  EXPECT_EQ(store.text_bytes(), a.size() + b.size() + c.size() + d.size() + e.size());
+  store.append_utf8("back", 3);
+  ASSERT_EQ(store.size(), 8u);
+  const std::int64_t numbers[] = {0, 1, 1, 5, 8, 9, std::int64_t{1} << 40, 3};
+  const std::string lines[] = {a, b, "", c, d, "", e, "back"};
+  // Forwards, backwards, and each line between two far ones.
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(store.file_line(i), numbers[i]) << "line " << i;
+    EXPECT_EQ(store.line(i), lines[i]) << "line " << i;
+  }
+  for (std::size_t i = 8; i-- > 0;) EXPECT_EQ(store.line(i), lines[i]) << "line " << i;
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(store.line(7 - i).size(), lines[7 - i].size());
+    EXPECT_EQ(store.line(i), lines[i]) << "line " << i;
+  }
+  EXPECT_EQ(store.text_bytes(), a.size() + b.size() + c.size() + d.size() + e.size() + 4);
 }
 
-TEST(ResultStore, ViewsStayValidWhileLinesAreAdded) {
+TEST(ResultStore, LinesReadStayTheSameWhileLinesAreAdded) {
   ResultStore store;
   store.append_utf8("first", 0);
-  const std::string_view first = store.line(0);
-  for (int i = 0; i < 3000; ++i) store.append_utf8(std::string(2000, 'x'), 0);
-  EXPECT_EQ(first, "first");
-  EXPECT_EQ(store.line(0).data(), first.data());
+  EXPECT_EQ(store.line(0), "first");
+  for (int i = 0; i < 3000; ++i) {
+    store.append_utf8(std::string(200, static_cast<char>('a' + i % 26)), i + 1);
+    if (i % 500 == 0) {
+      EXPECT_EQ(store.line(0), "first");
+    }
+  }
+  EXPECT_EQ(store.line(0), "first");
+  EXPECT_EQ(store.line(3000), std::string(200, static_cast<char>('a' + 2999 % 26)));
+  EXPECT_EQ(store.file_line(3000), 3000);
+}
+
+// Random lines of every kind of code unit, lone surrogates among them, in
+// lengths from empty to several blocks, with their file lines, against a
+// plain copy: the store gives back the same units in any order of reading.
+TEST(ResultStore, RandomLinesRoundTrip) {
+  std::mt19937 random(7);
+  const char16_t units[] = {u'a', u'Z', u' ', u'\t', u'\xE9', u'\x20AC', u'\xD800', u'\xDBFF',
+                            u'\xDC00', u'\xDFFF', u'\xFFFD', u'\xFFFF', u'\0', u'\x7F'};
+  std::vector<std::u16string> want;
+  std::vector<std::int64_t> numbers;
+  ResultStore store;
+  std::int64_t number = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const std::size_t length = random() % 50 == 0 ? random() % (3 * ResultStore::kBlockBytes)
+                                                  : random() % 120;
+    std::u16string line;
+    for (std::size_t k = 0; k < length; ++k) line += units[random() % std::size(units)];
+    if (random() % 3 == 0) line += u"\U0001F600";  // a pair stays a pair
+    number += random() % 4;
+    store.append(line, number);
+    want.push_back(line);
+    numbers.push_back(number);
+  }
+  ASSERT_EQ(store.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    ASSERT_EQ(store.line_utf16(i), want[i]) << "line " << i;
+    ASSERT_EQ(store.file_line(i), numbers[i]) << "line " << i;
+  }
+  for (int n = 0; n < 2000; ++n) {
+    const std::size_t i = random() % want.size();
+    ASSERT_EQ(store.line_utf16(i), want[i]) << "line " << i;
+    ASSERT_EQ(store.file_line(i), numbers[i]) << "line " << i;
+  }
+}
+
+TEST(ResultStore, RepetitiveLinesTakeFarLessThanTheirText) {
+  ResultStore store;
+  for (int i = 0; i < 100000; ++i)
+    store.append_utf8("2026-01-01 00:00:00." + std::to_string(i % 1000) +
+                          " [INFO ] [worker-3] c.q.marvetta.pool.Step - commit ok",
+                      i);
+  EXPECT_LT(store.stored_bytes() * 3, store.text_bytes());
+  EXPECT_EQ(store.line(99999),
+            "2026-01-01 00:00:00.999 [INFO ] [worker-3] c.q.marvetta.pool.Step - commit ok");
+}
+
+// Reading takes turns on one decompressed block: threads reading lines far
+// apart each get their own.
+TEST(ResultStore, ThreadsReadLinesAtOnce) {
+  ResultStore store;
+  for (int i = 0; i < 20000; ++i) store.append_utf8("line " + std::to_string(i), i);
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&store, &wrong, t] {
+      for (int n = 0; n < 3000; ++n) {
+        const std::size_t i = (static_cast<std::size_t>(n) * 7919 + t * 5003) % 20000;
+        if (store.line(i) != "line " + std::to_string(i) ||
+            store.file_line(i) != static_cast<std::int64_t>(i))
+          ++wrong;
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(ResultStore, GivesBackTheCodeUnitsAppended) {

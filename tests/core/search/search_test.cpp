@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,78 @@ TEST(Search, LoneSurrogatesAreKept) {
   const SearchOutcome outcome = SearchLinesReference(file.path(), u"", false, Encoding::Utf16LE);
   ASSERT_EQ(outcome.lines.size(), 1u);
   EXPECT_EQ(outcome.lines.line_utf16(0), std::u16string(u"x\xD800y", 3));
+}
+
+// Every line of a file of many blocks, in each encoding, comes back from
+// the results as the decoder reads it, with its file line.
+struct RoundTripCase {
+  const char* name;
+  Encoding encoding;
+  std::string line;        // one line's bytes, without its terminator
+  std::string terminator;  // in the encoding
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultsRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ResultsRoundTrip, GiveBackEveryLineAsDecoded) {
+  const RoundTripCase& c = GetParam();
+  std::u16string want;
+  DecoderFor(c.encoding).Decode(c.line, want);
+  std::string bytes;
+  const int count = 3000;  // well over one block of results
+  for (int i = 0; i < count; ++i) bytes += c.line + c.terminator;
+  ScratchFile file(bytes);
+  for (SearchByPath search : kSearches) {
+    const SearchOutcome outcome = search(file.path(), u"", false, c.encoding, {});
+    ASSERT_EQ(outcome.lines.size(), static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < outcome.lines.size(); ++i) {
+      ASSERT_EQ(outcome.lines.line_utf16(i), want) << "line " << i;
+      ASSERT_EQ(outcome.lines.file_line(i), static_cast<std::int64_t>(i));
+    }
+  }
+}
+
+const RoundTripCase kRoundTripCases[] = {
+    {"default_ill_formed_bytes", Encoding::Default, "caf\xE9 \xF0\x9F ok \xC3\xA9", "\n"},
+    {"ansi", Encoding::Ansi, "na\xC3\xAFve \xFF", "\r\n"},
+    {"ascii_high_bytes", Encoding::Ascii, "plain \x80\xFF text", "\n"},
+    {"utf8_every_length", Encoding::Utf8, "a \xC3\xA9 \xE6\x9D\xB1 \xF0\x9F\x98\x80", "\n"},
+    {"utf7", Encoding::Utf7, "a+ZeVnLE-b +AOk-", "\n"},
+    {"utf16le_lone_surrogates", Encoding::Utf16LE,
+     Utf16LeBytes(std::u16string(u"x\xD800y\xDFFF\U0001F600\xDBFF", 7)), Utf16LeBytes(u"\n")},
+    {"utf16be_lone_surrogates", Encoding::Utf16BE,
+     testing_support::Utf16BeBytes(std::u16string(u"\xDC00\xE9\xD83D", 3)),
+     testing_support::Utf16BeBytes(u"\r\n")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Search, ResultsRoundTrip, ::testing::ValuesIn(kRoundTripCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The results keep what was found when the log changes afterwards: cut to
+// nothing (copytruncate), written over, or grown.
+TEST(Search, ResultsOutliveChangesToTheFile) {
+  std::string bytes;
+  std::vector<std::string> want;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = "line " + std::to_string(i) + (i % 3 ? " keep" : " drop");
+    bytes += line + "\n";
+    if (i % 3) want.push_back(line);
+  }
+  const std::pair<const char*, std::ios::openmode> changes[] = {
+      {"", std::ios::trunc},
+      {"other text entirely\n", std::ios::trunc},
+      {"line 20000 keep\n", std::ios::app},
+  };
+  for (const auto& [written, mode] : changes) {
+    for (SearchByPath search : kSearches) {
+      ScratchFile file(bytes);
+      const SearchOutcome outcome = search(file.path(), u"keep", true, Encoding::Default, {});
+      std::ofstream(file.path(), std::ios::binary | mode) << written;
+      EXPECT_EQ(Lines(outcome.lines), want) << "after writing \"" << written << "\"";
+    }
+  }
 }
 
 TEST(Search, MissingFileNamesTheFileAndTheReason) {
