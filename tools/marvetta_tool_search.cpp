@@ -13,6 +13,7 @@
 #include "core/text/encoding.h"
 #include "core/text/utf.h"
 #include "marvetta_tool.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ int SearchCommand(const ToolArguments& arguments) {
       control.deliver = [](marvetta::ResultStore&& lines) { PrintLines(lines, true); };
     else
       control.write = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+    marvetta::platform::WidenOutputPipe();
     control.restart = [] {
       throw std::runtime_error("reading the file failed part way; the lines printed are not all");
     };

@@ -162,6 +162,11 @@ class ChangeWaiter {
 // filling it go. It may do nothing.
 void AdviseLargePages(void* address, std::size_t size);
 
+// Asks for a larger buffer (about 1 MiB) behind standard output when it is
+// a pipe, so that a reader taking much output is woken less often. It may
+// do nothing.
+void WidenOutputPipe();
+
 // True when the path names an existing directory (links followed).
 bool IsDirectory(const std::string& path);
 

@@ -245,6 +245,14 @@ void AdviseLargePages(void* address, std::size_t size) {
 #endif
 }
 
+void WidenOutputPipe() {
+#ifdef F_SETPIPE_SZ
+  struct stat status;
+  if (::fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode))
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);  // refused above the system's limit: kept as is
+#endif
+}
+
 bool IsDirectory(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);

@@ -239,6 +239,8 @@ bool ChangeWaiter::Wait(int milliseconds) {
 
 void AdviseLargePages(void*, std::size_t) {}
 
+void WidenOutputPipe() {}
+
 bool IsDirectory(const std::string& path) {
   DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -597,9 +598,30 @@ class Cuts {
 // all before it are finished. After a part that stopped early (the
 // caller's stop, no memory) nothing more is handed on, so what was handed
 // on is always the file's first matching lines.
+//
+// A part is searched only when it is at most `ahead` parts past the first
+// one not handed on, so that a slow taker of the lines (a pipe that is
+// read slowly) holds back the search rather than piling its lines up. The
+// text of parts written is kept for the parts still to search.
 class InOrder {
  public:
-  InOrder(std::vector<PartResult>& results, ResultSink& sink) : results_(results), sink_(sink) {}
+  InOrder(std::vector<PartResult>& results, ResultSink& sink, std::size_t ahead)
+      : results_(results), sink_(sink), ahead_(ahead) {}
+
+  // Waits until part k may be searched, or nothing more will be handed on.
+  void WaitForRoom(std::size_t k) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return closed_ || k < next_ + ahead_; });
+  }
+
+  // An empty buffer for a part's text, with the room a written part left.
+  std::string SpareText() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.empty()) return {};
+    std::string text = std::move(spare_.back());
+    spare_.pop_back();
+    return text;
+  }
 
   void Finished(std::size_t k) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -615,7 +637,10 @@ class InOrder {
           sink_.AddText(result.text, result.found);
         else
           sink_.AddAll(std::move(result.lines), result.found, first_line_);
-        result.text = std::string();
+        if (result.text.capacity() > 0) {
+          result.text.clear();
+          spare_.push_back(std::move(result.text));
+        }
         first_line_ += result.line_feeds;
         if (result.read_failed) sink_.ReadFailed();
       } catch (const std::bad_alloc&) {
@@ -624,6 +649,7 @@ class InOrder {
       if (result.stopped) stopped_ = true;
       if (result.out_of_memory || result.stopped) closed_ = true;
     }
+    room_.notify_all();
   }
 
   // Whether what was handed on ends where the caller asked to stop.
@@ -634,7 +660,10 @@ class InOrder {
  private:
   std::vector<PartResult>& results_;
   ResultSink& sink_;
+  const std::size_t ahead_;
   std::mutex mutex_;
+  std::condition_variable room_;
+  std::vector<std::string> spare_;
   std::size_t next_ = 0;         // the first part not handed on
   std::int64_t first_line_ = 0;  // the file line that part starts on
   bool closed_ = false;
@@ -646,6 +675,12 @@ void SearchPart(SharedFile& file, Part part, const Plan& plan, std::size_t read_
                 PartResult& result, std::atomic<bool>& abandon, const std::stop_token& stop,
                 ProgressMeter& progress) {
   try {
+    // Most of a part, when most of its lines are found.
+    if (plan.writing) {
+      const bool fresh = result.text.capacity() == 0;
+      result.text.reserve(static_cast<std::size_t>(part.end - part.begin) + 1);
+      if (fresh) platform::AdviseLargePages(result.text.data(), result.text.capacity());
+    }
     PartSearch<Lane> search(plan, result, abandon, stop, progress);
     if (!search.Run(file, part, read_size)) result.irregular = true;
     result.line_feeds = search.line_feeds();
@@ -675,6 +710,7 @@ struct PartQueue {
   // Takes parts until none is left.
   void Work() {
     for (std::size_t k; (k = next.fetch_add(1)) < results.size();) {
+      in_order.WaitForRoom(k);
       PartResult& result = results[k];
       if (abandon.load(std::memory_order_relaxed)) {
         result.irregular = true;
@@ -683,6 +719,7 @@ struct PartQueue {
       } else {
         try {
           const Part part = cuts.PartAt(k);
+          if (plan.writing) result.text = in_order.SpareText();
           if (part.begin < part.end)
             SearchPart<Lane>(file, part, plan, read_size, result, abandon, stop, progress);
           if (plan.first_only && result.found > 0) {
@@ -707,7 +744,7 @@ bool SearchParts(SharedFile& file, Cuts<Lane>& cuts, const Plan& plan, std::size
                  unsigned threads, ResultSink& sink, const std::stop_token& stop,
                  ProgressMeter& progress, bool& stopped, std::int64_t& line_feeds) {
   std::vector<PartResult> results(cuts.count());
-  InOrder in_order(results, sink);
+  InOrder in_order(results, sink, std::size_t{2} * threads);
   PartQueue<Lane> queue{file, cuts, plan, read_size, results, in_order, stop, progress};
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < std::min<std::uint64_t>(threads, results.size()); ++i) {
