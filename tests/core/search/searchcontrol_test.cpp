@@ -96,12 +96,57 @@ TEST_P(HandedOnTest, PiecesFollowFileOrderAndEqualTheWholeSearch) {
   }
 }
 
+// Written as text, the lines are the whole search's, each in UTF-8 and
+// followed by LF, in file order, however the parts finish.
+TEST_P(HandedOnTest, WrittenTextIsTheWholeSearchInUtf8) {
+  const PathCase& c = GetParam();
+  ScratchFile file(c.bytes);
+  for (const std::u16string text : {u"hit", u""}) {
+    const SearchOutcome whole = SearchLinesReference(file.path(), text, true, c.encoding);
+    std::string want;
+    for (std::size_t i = 0; i < whole.lines.size(); ++i) {
+      AppendUtf8Line(whole.lines.line(i), want);
+      want += '\n';
+    }
+    std::string written;
+    int pieces = 0;
+    SearchControl control;
+    control.write = [&](std::string_view piece) {
+      written += piece;
+      ++pieces;
+    };
+    control.restart = [&] { written.clear(); };
+    const SearchOutcome outcome =
+        SearchLinesFast(file.path(), text, true, c.encoding, kManyParts, control);
+    EXPECT_EQ(written, want);
+    EXPECT_TRUE(outcome.lines.empty());
+    EXPECT_EQ(outcome.found, whole.lines.size());
+    EXPECT_EQ(outcome.read_failed, whole.read_failed);
+    if (c.in_parts) {
+      EXPECT_GT(pieces, 1);
+    }
+  }
+}
+
 std::string IllFormedInTheMiddle() { return NumberedLog(30000, "\xE9"); }
+
+// Every fifth line holds a lone surrogate, or a pair.
+std::string Utf16LeWithSurrogates() {
+  const std::string log = NumberedLog(30000);
+  std::u16string units(log.begin(), log.end());
+  for (std::size_t at = 0, n = 0; (at = units.find(u'\n', at)) != std::u16string::npos; ++at)
+    if (++n % 5 == 0) units.insert(at, n % 10 ? u"\xD800" : u"\xD83D\xDE00");
+  return testing_support::Utf16LeBytes(units);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, HandedOnTest,
     ::testing::Values(PathCase{"FastParts", NumberedLog(30000), Encoding::Default, true},
                       PathCase{"FastPartsUtf16", Utf16Le(NumberedLog(30000)), Encoding::Utf16LE,
+                               true},
+                      PathCase{"FastPartsUtf16Surrogates", Utf16LeWithSurrogates(),
+                               Encoding::Utf16LE, true},
+                      PathCase{"FastPartsIllFormed", IllFormedInTheMiddle(), Encoding::Default,
                                true},
                       // UTF-7 goes to the reference search.
                       PathCase{"Reference", NumberedLog(30000), Encoding::Utf7, false},
