@@ -111,7 +111,9 @@ int SearchCommand(const ToolArguments& arguments) {
     if (numbered)
       control.deliver = [](marvetta::ResultStore&& lines) { PrintLines(lines, true); };
     else
-      control.write = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+      control.write = [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+      };
     marvetta::platform::WidenOutputPipe();
     control.restart = [] {
       throw std::runtime_error("reading the file failed part way; the lines printed are not all");

@@ -87,22 +87,22 @@ void ResultStore::Seal() {
       previous_end = open_.ends[k];
       previous_line = open_.file_lines[k];
     }
-    Block block{sealed_lines_, open_.file_lines.front(), count, text_size, plain.size(),
-                plain.size(), nullptr};
+    Block block{
+        sealed_lines_, open_.file_lines.front(), count, text_size, plain.size(), plain.size(),
+        nullptr};
     std::unique_ptr<char[]> packed;
     if (plain.size() <= static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) {
       const int size = static_cast<int>(plain.size());
       const int bound = LZ4_compressBound(size);
       packed = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(bound));
-      const int got =
-          LZ4_compress_fast(plain.data(), packed.get(), size, bound, kAcceleration);
+      const int got = LZ4_compress_fast(plain.data(), packed.get(), size, bound, kAcceleration);
       if (got > 0 && static_cast<std::size_t>(got) < plain.size())
         block.stored_size = static_cast<std::size_t>(got);
     }
     // Kept at its own size: compressed, or plain when that gained nothing.
     block.bytes = std::make_unique_for_overwrite<char[]>(block.stored_size);
-    std::copy_n(block.stored_size < plain.size() ? packed.get() : plain.data(),
-                block.stored_size, block.bytes.get());
+    std::copy_n(block.stored_size < plain.size() ? packed.get() : plain.data(), block.stored_size,
+                block.bytes.get());
     blocks_.push_back(std::move(block));
   } catch (...) {
     plain.resize(text_size);
@@ -120,10 +120,9 @@ void ResultStore::Unpack(const Block& block, Lines& lines) {
   plain.resize(block.plain_size);
   if (block.stored_size == block.plain_size) {
     std::copy_n(block.bytes.get(), block.plain_size, plain.data());
-  } else if (LZ4_decompress_safe(block.bytes.get(), plain.data(),
-                                 static_cast<int>(block.stored_size),
-                                 static_cast<int>(block.plain_size)) !=
-             static_cast<int>(block.plain_size)) {
+  } else if (LZ4_decompress_safe(
+                 block.bytes.get(), plain.data(), static_cast<int>(block.stored_size),
+                 static_cast<int>(block.plain_size)) != static_cast<int>(block.plain_size)) {
     throw std::logic_error("a stored block does not decompress");
   }
   lines.ends.reserve(block.count);

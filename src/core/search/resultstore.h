@@ -89,12 +89,12 @@ class ResultStore {
 
   // A full block, compressed unless that gained nothing.
   struct Block {
-    std::uint64_t first = 0;              // the store's index of its first line
-    std::int64_t first_file_line = 0;     // the file line of its first line
-    std::size_t count = 0;                // lines
-    std::size_t text_size = 0;            // bytes of line text, before the numbers
-    std::size_t plain_size = 0;           // text and numbers
-    std::size_t stored_size = 0;          // == plain_size when not compressed
+    std::uint64_t first = 0;           // the store's index of its first line
+    std::int64_t first_file_line = 0;  // the file line of its first line
+    std::size_t count = 0;             // lines
+    std::size_t text_size = 0;         // bytes of line text, before the numbers
+    std::size_t plain_size = 0;        // text and numbers
+    std::size_t stored_size = 0;       // == plain_size when not compressed
     std::unique_ptr<char[]> bytes;
   };
 

@@ -9,9 +9,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
-#include <random>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -85,15 +85,16 @@ TEST(ResultStore, LinesReadStayTheSameWhileLinesAreAdded) {
 // plain copy: the store gives back the same units in any order of reading.
 TEST(ResultStore, RandomLinesRoundTrip) {
   std::mt19937 random(7);
-  const char16_t units[] = {u'a', u'Z', u' ', u'\t', u'\xE9', u'\x20AC', u'\xD800', u'\xDBFF',
-                            u'\xDC00', u'\xDFFF', u'\xFFFD', u'\xFFFF', u'\0', u'\x7F'};
+  const char16_t units[] = {u'a',      u'Z',      u' ',      u'\t',     u'\xE9',
+                            u'\x20AC', u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF',
+                            u'\xFFFD', u'\xFFFF', u'\0',     u'\x7F'};
   std::vector<std::u16string> want;
   std::vector<std::int64_t> numbers;
   ResultStore store;
   std::int64_t number = 0;
   for (int i = 0; i < 4000; ++i) {
-    const std::size_t length = random() % 50 == 0 ? random() % (3 * ResultStore::kBlockBytes)
-                                                  : random() % 120;
+    const std::size_t length =
+        random() % 50 == 0 ? random() % (3 * ResultStore::kBlockBytes) : random() % 120;
     std::u16string line;
     for (std::size_t k = 0; k < length; ++k) line += units[random() % std::size(units)];
     if (random() % 3 == 0) line += u"\U0001F600";  // a pair stays a pair

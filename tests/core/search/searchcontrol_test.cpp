@@ -141,18 +141,16 @@ std::string Utf16LeWithSurrogates() {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, HandedOnTest,
-    ::testing::Values(PathCase{"FastParts", NumberedLog(30000), Encoding::Default, true},
-                      PathCase{"FastPartsUtf16", Utf16Le(NumberedLog(30000)), Encoding::Utf16LE,
-                               true},
-                      PathCase{"FastPartsUtf16Surrogates", Utf16LeWithSurrogates(),
-                               Encoding::Utf16LE, true},
-                      PathCase{"FastPartsIllFormed", IllFormedInTheMiddle(), Encoding::Default,
-                               true},
-                      // UTF-7 goes to the reference search.
-                      PathCase{"Reference", NumberedLog(30000), Encoding::Utf7, false},
-                      // The parts find the ill-formed byte after earlier parts
-                      // were handed on; the replay starts again.
-                      PathCase{"Utf8Replay", IllFormedInTheMiddle(), Encoding::Utf8, false}),
+    ::testing::Values(
+        PathCase{"FastParts", NumberedLog(30000), Encoding::Default, true},
+        PathCase{"FastPartsUtf16", Utf16Le(NumberedLog(30000)), Encoding::Utf16LE, true},
+        PathCase{"FastPartsUtf16Surrogates", Utf16LeWithSurrogates(), Encoding::Utf16LE, true},
+        PathCase{"FastPartsIllFormed", IllFormedInTheMiddle(), Encoding::Default, true},
+        // UTF-7 goes to the reference search.
+        PathCase{"Reference", NumberedLog(30000), Encoding::Utf7, false},
+        // The parts find the ill-formed byte after earlier parts
+        // were handed on; the replay starts again.
+        PathCase{"Utf8Replay", IllFormedInTheMiddle(), Encoding::Utf8, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HandedOnTest, ARestartIsToldOnlyWhenLinesWereHandedOn) {
