@@ -2,7 +2,8 @@
 """Whether the window keeps answering while it loads and searches a log.
 
 usage: bench/probe_window.py BUILD_DIR [--log FILE] [--text TEXT ...]
-                             [--open-by argument|dialog] [--every 0.05]
+                             [--copy TEXT] [--open-by argument|dialog]
+                             [--every 0.05]
 
 Starts Xvfb, acts as its window manager, starts BUILD_DIR/bin/marvetta on
 the log and pings the window with _NET_WM_PING every 50 ms: Qt answers a
@@ -13,7 +14,11 @@ then searches each TEXT (typed into the search box, Search clicked). Each
 phase lasts three times what `marvetta-tool` takes for the same work in
 this run, plus two seconds; for each the script prints the tool's time,
 the pings sent and answered, the worst and the median answer, and the
-process's peak resident memory so far.
+process's peak resident memory so far. Last, the copy phase searches the
+--copy TEXT (by default "WARN", about a million lines of the 2 GiB log),
+selects every result row (Ctrl+A in the list) and copies them (Ctrl+C); it
+lasts until the window owns the clipboard, plus a second, and prints how
+long that took in place of the tool's time.
 
 Needs Xvfb, xdotool and python3-xlib (scripts/setup installs them).
 """
@@ -47,6 +52,7 @@ class Probe:
             event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         self.d.sync()
         self.protocols = self.d.intern_atom("WM_PROTOCOLS")
+        self.clipboard = self.d.intern_atom("CLIPBOARD")
         self.ping = self.d.intern_atom("_NET_WM_PING")
         self.window = None
         self.sent = {}  # ping number -> time sent
@@ -97,19 +103,29 @@ class Probe:
         self.window.send_event(event, event_mask=0)
         self.d.flush()
 
-    def measure(self, seconds, every):
-        """Pings for `seconds`; returns (sent, answers, unanswered ages)."""
+    def owns_clipboard(self):
+        return self.d.get_selection_owner(self.clipboard) != X.NONE
+
+    def measure(self, seconds, every, until=None):
+        """Pings for `seconds`, or when `until` is given until it is true
+        (at most `seconds`) and one second more; returns (sent, answers,
+        unanswered ages, seconds pinged)."""
         self.sent.clear()
         self.answers = []
         sent = 0
-        end = time.monotonic() + seconds
+        start = time.monotonic()
+        end = start + seconds
         while time.monotonic() < end:
             self.send_ping()
             sent += 1
             self.pump(every)
+            if until is not None and until():
+                end = min(end, time.monotonic() + 1.0)
+                until = None
+        took = time.monotonic() - start
         self.pump(1.0)  # late answers still count, as late ones
         now = time.monotonic()
-        return sent, list(self.answers), [now - t for t in self.sent.values()]
+        return sent, list(self.answers), [now - t for t in self.sent.values()], took
 
 
 def xdotool(name, *args):
@@ -135,6 +151,7 @@ def main():
     parser.add_argument("build_dir")
     parser.add_argument("--log", default="/tmp/marvetta-search-bench-2G.log")
     parser.add_argument("--text", action="append", default=None)
+    parser.add_argument("--copy", default="WARN")
     parser.add_argument("--open-by", choices=("argument", "dialog"), default="argument")
     parser.add_argument("--every", type=float, default=0.05)
     args = parser.parse_args()
@@ -176,8 +193,10 @@ def main():
         print(f"log {args.log}: {os.path.getsize(args.log) / 2**30:.2f} GiB; "
               f"pings every {args.every * 1000:.0f} ms")
 
-        def report(label, seconds, tool_time):
-            sent, answers, unanswered = probe.measure(seconds, args.every)
+        def report(label, seconds, tool_time, until=None):
+            sent, answers, unanswered, took = probe.measure(seconds, args.every, until)
+            if until is not None:
+                tool_time = took - 1.0  # the copy's own time
             worst = max(answers + unanswered) if answers or unanswered else 0
             median = statistics.median(answers) if answers else 0
             verdict = "met" if worst <= 0.1 and not unanswered else "MISSED"
@@ -193,7 +212,7 @@ def main():
             xdotool(name, "type", "--delay", "1", args.log)
             xdotool(name, "key", "Return")
         report("load", 3 * load_seconds + 2, load_seconds)
-        for text in texts:
+        def search(text):
             search_seconds = tool_seconds(tool, ["search", args.log, text, "--count"])
             row = str(menu + PANEL_ROWS + 20)
             xdotool(name, "mousemove", "--window", window, "100", row, "click", "1")
@@ -202,6 +221,19 @@ def main():
                 xdotool(name, "type", "--delay", "1", text)
             xdotool(name, "mousemove", "--window", window, "360", row, "click", "1")
             report(f'search "{text}"', 3 * search_seconds + 2, search_seconds)
+
+        for text in texts:
+            search(text)
+        if args.copy:
+            search(args.copy)
+            found = subprocess.run([tool, "search", args.log, args.copy, "--count"],
+                                   stdout=subprocess.PIPE, text=True).stdout.strip()
+            list_row = str(menu + PANEL_ROWS + 2 * 41)  # a row of the list
+            xdotool(name, "mousemove", "--window", window, "200", list_row, "click", "1")
+            xdotool(name, "key", "ctrl+a")
+            probe.pump(0.5)
+            xdotool(name, "key", "ctrl+c")
+            report(f"copy {found} rows", 120, 0, until=probe.owns_clipboard)
     finally:
         if app is not None:
             app.terminate()

@@ -84,7 +84,12 @@ void TAppForm::ShowCountedRows(const marvetta::LineIndex& index) {
     RowCache.Forget(before - 1);  // the last row counted may have been cut short
     RowCache.Grow(static_cast<std::size_t>(std::min(count, kFirstFillRows)));
   }
-  ListView1->setRowCount(ShownRows(count));
+  if (ShowingResults) return;  // a search's rows are shown meanwhile
+  // More rows: where the user is and what is selected stay.
+  if (before == 0)
+    ListView1->setRowCount(ShownRows(count));
+  else
+    ListView1->changeRowCount(ShownRows(count));
 }
 
 void TAppForm::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool stopped) {

@@ -301,10 +301,11 @@ void TAppForm::RememberRecentFile(const QString& path) {
   const QString full = QFileInfo(path).absoluteFilePath();
   files.removeAll(full);
   files.prepend(full);
+  // Written through once: each write through waits for the disk.
+  QList<TSettingsStore::Entry> entries;
+  for (int i = 0; i < kRecentFiles; ++i) entries.append({RecentFileKey(i), files.value(i)});
   try {
-    TSettingsStore settings;
-    for (int i = 0; i < kRecentFiles; ++i)
-      settings.WriteString(kSettings, RecentFileKey(i), files.value(i));
+    TSettingsStore().WriteStrings(kSettings, entries);
   } catch (const std::exception&) {
     // The list is a convenience: a log that opened is not spoiled by it.
   }

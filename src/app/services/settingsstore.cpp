@@ -33,10 +33,14 @@ qint32 TSettingsStore::ReadInteger(const QString& section, const QString& name,
 
 void TSettingsStore::WriteString(const QString& section, const QString& name,
                                  const QString& value) {
+  WriteStrings(section, {{name, value}});
+}
+
+void TSettingsStore::WriteStrings(const QString& section, const QList<Entry>& entries) {
   QSettings::Status status = QSettings::NoError;
   {
     QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
-    settings.setValue(Key(section, name), value);
+    for (const auto& [name, value] : entries) settings.setValue(Key(section, name), value);
     settings.sync();
     status = settings.status();
   }

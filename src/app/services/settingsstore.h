@@ -16,8 +16,10 @@
 // QSettings::setPath (NativeFormat, UserScope) before using it.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <utility>
 
 class TSettingsStore {
  public:
@@ -33,6 +35,11 @@ class TSettingsStore {
   // settings cannot be written; a file with a format error is rewritten
   // well formed, and that is no failure.
   void WriteString(const QString& section, const QString& name, const QString& value);
+
+  // Several entries of one section (name, text) written through at once,
+  // each as WriteString writes it.
+  using Entry = std::pair<QString, QString>;
+  void WriteStrings(const QString& section, const QList<Entry>& entries);
 
   // Stores the decimal text of `value` ("0", "1").
   void WriteInteger(const QString& section, const QString& name, qint32 value);

@@ -234,6 +234,29 @@ class TestSearch : public QObject {
     QVERIFY(!QApplication::overrideCursor());
   }
 
+  // Rows counted later join those shown: the place in the list and the
+  // rows selected among the first ones stay.
+  void rowsCountedLaterKeepThePlaceAndSelection() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ReadGate gate;
+    form.DosyaAc(big_);
+    QTRY_COMPARE(gate.waiting(), 1);
+    gate.Allow(1);  // the first step: the first screen of rows
+    QTRY_VERIFY(form.ListView1->rowCount() > 0);
+    const qint64 counted = form.ListView1->rowCount();
+    form.ListView1->setRowSelected(5, true);
+    form.ListView1->scrollToRow(counted / 2);
+    const qint64 top = form.ListView1->topRow();
+    QVERIFY(top > 0);
+    gate.Open();
+    QTRY_VERIFY(!form.RunningLoad);
+    QVERIFY(form.ListView1->rowCount() > counted);
+    QVERIFY(form.ListView1->isRowSelected(5));
+    QCOMPARE(form.ListView1->topRow(), top);
+  }
+
   // A large file is counted beside the window: its first rows show after
   // the first read, and a stop keeps the rows counted so far browsable.
   void stopALoadKeepsTheRowsCountedSoFar() {
@@ -794,8 +817,8 @@ class TestSearch : public QObject {
   }
 
   // A save stopped (as Escape does; the copy above presses it), ended by
-  // another file opened, or by the window closing, leaves a file that was there as it was and no working
-  // file; without one there, nothing.
+  // another file opened, or by the window closing, leaves a file that was there as it was and no
+  // working file; without one there, nothing.
   void stoppedSaveLeavesTheChosenNameAsItWas_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("existed");
