@@ -68,6 +68,15 @@ void OpenAndWait(TAppForm& form, const QString& path) {
   QTRY_VERIFY(!form.RunningLoad);
 }
 
+// Opens `path` and shows the lines that hold "hit", as a search run to
+// its end finds them.
+void FindHits(TAppForm& form, const QString& path) {
+  OpenAndWait(form, path);
+  form.Edit1->setText(QStringLiteral("hit"));
+  form.CheckBox1->setChecked(true);
+  SearchAndWait(form);
+}
+
 // A log of numbered lines, every third holding "hit", of about `bytes`.
 QByteArray NumberedLog(int bytes) {
   QByteArray log;
@@ -199,11 +208,8 @@ class TestSearch : public QObject {
 
   void aSearchRunToItsEndShowsEveryLineInFileOrder() {
     TAppForm form;
-    OpenAndWait(form, big_);
-    form.Edit1->setText(QStringLiteral("hit"));
-    form.CheckBox1->setChecked(true);
     ModalWatcher watcher;
-    SearchAndWait(form);
+    FindHits(form, big_);
     const QStringList all = AllHits(big_);
     QCOMPARE(ShownRows(form), all);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: ") + FormatCount(all.size()));
@@ -738,11 +744,8 @@ class TestSearch : public QObject {
   // and the busy cursor, and give the text a copy at once gives.
   void copyOfManyRowsRunsBesideTheWindow() {
     TAppForm form;
-    OpenAndWait(form, big_);
-    form.Edit1->setText(QStringLiteral("hit"));
-    form.CheckBox1->setChecked(true);
     ModalWatcher watcher;
-    SearchAndWait(form);
+    FindHits(form, big_);
     const QStringList all = AllHits(big_);
     QVERIFY(all.size() > 100'000);
     const QString found = form.StatusPanel[0]->text();
@@ -787,10 +790,8 @@ class TestSearch : public QObject {
   // byte as a save at once writes them, over a file whose permissions stay.
   void saveOfManyLinesEqualsASaveAtOnce() {
     TAppForm form;
-    OpenAndWait(form, big_);
-    form.Edit1->setText(QStringLiteral("hit"));
     ModalWatcher watcher;
-    SearchAndWait(form);
+    FindHits(form, big_);
     const QString found = form.StatusPanel[0]->text();
     const QString folder = dir_.filePath(QStringLiteral("many"));
     QVERIFY(QDir().mkpath(folder));
@@ -832,10 +833,8 @@ class TestSearch : public QObject {
     QFETCH(QString, how);
     QFETCH(bool, existed);
     auto form = std::make_unique<TAppForm>();
-    OpenAndWait(*form, big_);
-    form->Edit1->setText(QStringLiteral("hit"));
     ModalWatcher watcher;
-    SearchAndWait(*form);
+    FindHits(*form, big_);
     const QString folder = dir_.filePath(QStringLiteral("stopped"));
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
@@ -873,10 +872,8 @@ class TestSearch : public QObject {
   // disk): the chosen file holds what was written, and the box says so.
   void failedSaveOfManyLinesKeepsWhatWasWritten() {
     TAppForm form;
-    OpenAndWait(form, big_);
-    form.Edit1->setText(QStringLiteral("hit"));
     ModalWatcher watcher;
-    SearchAndWait(form);
+    FindHits(form, big_);
     const QString folder = dir_.filePath(QStringLiteral("full"));
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/out.txt");
