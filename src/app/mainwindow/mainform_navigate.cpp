@@ -91,7 +91,7 @@ void TAppForm::SetupNavigation() {
       {Qt::Key_F, File1}, {Qt::Key_E, Encoding1}, {Qt::Key_V, View1}, {Qt::Key_H, Help1}};
   for (const auto& [letter, menu] : menus)
     key(QKeySequence(Qt::ALT | letter), this,
-        [this, menu] { menuBar()->setActiveAction(menu->menuAction()); });
+        [this, menu = menu] { menuBar()->setActiveAction(menu->menuAction()); });
   key(QKeySequence(Qt::Key_F10), this, [this] { menuBar()->setActiveAction(File1->menuAction()); });
 
   ListView1->setGutterOn(LineNumbers1->isChecked());

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/platform.h"
+
 namespace marvetta {
 namespace {
 
@@ -161,7 +163,8 @@ TEST(VersionFile, AFileWithoutBlockAndAMissingFileRaiseSystemErrors) {
     ReadVersionData(path.string(), data);
     FAIL() << "no error raised";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
+    // ENOENT and ERROR_FILE_NOT_FOUND are both 2.
+    EXPECT_NE(std::string(e.what()).find(platform::ErrorDescription(2)), std::string::npos)
         << e.what();
   }
 }

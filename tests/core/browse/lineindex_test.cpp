@@ -62,10 +62,12 @@ TEST(LineCountTest, CountsAFileOnDisk) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("marvetta_browse_count_" + std::to_string(::getpid()) + ".txt");
   std::ofstream(path, std::ios::binary) << "one\r\ntwo\n\nfour";
-  platform::ReadOnlyFile file = OpenLogFile(path.string());
-  const LineIndex index = BuildLineIndex(file);
-  EXPECT_EQ(index.line_count(), 4);
-  EXPECT_EQ(index.byte_count(), 14u);
+  {
+    platform::ReadOnlyFile file = OpenLogFile(path.string());
+    const LineIndex index = BuildLineIndex(file);
+    EXPECT_EQ(index.line_count(), 4);
+    EXPECT_EQ(index.byte_count(), 14u);
+  }  // closed first: an open file cannot be removed on Windows
   std::filesystem::remove(path);
 }
 

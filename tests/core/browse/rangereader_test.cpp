@@ -247,8 +247,10 @@ TEST(RangeReaderTest, AFileThatIsGoneCannotBeOpened) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("marvetta_browse_gone_" + std::to_string(::getpid()) + ".txt");
   std::ofstream(path, std::ios::binary) << "a\nb\n";
-  platform::ReadOnlyFile file = OpenLogFile(path.string());
-  const LineIndex index = BuildLineIndex(file);
+  const LineIndex index = [&] {
+    platform::ReadOnlyFile file = OpenLogFile(path.string());
+    return BuildLineIndex(file);
+  }();  // closed before the removal: an open file cannot be removed on Windows
   EXPECT_EQ(ReadRows(path.string(), index, 0, 9), (std::vector<std::u16string>{u"a", u"b", u""}));
   std::filesystem::remove(path);
   try {
@@ -256,7 +258,7 @@ TEST(RangeReaderTest, AFileThatIsGoneCannotBeOpened) {
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Cannot open file \"" + path.string() + "\". No such file or directory");
+              "Cannot open file \"" + path.string() + "\". " + platform::ErrorDescription(2));
   }
 }
 

@@ -8,7 +8,9 @@
 #include "core/search/fastsearch.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -498,6 +500,7 @@ TEST(FastSearchTest, CaselessSearchOfDecodedLinesFoldsTheEndsOfTheAlphabet) {
   }
 }
 
+#ifndef _WIN32  // the address-space limit below is POSIX's
 // Whether this build's memory use can be held by a limit on the address
 // space: the address and thread sanitizers reserve terabytes up front.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -548,6 +551,7 @@ TEST(FastSearchDeathTest, ALineTooLongToHoldIsAFailedLineAndTheSearchGoesOn) {
   EXPECT_EXIT(SearchWithLittleMemory(file.path(), u"AFTER", kHeadroom),
               ::testing::ExitedWithCode(0), "failed <2:after>\n");
 }
+#endif
 
 TEST(FastSearchTest, FailsToOpenAsTheReferenceDoes) {
   std::string missing =

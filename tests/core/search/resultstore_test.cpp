@@ -23,6 +23,13 @@
 namespace marvetta {
 namespace {
 
+// What the system says of a path whose folder does not exist.
+#ifdef _WIN32
+constexpr int kNoSuchFolder = 3;  // ERROR_PATH_NOT_FOUND
+#else
+constexpr int kNoSuchFolder = ENOENT;
+#endif
+
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -260,7 +267,7 @@ TEST_F(SavedResults, UncreatableFileNamesThePathAndTheReason) {
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Cannot create file \"" + path + "\". " + platform::ErrorDescription(ENOENT));
+              "Cannot create file \"" + path + "\". " + platform::ErrorDescription(kNoSuchFolder));
   }
 }
 

@@ -13,6 +13,13 @@
 namespace marvetta {
 namespace {
 
+// What the system says of a path whose folder does not exist.
+#ifdef _WIN32
+constexpr int kNoSuchFolder = 3;  // ERROR_PATH_NOT_FOUND
+#else
+constexpr int kNoSuchFolder = ENOENT;
+#endif
+
 using testing_support::ScratchFile;
 using testing_support::Utf16LeBytes;
 
@@ -355,7 +362,7 @@ TEST(Search, MissingFileNamesTheFileAndTheReason) {
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Cannot open file \"" + path + "\". " + platform::ErrorDescription(ENOENT));
+              "Cannot open file \"" + path + "\". " + platform::ErrorDescription(kNoSuchFolder));
   }
 }
 
