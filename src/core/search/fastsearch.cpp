@@ -260,7 +260,10 @@ class PartSearch {
         if (!plan_.count_only) CountFeeds(p, end);
         break;
       case Mode::kEvery:
+        // Every line is kept: their bytes are checked in one go.
+        if constexpr (sizeof(Lane) == 1) region_as_is_ = !plan_.count_only && AsIs(p, end);
         EachLine(p, end, final, [this](const Lane* line, const Lane* stop) { Emit(line, stop); });
+        region_as_is_ = false;
         break;
       case Mode::kDecoded:
         EachLine(p, end, final,
@@ -339,9 +342,7 @@ class PartSearch {
   void TestPattern(const Lane* begin, const Lane* end) {
     std::string_view text;
     if constexpr (sizeof(Lane) == 1) {
-      bool as_is = plan_.encoding == Encoding::Utf8 ||
-                   (plan_.encoding == Encoding::Ascii ? scan::IsAscii(begin, end)
-                                                      : scan::IsWellFormedUtf8(begin, end));
+      const bool as_is = AsIs(begin, end);
       if (as_is) {
         text = Bytes(begin, end);
       } else {
@@ -423,18 +424,23 @@ class PartSearch {
     return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)};
   }
 
+  // Whether the bytes [begin, end) are the text's own UTF-8, so that lines
+  // among them are kept as they are; otherwise the decoder says what a line
+  // is (U+FFFD for what has no meaning). Line breaks never fall inside a
+  // character, so what holds for bytes holds for the lines among them.
+  bool AsIs(const std::uint8_t* begin, const std::uint8_t* end) const {
+    if (region_as_is_ || plan_.encoding == Encoding::Utf8) return true;
+    return plan_.encoding == Encoding::Ascii ? scan::IsAscii(begin, end)
+                                             : scan::IsWellFormedUtf8(begin, end);
+  }
+
   // Adds the line [begin, end) of raw data to the results.
   void Emit(const Lane* begin, const Lane* end) {
     ++result_.found;
     done_ = plan_.first_only;
     if (plan_.count_only) return;
     if constexpr (sizeof(Lane) == 1) {
-      // Kept as they are where they are the line's own UTF-8; otherwise the
-      // decoder says what the line is (U+FFFD for what has no meaning).
-      bool as_is = plan_.encoding == Encoding::Utf8 ||
-                   (plan_.encoding == Encoding::Ascii ? scan::IsAscii(begin, end)
-                                                      : scan::IsWellFormedUtf8(begin, end));
-      if (as_is) {
+      if (AsIs(begin, end)) {
         KeepWellFormed(Bytes(begin, end));
       } else {
         line_.clear();
@@ -513,8 +519,9 @@ class PartSearch {
   std::optional<LiteralSetFinder<Lane>> literal_finder_;  // kPattern with literals
   std::u16string line_;                                   // scratch: one decoded line
   std::string bytes_;                                     // scratch: one line as stored
-  std::int64_t feeds_ = 0;  // line feeds from the part's start to the current line
-  bool done_ = false;       // plan_.first_only: a line was found
+  std::int64_t feeds_ = 0;     // line feeds from the part's start to the current line
+  bool done_ = false;          // plan_.first_only: a line was found
+  bool region_as_is_ = false;  // the region being searched is known to be its own UTF-8
 };
 
 // The first line start at or after `target` (a lane boundary), found within
@@ -623,32 +630,36 @@ class InOrder {
     return text;
   }
 
+  // Part k is done. One thread at a time hands parts on, outside the lock,
+  // so that the others go on searching meanwhile; a part finished while
+  // that happens is handed on by that thread too.
   void Finished(std::size_t k) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     results_[k].finished = true;
+    if (handing_on_) return;
+    handing_on_ = true;
     while (!closed_ && next_ < results_.size() && results_[next_].finished) {
-      PartResult& result = results_[next_++];
+      PartResult& result = results_[next_];
       if (result.irregular) {
         closed_ = true;  // the whole search goes another way
         break;
       }
-      try {
-        if (sink_.writing())
-          sink_.AddText(result.text, result.found);
-        else
-          sink_.AddAll(std::move(result.lines), result.found, first_line_);
-        if (result.text.capacity() > 0) {
-          result.text.clear();
+      lock.unlock();
+      HandOn(result);
+      lock.lock();
+      if (result.text.capacity() > 0) {
+        try {
           spare_.push_back(std::move(result.text));
+        } catch (const std::bad_alloc&) {
+          result.text = std::string();
         }
-        first_line_ += result.line_feeds;
-        if (result.read_failed) sink_.ReadFailed();
-      } catch (const std::bad_alloc&) {
-        result.out_of_memory = true;
       }
+      ++next_;
       if (result.stopped) stopped_ = true;
       if (result.out_of_memory || result.stopped) closed_ = true;
+      room_.notify_all();
     }
+    handing_on_ = false;
     room_.notify_all();
   }
 
@@ -658,12 +669,27 @@ class InOrder {
   std::int64_t line_feeds() const { return first_line_; }
 
  private:
+  void HandOn(PartResult& result) {
+    try {
+      if (sink_.writing())
+        sink_.AddText(result.text, result.found);
+      else
+        sink_.AddAll(std::move(result.lines), result.found, first_line_);
+      result.text.clear();
+      first_line_ += result.line_feeds;
+      if (result.read_failed) sink_.ReadFailed();
+    } catch (const std::bad_alloc&) {
+      result.out_of_memory = true;
+    }
+  }
+
   std::vector<PartResult>& results_;
   ResultSink& sink_;
   const std::size_t ahead_;
   std::mutex mutex_;
   std::condition_variable room_;
   std::vector<std::string> spare_;
+  bool handing_on_ = false;      // a thread hands parts on
   std::size_t next_ = 0;         // the first part not handed on
   std::int64_t first_line_ = 0;  // the file line that part starts on
   bool closed_ = false;
