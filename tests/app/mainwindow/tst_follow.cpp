@@ -237,6 +237,8 @@ class TestFollow : public QObject {
     Write(path_, Lines("line ", 100));
     TAppForm form;
     form.DosyaAc(path_);
+    // Three results shown, as a search would leave them.
+    for (int i = 0; i < 3; ++i) form.ResultLines.append_utf8("line " + std::to_string(i), i);
     form.ShowingResults = true;
     form.ListView1->setRowCount(3);
     Write(path_, Lines("more ", 10), true);
