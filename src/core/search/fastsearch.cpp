@@ -30,6 +30,10 @@ using platform::ReadOnlyFile;
 
 constexpr std::uint64_t kBlockSize = 4096;  // the reader's block size (linereader.h)
 
+// Lines found in one read after which the rest of it is checked for
+// well-formed UTF-8 at once.
+constexpr std::size_t kThickAndFast = 16;
+
 // How the lines of the file are tested.
 enum class Mode {
   kEvery,    // empty search text: every line matches
@@ -271,6 +275,7 @@ class PartSearch {
         break;
       case Mode::kFinder: {
         const Lane* counted = p;  // line feeds before it are in feeds_
+        std::size_t kept = 0;
         for (const Lane* from = p; from < end;) {
           const Lane* found = Find(from, end);
           if (!found) break;
@@ -282,13 +287,20 @@ class PartSearch {
             const Lane* start = before ? before + 1 : from;
             CountFeeds(counted, start);
             counted = start;
+            // Where lines are found thick and fast, the rest of the region
+            // is checked in one go rather than line by line.
+            if constexpr (sizeof(Lane) == 1) {
+              if (++kept == kThickAndFast) region_as_is_ = AsIs(start, end);
+            }
             Emit(start, stop);
-            if (done_) return true;
+            if (done_) break;
           }
           // A LF right after a CR at `stop` is skipped by the next search
           // for the line's start.
           from = stop == end ? end : stop + 1;
         }
+        region_as_is_ = false;
+        if (done_) return true;
         if (!plan_.count_only) CountFeeds(counted, end);
         break;
       }

@@ -327,6 +327,15 @@ const FileCase kFiles[] = {
               LogLines(60, "\r", 4) + "\r\r\n\n\r" + LogLines(60, "\n\r", 5);
      }},
     {"EndsWithCr", [] { return LogLines(50, "\n", 6) + "last error\r"; }},
+    // Ill-formed bytes before and after the many lines found in one read
+    // that have the rest of the read checked at once.
+    {"IllFormedAmongLinesFoundThickAndFast",
+     [] {
+       std::string bytes;
+       for (int i = 0; i < 100; ++i)
+         bytes += "error " + std::to_string(i) + (i % 35 == 5 ? " \xE9\xC3 end\n" : "\n");
+       return bytes;
+     }},
     {"EndsWithCrLf", [] { return LogLines(50, "\n", 6) + "last error\r\n"; }},
     {"EndsWithoutALineBreak", [] { return LogLines(50, "\r\n", 7) + "last ERROR"; }},
     {"CrLfSplitByBlockEdges",
