@@ -619,8 +619,8 @@ class Cuts {
 // on is always the file's first matching lines.
 //
 // A part is searched only when it is at most `ahead` parts past the first
-// one not handed on, so that a slow taker of the lines (a pipe that is
-// read slowly) holds back the search rather than piling its lines up. The
+// one not handed on, so that a slow taker of the lines (a pipe read slowly)
+// can hold back the search rather than have its lines pile up. The
 // text of parts written is kept for the parts still to search.
 class InOrder {
  public:
@@ -782,7 +782,8 @@ bool SearchParts(SharedFile& file, Cuts<Lane>& cuts, const Plan& plan, std::size
                  unsigned threads, ResultSink& sink, const std::stop_token& stop,
                  ProgressMeter& progress, bool& stopped, std::int64_t& line_feeds) {
   std::vector<PartResult> results(cuts.count());
-  InOrder in_order(results, sink, std::size_t{2} * threads);
+  // Only text waits for a writer; lines kept or counted need no bound.
+  InOrder in_order(results, sink, plan.writing ? std::size_t{2} * threads : results.size());
   PartQueue<Lane> queue{file, cuts, plan, read_size, results, in_order, stop, progress};
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < std::min<std::uint64_t>(threads, results.size()); ++i) {
