@@ -1,8 +1,10 @@
 #include "core/search/resultstore.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -320,6 +322,8 @@ TEST_F(SavedResultsInFolder, AFileThatHoldsTheWorkingNameIsLeftAlone) {
   EXPECT_EQ(Names(), (std::set<std::string>{"out.txt", "out.txt.saving"}));
 }
 
+// Links, the file size limit and permission bits as POSIX has them.
+#ifndef _WIN32
 TEST_F(SavedResultsInFolder, SavingThroughALinkWritesTheFileItLinksTo) {
   const std::string target = (dir_ / "target.txt").string();
   std::ofstream(target, std::ios::binary) << "old contents";
@@ -359,6 +363,7 @@ TEST_F(SavedResultsInFolder, FailedWriteLeavesWhatWasWrittenUnderTheChosenName) 
     EXPECT_EQ(Names(), std::set<std::string>{"out.txt"}) << existed;
   }
 }
+#endif  // _WIN32
 
 // Stopped, or dropped before Commit, the file leaves the chosen name as it
 // was and no working file.
@@ -386,6 +391,7 @@ TEST_F(SavedResultsInFolder, StoppedOrUncommittedSaveLeavesTheChosenNameAlone) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(SavedResultsInFolder, SavingOverAFileKeepsItsPermissions) {
   ResultStore store;
   store.append(u"new", 0);
@@ -398,6 +404,7 @@ TEST_F(SavedResultsInFolder, SavingOverAFileKeepsItsPermissions) {
     EXPECT_EQ(std::filesystem::status(path_).permissions(), mode) << static_cast<int>(mode);
   }
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace marvetta
