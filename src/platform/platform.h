@@ -174,6 +174,10 @@ bool IsDirectory(const std::string& path);
 // one.
 bool IsRegularFile(const std::string& path);
 
+// Throws SystemError when the existing file at `path` cannot be opened for
+// writing (read-only, access denied, in use); changes nothing.
+void CheckWritable(const std::string& path);
+
 // The path of the file that `path` names, every link followed; `path`
 // itself when it names nothing.
 std::string FinalPath(const std::string& path);

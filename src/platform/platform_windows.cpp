@@ -253,6 +253,14 @@ bool IsRegularFile(const std::string& path) {
            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
+void CheckWritable(const std::string& path) {
+  // As NewFile::Create opens it, without truncating.
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw SystemError(LastErrorCode());
+  ::CloseHandle(handle);
+}
+
 std::string FinalPath(const std::string& path) {
   HANDLE handle =
       ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

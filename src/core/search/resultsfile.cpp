@@ -31,9 +31,17 @@ std::optional<platform::NewFile> CreateBeside(const std::string& path, std::stri
 ResultsFile::ResultsFile(const std::string& path)
     : path_(path), target_(platform::FinalPath(path)) {
   // A regular file, or a new one, is written under a name of its own;
-  // anything else (a device) in place.
-  if (!platform::StatusOf(target_) || platform::IsRegularFile(target_))
-    file_ = CreateBeside(target_, working_);
+  // anything else (a device) in place. A file that could not be written in
+  // place (read-only, in use) is not replaced either.
+  const bool exists = platform::StatusOf(target_).has_value();
+  if (exists && platform::IsRegularFile(target_)) {
+    try {
+      platform::CheckWritable(target_);
+    } catch (const platform::SystemError& e) {
+      throw CannotCreate(path_, e);
+    }
+  }
+  if (!exists || platform::IsRegularFile(target_)) file_ = CreateBeside(target_, working_);
   if (file_) return;
   working_.clear();
   try {

@@ -392,6 +392,25 @@ TEST_F(SavedResultsInFolder, StoppedOrUncommittedSaveLeavesTheChosenNameAlone) {
 }
 
 #ifndef _WIN32
+// A file that may not be written is not replaced: the error names it, as
+// when it cannot be opened. (Root may write any file.)
+TEST_F(SavedResultsInFolder, AFileThatMayNotBeWrittenIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  std::ofstream(path_, std::ios::binary) << "old";
+  std::filesystem::permissions(path_, std::filesystem::perms(0444));
+  ResultStore store;
+  store.append(u"new", 0);
+  try {
+    WriteResultsFile(store, path_);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + path_ + "\". " + platform::ErrorDescription(EACCES));
+  }
+  EXPECT_EQ(ReadBytes(path_), "old");
+  EXPECT_EQ(Names(), std::set<std::string>{"out.txt"});
+}
+
 TEST_F(SavedResultsInFolder, SavingOverAFileKeepsItsPermissions) {
   ResultStore store;
   store.append(u"new", 0);
