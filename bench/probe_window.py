@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Whether the window keeps answering while it loads and searches a log.
+"""Whether the window keeps answering while it loads, searches and copies a log.
 
 usage: bench/probe_window.py BUILD_DIR [--log FILE] [--text TEXT ...]
                              [--copy TEXT] [--open-by argument|dialog]
