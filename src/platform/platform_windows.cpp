@@ -2,6 +2,9 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+// windows.h names ReplaceFileW ReplaceFile too; the seam's ReplaceFile is
+// ours and must keep its name for the callers, which do not see windows.h.
+#undef ReplaceFile
 
 #include <algorithm>
 #include <cwchar>

@@ -68,6 +68,7 @@ class HoldingServer : public QObject {
     QByteArray& request = received_[socket];
     request += socket->readAll();
     if (request.startsWith('\x16')) {
+      received_.remove(socket);  // a later socket may be given the same address
       socket->abort();
       return;
     }

@@ -6,8 +6,8 @@
 // process and also runs under ThreadSanitizer (scripts/sanitize), whose
 // runtime here cannot follow Qt's way of starting one.
 #include <QApplication>
+#include <QPointer>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -43,6 +43,7 @@ class Responder : public QObject {
     QByteArray& received = pending_[socket];
     received += socket->readAll();
     if (received.startsWith('\x16')) {  // a TLS handshake
+      pending_.remove(socket);  // a later socket may be given the same address
       socket->abort();
       return;
     }
@@ -90,9 +91,8 @@ class TestCheckThread : public QObject {
     qputenv("MARVETTA_PUBLISHER_HOST", service.hostAndPort());
     ModalWatcher watcher;
 
-    auto* checker = new TChecker();
+    QPointer<TChecker> checker = new TChecker();
     QObject::connect(checker, &QThread::finished, checker, &QObject::deleteLater);
-    QSignalSpy finished(checker, &QThread::finished);
     checker->start();
     // As the main window does: poll the flag, then read the results.
     QTRY_VERIFY_WITH_TIMEOUT(CheckDone.load(std::memory_order_acquire), 30000);
@@ -105,7 +105,8 @@ class TestCheckThread : public QObject {
     QVERIFY(service.requests[0].startsWith("cmd=check&"));
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("Read this first"));
-    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    // Deleted on this thread once it has finished, as the window lets it go.
+    QTRY_VERIFY_WITH_TIMEOUT(checker.isNull(), 30000);
   }
 };
 
