@@ -3,7 +3,8 @@
 // feeds plus one, every checkpoint is a line start with the right number,
 // and the rows read from any checkpoint, or from any range, are the rows of
 // the file split from its start. An index made over part of the file and
-// extended to its end is the index of one pass over the whole.
+// extended to its end is the index of one pass over the whole. The file is
+// read as lines of bytes.
 //
 // Input: nine bytes of settings, then the file.
 #include <algorithm>
@@ -68,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using fuzz::Require;
   fuzz::FuzzInput input(data, size);
   IndexOptions options;
+  // Lines of bytes, even where the file starts with a UTF-16 mark (which
+  // would otherwise make it a file of 16-bit units).
+  options.encoding = LineEncoding::kBytes;
   options.lines_per_checkpoint = 1 + input.Byte() % 8;
   options.bytes_per_checkpoint = 1 + input.Byte() % 64;
   options.read_size = 1 + input.Byte() % 32;
