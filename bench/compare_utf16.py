@@ -20,35 +20,15 @@ Prints medians and ratios:
     `wc -m` counting the characters of that file.
 """
 import argparse
-import codecs
 import json
 import os
 import statistics
 import subprocess
 import sys
-import time
+
+from compare_search import timed_run, to_utf16le_with_mark
 
 LONG_LINE_BYTES = 10 << 20
-
-
-def timed_run(command):
-    """Runs `command` with its output piped; returns (seconds, stdout)."""
-    start = time.perf_counter()
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    seconds = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit(f"{' '.join(command)} failed with status {result.returncode}")
-    return seconds, result.stdout
-
-
-def to_utf16le_with_mark(source, target):
-    print(f"converting to UTF-16 LE: {target} ...", flush=True)
-    decoder = codecs.getincrementaldecoder("utf-8")()
-    with open(source, "rb") as src, open(target, "wb") as dst:
-        dst.write(codecs.BOM_UTF16_LE)
-        while chunk := src.read(8 << 20):
-            dst.write(decoder.decode(chunk).encode("utf-16-le"))
-        dst.write(decoder.decode(b"", final=True).encode("utf-16-le"))
 
 
 def make_long_line_file(source, target):
@@ -107,6 +87,7 @@ def main():
     try:
         for path in (utf8, utf16, long_line):
             subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)
+        size8, size16 = os.path.getsize(utf8), os.path.getsize(utf16)  # before any removal
         open8, open16 = [], []
         rows8 = rows16 = None
         for _ in range(args.runs):
@@ -135,8 +116,8 @@ def main():
     o8, o16 = statistics.median(open8), statistics.median(open16)
     start_rows, end_rows = medians["BM_RowsAtStart"], medians["BM_RowsAtEnd"]
     wc, pane = statistics.median(wc_times), statistics.median(pane_times)
-    print(f"UTF-8 log {os.path.getsize(utf8) / 2**20:.0f} MiB, its UTF-16 LE twin "
-          f"{os.path.getsize(utf16) / 2**20:.0f} MiB; {int(lines16):,} lines; "
+    print(f"UTF-8 log {size8 / 2**20:.0f} MiB, its UTF-16 LE twin "
+          f"{size16 / 2**20:.0f} MiB; {int(lines16):,} lines; "
           f"medians of {args.runs} runs, warm cache")
     print(f"  open UTF-8 (rows 0-999)        {o8:8.3f} s")
     print(f"  open UTF-16 LE (rows 0-999)    {o16:8.3f} s   {o16 / o8:5.2f} x UTF-8   (goal <= 1.20)")
