@@ -1,9 +1,11 @@
 // app_work_bench FILE [TEXT...]: opens FILE in the main window, off screen,
 // and times the work the window does beside it, as a user waits for it:
 // the load from DosyaAc until the count is done, then for each TEXT the
-// search from the click on Search until "Found:" shows. Prints one line per
-// step, "load SECONDS" or "search TEXT SECONDS", and the process's peak
-// memory is left to the caller (/usr/bin/time).
+// search from the click on Search until "Found:" shows, and until the text
+// of the lines it kept as their places in the file is kept too. Prints one
+// line per step, "load SECONDS", "search TEXT SECONDS" or "kept TEXT
+// SECONDS" (from the same click), and the process's peak memory is left to
+// the caller (/usr/bin/time).
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     form.BitBtn2->click();
     while (form.RunningSearch) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("search %s %.3f\n", argv[i], SecondsSince(start));
+    while (form.RunningKeep) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("kept %s %.3f\n", argv[i], SecondsSince(start));
   }
   return 0;
 }

@@ -87,6 +87,7 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
 TAppForm::~TAppForm() {
   // Closing stops whatever runs beside the window and waits for it.
   AbandonOutput();
+  AbandonKeep();
   AbandonSearch();
   AbandonLoad();
   qDeleteAll(findChildren<SearchJob*>());

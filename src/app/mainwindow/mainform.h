@@ -35,6 +35,7 @@
 
 class AlignPanel;
 class BackgroundJob;
+class KeepJob;
 class LineDetailsPane;
 class LoadJob;
 class LogFollower;
@@ -185,6 +186,13 @@ class TAppForm : public QMainWindow {
   // Stops the running search for good (another file is opened): nothing of
   // it shows any more.
   void AbandonSearch();
+  // Lines a search kept as their places in the file get their text kept
+  // beside the window once it ends (KeepJob).
+  KeepJob* RunningKeep = nullptr;  // the keeping under way, if any
+  void StartKeep();
+  // Ends the keeping now (a new search, closing); lines not yet kept stay
+  // placed, read from the file.
+  void AbandonKeep();
   // "Save Results...": ResultLines to the file chosen in SaveDialog1.
   void BitBtn4Click();
   // "Copy": the selected rows as shown, each followed by CR LF.

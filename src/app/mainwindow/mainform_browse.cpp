@@ -36,6 +36,9 @@ void TAppForm::DosyaAc(const QString& str) {
   AbandonOutput();
   AbandonSearch();
   AbandonLoad();
+  // The last results stay (Save Results): what an ended search placed in
+  // the old file is kept.
+  if (!RunningKeep && ResultLines.has_places()) StartKeep();
   FileOpening();
   Follower->Stop();
   ShowingResults = false;

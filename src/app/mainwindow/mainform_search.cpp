@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/common/messagebox.h"
+#include "app/mainwindow/keepjob.h"
 #include "app/mainwindow/localeformat.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
@@ -105,6 +106,7 @@ void TAppForm::BitBtn2Click() {
   marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(LogFileName.toStdString());
   request.encoding = ChosenEncoding();
   AbandonOutput();  // a save or copy may be reading the lines about to go
+  AbandonKeep();
   ListView1->setRowCount(0);
   ShowingResults = true;
   ResultLines.clear();
@@ -156,8 +158,28 @@ void TAppForm::StartSearchJob(quint64 generation, SearchJob* job) {
           QString::fromStdString(marvetta::LimitHitsMessage(end.limit_hits, count.toStdString())));
     }
     if (!end.read_failed && end.limit_hits == 0) QApplication::beep();
+    if (ResultLines.has_places()) StartKeep();
   };
   job->Start();
+}
+
+void TAppForm::StartKeep() {
+  auto* job = new KeepJob(ResultLines, this);
+  RunningKeep = job;
+  job->onFinished = [this, job](const KeepJob::End& end) {
+    job->deleteLater();
+    RunningKeep = nullptr;
+    if (end.lost > 0 && !end.stopped)
+      ShowMessageBox(QMessageBox::Warning, QStringLiteral("WARNING"),
+                     QStringLiteral("The log file changed before %1 of the lines found could be "
+                                    "kept; they show empty.")
+                         .arg(FormatCount(static_cast<qint64>(end.lost))));
+  };
+  job->Start();
+}
+
+void TAppForm::AbandonKeep() {
+  if (RunningKeep) RunningKeep->Finish();  // its end runs now, as a stop
 }
 
 void TAppForm::EndSearch(quint64 generation, SearchJob* job) {

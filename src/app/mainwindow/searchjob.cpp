@@ -11,15 +11,18 @@ SearchJob::SearchJob(marvetta::platform::ReadOnlyFile file, Request request, QOb
     : BackgroundJob(parent), file_(std::move(file)), request_(std::move(request)) {}
 
 void SearchJob::Start() {
-  BackgroundJob::Start([this, file = std::move(file_), request = std::move(request_)](
-                           std::stop_token stop) mutable { Run(file, request, std::move(stop)); });
+  // Shared with the lines found, which may be kept as their places in it.
+  auto file = std::make_shared<marvetta::platform::ReadOnlyFile>(std::move(file_));
+  BackgroundJob::Start([this, file = std::move(file), request = std::move(request_)](
+                           std::stop_token stop) { Run(file, request, std::move(stop)); });
 }
 
-void SearchJob::Run(marvetta::platform::ReadOnlyFile& file, const Request& request,
-                    std::stop_token stop) {
+void SearchJob::Run(const std::shared_ptr<marvetta::platform::ReadOnlyFile>& file,
+                    const Request& request, std::stop_token stop) {
   const auto start = std::chrono::steady_clock::now();
   marvetta::SearchControl control;
   control.stop = std::move(stop);
+  control.place_in = file;
   control.progress = PostPercent();
   control.deliver = [this](marvetta::ResultStore&& lines) {
     auto piece = std::make_shared<marvetta::ResultStore>(std::move(lines));
@@ -31,8 +34,8 @@ void SearchJob::Run(marvetta::platform::ReadOnlyFile& file, const Request& reque
   try {
     const marvetta::SearchOutcome outcome =
         request.pattern
-            ? marvetta::SearchLinesMatching(file, *request.pattern, request.encoding, control)
-            : marvetta::SearchLines(file, request.text, request.case_sensitive, request.encoding,
+            ? marvetta::SearchLinesMatching(*file, *request.pattern, request.encoding, control)
+            : marvetta::SearchLines(*file, request.text, request.case_sensitive, request.encoding,
                                     control);
     end.found = outcome.found;
     end.read_failed = outcome.read_failed;

@@ -7,6 +7,8 @@
 // (onLines), "start again" when the search changed its way and the lines so
 // far are void (onRestart), the percentage searched (onProgress), and the
 // end (onFinished), always last. The callbacks are set before Start().
+// Lines may come kept as their places in the file searched, which they keep
+// open (ResultStore::KeepText).
 //
 // Stop() asks the search to end early and returns at once; the search then
 // ends within one read and reports its end as usual.
@@ -14,6 +16,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/mainwindow/backgroundjob.h"
@@ -50,7 +53,8 @@ class SearchJob : public BackgroundJob {
   void Start();
 
  private:
-  void Run(marvetta::platform::ReadOnlyFile& file, const Request& request, std::stop_token stop);
+  void Run(const std::shared_ptr<marvetta::platform::ReadOnlyFile>& file, const Request& request,
+           std::stop_token stop);
 
   // Until Start() hands them to the work.
   marvetta::platform::ReadOnlyFile file_;

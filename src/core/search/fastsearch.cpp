@@ -103,6 +103,11 @@ struct Plan {
   PatternLiterals literals = {};  // kPattern: none when empty
   // kPattern: where the parts add up the lines that reached a match limit.
   std::atomic<std::uint64_t>* limit_hits = nullptr;
+  // Lines are kept as their places in this file where they may be
+  // (SearchControl::place_in), when they hold this many bytes of one read
+  // (FastSearchOptions::placed_bytes).
+  std::shared_ptr<ReadOnlyFile> place_in = nullptr;
+  std::size_t placed_bytes = 0;
 };
 
 // kDecoded: whether a decoded line holds the text.
@@ -221,6 +226,8 @@ class PartSearch {
       std::size_t want = static_cast<std::size_t>(
           std::min<std::uint64_t>((part.end - offset) / sizeof(Lane), buffer.size() - carry));
       if (!ReadFully(file, offset, buffer.data() + carry, want * sizeof(Lane))) return false;
+      buffer_ = buffer.data();
+      buffer_offset_ = offset - carry * sizeof(Lane);
       offset += want * sizeof(Lane);
       progress_.Add(want * sizeof(Lane));
       const Lane* p = buffer.data();
@@ -242,6 +249,7 @@ class PartSearch {
       std::size_t filled = static_cast<std::size_t>(end - p);
       std::size_t whole = last ? filled : WholeLines(p, filled, breaks_);
       if (!Region(p, whole, last && part.end == plan_.data_end)) return false;
+      KeepPlaced();
       if (last || done_) return true;
       carry = filled - whole;
       std::memmove(buffer.data(), p + whole, carry * sizeof(Lane));
@@ -474,16 +482,49 @@ class PartSearch {
 
   // Keeps or writes a line found, given as WTF-8.
   void Keep(std::string_view wtf8) {
+    KeepPlaced();  // the lines found before it come first
     if (!plan_.writing) return result_.lines.append_utf8(wtf8, feeds_);
     AppendUtf8Line(wtf8, result_.text);
     result_.text.push_back('\n');
   }
 
-  // The same for well-formed UTF-8, which holds no surrogate form.
+  // The same for well-formed UTF-8, which holds no surrogate form: the
+  // bytes of the line as read, which may be kept as their place.
   void KeepWellFormed(std::string_view utf8) {
+    if (plan_.place_in && !plan_.writing) {
+      placed_.push_back({static_cast<std::size_t>(
+                             reinterpret_cast<const std::uint8_t*>(utf8.data()) - BufferBytes()),
+                         utf8.size(), feeds_});
+      placed_bytes_ += utf8.size();
+      return;
+    }
     if (!plan_.writing) return result_.lines.append_utf8(utf8, feeds_);
     result_.text.append(utf8);
     result_.text.push_back('\n');
+  }
+
+  const std::uint8_t* BufferBytes() const {
+    return reinterpret_cast<const std::uint8_t*>(buffer_);
+  }
+
+  // Keeps the lines of the last read gathered in placed_: as their places
+  // when they are many, else as text.
+  void KeepPlaced() {
+    if (placed_.empty()) return;
+    const std::uint8_t* bytes = BufferBytes();
+    if (placed_bytes_ >= plan_.placed_bytes) {
+      const ResultStore::Placed& last = placed_.back();
+      result_.lines.append_placed(
+          plan_.place_in,
+          std::string_view(reinterpret_cast<const char*>(bytes), last.start + last.length),
+          buffer_offset_, placed_);
+    } else {
+      for (const ResultStore::Placed& line : placed_)
+        result_.lines.append_utf8(Bytes(bytes + line.start, bytes + line.start + line.length),
+                                  line.file_line);
+    }
+    placed_.clear();
+    placed_bytes_ = 0;
   }
 
   // The same for the decoded line in line_.
@@ -534,6 +575,13 @@ class PartSearch {
   std::int64_t feeds_ = 0;     // line feeds from the part's start to the current line
   bool done_ = false;          // plan_.first_only: a line was found
   bool region_as_is_ = false;  // the region being searched is known to be its own UTF-8
+  // The lines found among the last read that may be kept as their places
+  // (KeepWellFormed), with their bytes; the read's buffer and the file
+  // offset of its first byte.
+  std::vector<ResultStore::Placed> placed_;
+  std::size_t placed_bytes_ = 0;
+  const Lane* buffer_ = nullptr;
+  std::uint64_t buffer_offset_ = 0;
 };
 
 // The first line start at or after `target` (a lane boundary), found within
@@ -897,6 +945,10 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
             {},
             {}};
   std::atomic<std::uint64_t> limit_hits{0};
+  if (control.place_in.get() == &opened && !plan.count_only && !plan.writing) {
+    plan.place_in = control.place_in;
+    plan.placed_bytes = options.placed_bytes;
+  }
   // The empty line of a failed NextLine, or of a file that is only a mark,
   // is tested as any other.
   bool empty_line_matches = text.empty();

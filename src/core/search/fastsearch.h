@@ -59,6 +59,10 @@ struct FastSearchOptions {
   std::size_t read_size = std::size_t{1} << 20;       // bytes asked of each read
   std::uint64_t part_size = std::uint64_t{32} << 20;  // bytes of a part, taken by one thread
   unsigned threads = 0;  // at most this many threads; 0: one per processor
+  // With SearchControl::place_in, the lines found among one read are kept
+  // as their places in the file when they hold at least this many bytes;
+  // fewer are kept as text, which costs little and needs the file no more.
+  std::size_t placed_bytes = ResultStore::kBlockBytes;
   // When set, told whether the reference search gave the outcome (a file
   // the fast paths cannot prove); for tests and benchmarks.
   bool* used_reference = nullptr;

@@ -1,8 +1,10 @@
 #include "core/search/resultstore.h"
 
 #include <lz4.h>
+#include <xxhash.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "core/text/encoding.h"
@@ -65,6 +67,7 @@ ResultStore& ResultStore::operator=(ResultStore&& other) noexcept {
   open_ = std::move(other.open_);
   text_bytes_ = other.text_bytes_;
   scratch_ = std::move(other.scratch_);
+  file_ = std::move(other.file_);
   cache_ = std::move(other.cache_);
   other.blocks_.clear();
   other.sealed_lines_ = 0;
@@ -74,23 +77,22 @@ ResultStore& ResultStore::operator=(ResultStore&& other) noexcept {
   return *this;
 }
 
-void ResultStore::Seal() {
-  const std::size_t count = open_.ends.size();
-  if (count == 0) return;
-  std::string& plain = open_.text;
+ResultStore::Block ResultStore::Pack(Lines& lines, std::uint64_t first) {
+  const std::size_t count = lines.ends.size();
+  std::string& plain = lines.text;
   const std::size_t text_size = plain.size();
+  Block block;
   try {
     std::size_t previous_end = 0;
-    std::int64_t previous_line = open_.file_lines.front();
+    std::int64_t previous_line = lines.file_lines.front();
     for (std::size_t k = 0; k < count; ++k) {
-      PutNumber(open_.ends[k] - previous_end, plain);
-      PutNumber(ZigZag(open_.file_lines[k] - previous_line), plain);
-      previous_end = open_.ends[k];
-      previous_line = open_.file_lines[k];
+      PutNumber(lines.ends[k] - previous_end, plain);
+      PutNumber(ZigZag(lines.file_lines[k] - previous_line), plain);
+      previous_end = lines.ends[k];
+      previous_line = lines.file_lines[k];
     }
-    Block block{
-        sealed_lines_, open_.file_lines.front(), count, text_size, plain.size(), plain.size(),
-        nullptr};
+    block = Block{first,        lines.file_lines.front(), count, text_size, plain.size(),
+                  plain.size(), nullptr};
     std::unique_ptr<char[]> packed;
     if (plain.size() <= static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) {
       const int size = static_cast<int>(plain.size());
@@ -104,18 +106,29 @@ void ResultStore::Seal() {
     block.bytes = std::make_unique_for_overwrite<char[]>(block.stored_size);
     std::copy_n(block.stored_size < plain.size() ? packed.get() : plain.data(), block.stored_size,
                 block.bytes.get());
-    blocks_.push_back(std::move(block));
   } catch (...) {
     plain.resize(text_size);
     throw;
   }
+  plain.resize(text_size);
+  return block;
+}
+
+void ResultStore::Seal() {
+  const std::size_t count = open_.ends.size();
+  if (count == 0) return;
+  blocks_.push_back(Pack(open_, sealed_lines_));
   sealed_lines_ += count;
   open_.clear();
   // A block made large by one long line gives its room back.
-  if (plain.capacity() > 4 * kBlockBytes) plain = std::string();
+  if (open_.text.capacity() > 4 * kBlockBytes) open_.text = std::string();
 }
 
-void ResultStore::Unpack(const Block& block, Lines& lines) {
+void ResultStore::Unpack(const Block& block, Lines& lines) const {
+  if (block.placed) {
+    ReadPlaced(block, lines);
+    return;
+  }
   lines.clear();
   std::string& plain = lines.text;
   plain.resize(block.plain_size);
@@ -138,6 +151,46 @@ void ResultStore::Unpack(const Block& block, Lines& lines) {
     lines.file_lines.push_back(line);
   }
   plain.resize(block.text_size);
+}
+
+bool ResultStore::ReadPlaced(const Block& block, Lines& lines) const {
+  lines.clear();
+  std::string& text = lines.text;
+  text.resize(block.span_size);
+  bool same = false;
+  try {
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const std::size_t read = file_->ReadAt(block.file_offset + got, text.data() + got,
+                                             text.size() - got);
+      if (read == 0) break;
+      got += read;
+    }
+    same = got == text.size() && XXH3_64bits(text.data(), text.size()) == block.check;
+  } catch (const platform::SystemError&) {
+    same = false;  // unreadable now: as good as changed
+  }
+  lines.ends.reserve(block.count);
+  lines.file_lines.reserve(block.count);
+  // Each line's bytes move down over the line breaks before them.
+  const char* at = block.bytes.get();
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::int64_t line = block.first_file_line;
+  for (std::size_t k = 0; k < block.count; ++k) {
+    from += TakeNumber(at);
+    const std::size_t length = TakeNumber(at);
+    line += UnZigZag(TakeNumber(at));
+    if (same) {
+      std::memmove(text.data() + to, text.data() + from, length);
+      to += length;
+    }
+    from += length;
+    lines.ends.push_back(to);
+    lines.file_lines.push_back(line);
+  }
+  text.resize(to);
+  return same;
 }
 
 template <typename Read>
@@ -203,8 +256,69 @@ void ResultStore::append(std::u16string_view text, std::int64_t file_line) {
   append_utf8(scratch_, file_line);
 }
 
+void ResultStore::append_placed(std::shared_ptr<platform::ReadOnlyFile> file,
+                                std::string_view bytes, std::uint64_t offset,
+                                std::span<const Placed> lines) {
+  if (lines.empty()) return;
+  if (file_ && file_ != file) throw std::logic_error("lines placed in two files");
+  Seal();
+  const std::size_t begin = lines.front().start;
+  const std::size_t end = lines.back().start + lines.back().length;
+  Block block;
+  block.first = sealed_lines_;
+  block.first_file_line = lines.front().file_line;
+  block.count = lines.size();
+  block.placed = true;
+  block.file_offset = offset + begin;
+  block.span_size = end - begin;
+  block.check = XXH3_64bits(bytes.data() + begin, end - begin);
+  std::string numbers;
+  numbers.reserve(3 * lines.size());
+  std::size_t previous_end = begin;
+  std::int64_t previous_line = block.first_file_line;
+  std::uint64_t text_bytes = 0;
+  for (const Placed& line : lines) {
+    PutNumber(line.start - previous_end, numbers);
+    PutNumber(line.length, numbers);
+    PutNumber(ZigZag(line.file_line - previous_line), numbers);
+    previous_end = line.start + line.length;
+    previous_line = line.file_line;
+    text_bytes += line.length;
+  }
+  block.plain_size = block.stored_size = numbers.size();
+  block.bytes = std::make_unique_for_overwrite<char[]>(numbers.size());
+  std::copy_n(numbers.data(), numbers.size(), block.bytes.get());
+  blocks_.push_back(std::move(block));
+  file_ = std::move(file);
+  sealed_lines_ += lines.size();
+  text_bytes_ += text_bytes;
+}
+
+bool ResultStore::has_places() const {
+  return std::any_of(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.placed; });
+}
+
+std::uint64_t ResultStore::KeepText(const std::stop_token& stop) {
+  std::uint64_t lost = 0;
+  Lines lines;
+  for (std::size_t k = 0; k < blocks_.size() && !stop.stop_requested(); ++k) {
+    // Only this call changes a block once appending has stopped, so the
+    // block is read without the cache's turn, and replaced under it.
+    if (!blocks_[k].placed) continue;
+    if (!ReadPlaced(blocks_[k], lines)) lost += blocks_[k].count;
+    Block kept = Pack(lines, blocks_[k].first);
+    std::lock_guard<std::mutex> lock(cache_.turn);
+    blocks_[k] = std::move(kept);
+  }
+  std::lock_guard<std::mutex> lock(cache_.turn);
+  if (!has_places()) file_.reset();  // the file is needed no more
+  return lost;
+}
+
 void ResultStore::append_all(ResultStore&& other, std::int64_t line_shift) {
   if (other.empty()) return other.clear();
+  if (file_ && other.file_ && file_ != other.file_)
+    throw std::logic_error("lines placed in two files");
   // Whole blocks on both sides, so other's follow this store's as they are.
   Seal();
   other.Seal();
@@ -216,6 +330,7 @@ void ResultStore::append_all(ResultStore&& other, std::int64_t line_shift) {
   }
   sealed_lines_ += other.sealed_lines_;
   text_bytes_ += other.text_bytes_;
+  if (other.file_) file_ = std::move(other.file_);
   other.clear();
 }
 
@@ -225,6 +340,7 @@ void ResultStore::clear() {
   open_ = Lines();
   text_bytes_ = 0;
   scratch_ = std::string();
+  file_.reset();
   cache_ = ReadCache();
 }
 

@@ -19,23 +19,45 @@
 // decompressed, so that neighbouring lines (the rows on screen, every line
 // in turn) cost one decompression per block.
 //
+// Lines found thick and fast whose text is the file's own bytes may instead
+// be kept as their places in the file (append_placed): a block then holds
+// each line's start and length, and a check of the file's bytes it spans.
+// Such a block is read back from the file, which the store keeps open, and
+// costs a few bytes a line however long the lines are. KeepText, run soon
+// after the search, turns those blocks into kept text, so that what was
+// found stays what it was when the file is later rewritten. Until then, a
+// block whose bytes no longer pass the check reads back as empty lines.
+//
 // Move-only. Not for concurrent use while it is being appended to; reading
-// from several threads is safe once appending has stopped.
+// from several threads is safe once appending has stopped, and so is
+// KeepText.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace marvetta {
 
 class ResultStore {
  public:
   static constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+
+  // A line among bytes of the file: its text is bytes [start, start +
+  // length) of them, and it was found on file line `file_line`.
+  struct Placed {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    std::int64_t file_line = 0;
+  };
 
   ResultStore() = default;
   ResultStore(ResultStore&& other) noexcept;
@@ -64,6 +86,21 @@ class ResultStore {
   // WTF-8); they are stored as they are.
   void append_utf8(std::string_view bytes, std::int64_t file_line);
 
+  // Adds `lines`, in order, found among `bytes`, which `file` holds at
+  // `offset`: kept as their places in `file`, which stays open while any
+  // is. Every line of a store placed in a file is placed in that same one.
+  // Throws std::bad_alloc when memory runs out; the store is then as it was.
+  void append_placed(std::shared_ptr<platform::ReadOnlyFile> file, std::string_view bytes,
+                     std::uint64_t offset, std::span<const Placed> lines);
+
+  // Whether any line is kept as its place in the file.
+  bool has_places() const;
+
+  // Reads every line kept as its place in the file back and keeps its text
+  // instead, until done or `stop` is requested. Returns how many lines read
+  // back empty, their bytes having changed in the file meanwhile.
+  std::uint64_t KeepText(const std::stop_token& stop = {});
+
   // Moves every line of `other` to the end, without copying its blocks,
   // adding `line_shift` to their line numbers; `other` is left empty. Parts
   // of a file searched side by side are joined this way, each part having
@@ -87,7 +124,8 @@ class ResultStore {
     void clear();
   };
 
-  // A full block, compressed unless that gained nothing.
+  // A full block, compressed unless that gained nothing; or lines placed in
+  // the file, whose bytes are then their lengths and places.
   struct Block {
     std::uint64_t first = 0;           // the store's index of its first line
     std::int64_t first_file_line = 0;  // the file line of its first line
@@ -96,6 +134,12 @@ class ResultStore {
     std::size_t plain_size = 0;        // text and numbers
     std::size_t stored_size = 0;       // == plain_size when not compressed
     std::unique_ptr<char[]> bytes;
+    // Placed lines: the file's bytes from the first line's start to the
+    // last one's end, and their check.
+    bool placed = false;
+    std::uint64_t file_offset = 0;
+    std::size_t span_size = 0;
+    std::uint64_t check = 0;
   };
 
   // The block last read back: reading takes turns on it.
@@ -111,17 +155,24 @@ class ResultStore {
   // Compresses the open block into blocks_ and starts a new one; the store
   // is unchanged when memory runs out.
   void Seal();
+  // The block of `lines`, kept as text, the first of them being the
+  // store's line `first`; `lines` is left as it was.
+  static Block Pack(Lines& lines, std::uint64_t first);
   // Calls `read(lines, k)` with the plain lines of the block holding line
   // i, k being i's place among them, under the cache's turn.
   template <typename Read>
   auto WithLine(std::size_t i, Read read) const;
-  static void Unpack(const Block& block, Lines& lines);
+  void Unpack(const Block& block, Lines& lines) const;
+  // The lines of a placed block, read from the file; false (and empty
+  // lines) when its bytes are not those found.
+  bool ReadPlaced(const Block& block, Lines& lines) const;
 
   std::vector<Block> blocks_;
   std::size_t sealed_lines_ = 0;  // lines in blocks_
   Lines open_;                    // the block being filled
   std::uint64_t text_bytes_ = 0;
   std::string scratch_;  // conversion buffer for append(u16string_view)
+  std::shared_ptr<platform::ReadOnlyFile> file_;  // where placed lines are
   mutable ReadCache cache_;
 };
 

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ struct SearchControl {
   // nowhere: piece by piece, in file order, in UTF-8 (a lone surrogate as
   // U+FFFD), each line followed by LF. A piece holds whole lines.
   std::function<void(std::string_view text)> write;
+  // When set to the very file searched, lines found thick and fast whose
+  // text is the file's own bytes may be kept as their places in it
+  // (ResultStore::append_placed) rather than as their text.
+  std::shared_ptr<platform::ReadOnlyFile> place_in;
   // Count the lines found, keep none (the outcome's lines stay empty and
   // nothing is delivered or written).
   bool count_only = false;

@@ -4,7 +4,8 @@
 // pieces smaller than a line) must give the same lines, file line numbers,
 // count and mismatch flag. Files are built to hit the reader's block edges on
 // purpose. The same holds for regular expressions: a table of patterns and
-// random ones.
+// random ones. Every comparison is made once more with the lines placed in
+// the file wherever they may be, before and after their text is kept.
 #include "core/search/fastsearch.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,23 @@ void ExpectSameOutcome(const SearchOutcome& want, const SearchOutcome& got) {
   }
 }
 
+// The fast search (`search(file, options, control)`) with every line it
+// may place in the file placed, read back from the file and once kept.
+template <typename Search>
+void ComparePlaced(const TempFile& file, const SearchOutcome& want, Search search) {
+  SCOPED_TRACE("lines placed in the file");
+  auto opened = std::make_shared<platform::ReadOnlyFile>(OpenFileToSearch(file.path()));
+  SearchControl control;
+  control.place_in = opened;
+  FastSearchOptions options = kOptionSets[1];
+  options.placed_bytes = 1;
+  SearchOutcome got = search(*opened, options, control);
+  ExpectSameOutcome(want, got);
+  EXPECT_EQ(got.lines.KeepText(), 0u);
+  EXPECT_FALSE(got.lines.has_places());
+  ExpectSameOutcome(want, got);
+}
+
 void Compare(const TempFile& file, bool fast_expected, Encoding encoding,
              const std::u16string& text, bool case_sensitive) {
   SCOPED_TRACE(::testing::Message()
@@ -133,6 +151,10 @@ void Compare(const TempFile& file, bool fast_expected, Encoding encoding,
     EXPECT_EQ(used_reference, !fast_expected);
     ExpectSameOutcome(want, got);
   }
+  ComparePlaced(file, want, [&](platform::ReadOnlyFile& opened, const FastSearchOptions& options,
+                                const SearchControl& control) {
+    return SearchLinesFast(opened, text, case_sensitive, encoding, options, control);
+  });
 }
 
 void CompareEverywhere(std::string_view bytes) {
@@ -646,6 +668,10 @@ void ComparePattern(const TempFile& file, bool fast_expected, Encoding encoding,
     EXPECT_EQ(counted.found, want.lines.size());
     EXPECT_TRUE(counted.lines.empty());
   }
+  ComparePlaced(file, want, [&](platform::ReadOnlyFile& opened, const FastSearchOptions& options,
+                                const SearchControl& control) {
+    return SearchLinesMatchingFast(opened, regex, encoding, options, control);
+  });
 }
 
 void ComparePatternsEverywhere(std::string_view bytes, unsigned seed) {
