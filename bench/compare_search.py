@@ -19,7 +19,8 @@ search for "INFO" (most lines) counting and printing; and of a search with
 an empty text (every line found) that keeps every line to save it, against
 the file's size (/usr/bin/time). When the build holds app_work_bench, the
 window's search with an empty text on the large log too: its time against
-rg -c '' and its peak memory against the file's size.
+rg -c '' and its peak memory against the file's size, and when the text of
+the lines it kept as their places in the file is kept.
 """
 import argparse
 import codecs
@@ -179,22 +180,28 @@ def main():
               f"(goal < 0.50: {'met' if ratio < 0.5 else 'MISSED'})")
 
         # The window keeps every line it finds: from the click on Search to
-        # "Found:", against rg counting them, alternated.
+        # "Found:", against rg counting them, alternated; then until their
+        # text is kept beside the window (the peak is the whole run's).
         window = os.path.join(bin_dir, "app_work_bench")
         if os.path.exists(window):
             print(f"empty text (every line) in the window, {sizes[big] / 2**30:.2f} GiB log:")
-            times, rg_times, peaks = [], [], []
+            times, kept_times, rg_times, peaks = [], [], [], []
             for _ in range(args.runs):
                 result = subprocess.run(["/usr/bin/time", "-f", "%M", window, big, ""],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         text=True, check=True)
-                times.append(float(result.stdout.split("search")[-1].split()[-1]))
+                # "load S", "search TEXT S", "kept TEXT S"; TEXT is empty here.
+                steps = {line.split()[0]: float(line.split()[-1])
+                         for line in result.stdout.splitlines()}
+                times.append(steps["search"])
+                kept_times.append(steps["kept"])
                 peaks.append(int(result.stderr.split()[-1]) * 1024)
                 rg_times.append(timed_run(["rg", "-c", "", big], expect=(0, 1))[0])
             seconds, rg = statistics.median(times), statistics.median(rg_times)
             ratio = max(peaks) / sizes[big]
             print(f"  search {seconds:7.3f} s  rg -c '' {rg:7.3f} s  {seconds / rg:5.2f} x  "
                   f"(goal <= 2.0 s: {'met' if seconds <= 2.0 else 'MISSED'})")
+            print(f"  text kept {statistics.median(kept_times):7.3f} s after the click")
             print(f"  peak RSS {max(peaks) / 2**20:7.1f} MiB  {ratio:5.2f} x the file's size  "
                   f"(goal < 0.50: {'met' if ratio < 0.5 else 'MISSED'})")
     finally:

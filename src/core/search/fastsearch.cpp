@@ -503,9 +503,7 @@ class PartSearch {
     result_.text.push_back('\n');
   }
 
-  const std::uint8_t* BufferBytes() const {
-    return reinterpret_cast<const std::uint8_t*>(buffer_);
-  }
+  const std::uint8_t* BufferBytes() const { return reinterpret_cast<const std::uint8_t*>(buffer_); }
 
   // Keeps the lines of the last read gathered in placed_: as their places
   // when they are many, else as text.

@@ -33,6 +33,11 @@
 // follow each other, and each part's lines are handed on (SearchControl)
 // as soon as it and every part before it are done.
 //
+// Where the caller shares the file it opened (SearchControl::place_in), the
+// lines found among one read whose bytes are their text are kept as their
+// places in it when they are many (FastSearchOptions::placed_bytes), not
+// as text: finding most lines then costs little more than counting them.
+//
 // A line too long to hold in memory is what it is to the reader, a failed
 // NextLine: the mismatch is reported, an empty line stands for it, and the
 // search goes on with the next line.

@@ -91,8 +91,8 @@ ResultStore::Block ResultStore::Pack(Lines& lines, std::uint64_t first) {
       previous_end = lines.ends[k];
       previous_line = lines.file_lines[k];
     }
-    block = Block{first,        lines.file_lines.front(), count, text_size, plain.size(),
-                  plain.size(), nullptr};
+    block = Block{first,  lines.file_lines.front(), count, text_size, plain.size(), plain.size(),
+                  nullptr};
     std::unique_ptr<char[]> packed;
     if (plain.size() <= static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) {
       const int size = static_cast<int>(plain.size());
@@ -161,8 +161,8 @@ bool ResultStore::ReadPlaced(const Block& block, Lines& lines) const {
   try {
     std::size_t got = 0;
     while (got < text.size()) {
-      const std::size_t read = file_->ReadAt(block.file_offset + got, text.data() + got,
-                                             text.size() - got);
+      const std::size_t read =
+          file_->ReadAt(block.file_offset + got, text.data() + got, text.size() - got);
       if (read == 0) break;
       got += read;
     }

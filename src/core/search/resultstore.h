@@ -171,7 +171,7 @@ class ResultStore {
   std::size_t sealed_lines_ = 0;  // lines in blocks_
   Lines open_;                    // the block being filled
   std::uint64_t text_bytes_ = 0;
-  std::string scratch_;  // conversion buffer for append(u16string_view)
+  std::string scratch_;                           // conversion buffer for append(u16string_view)
   std::shared_ptr<platform::ReadOnlyFile> file_;  // where placed lines are
   mutable ReadCache cache_;
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -46,6 +47,14 @@ QByteArray ReadAll(const QString& path) {
 void WriteAll(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Writes `bytes` over the file's own, in place: a file open in the window
+// sees them.
+void Overwrite(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::ReadWrite));
   QCOMPARE(file.write(bytes), bytes.size());
 }
 
@@ -213,6 +222,72 @@ class TestSearch : public QObject {
     const QStringList all = AllHits(big_);
     QCOMPARE(ShownRows(form), all);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: ") + FormatCount(all.size()));
+  }
+
+  // Lines found thick and fast are read from the file while the search
+  // runs; once it ends their text is kept beside the window, and from then
+  // on they show what was found however the file is rewritten.
+  void resultsStayWhatWasFoundOnceKept() {
+    const QString path = dir_.filePath(QStringLiteral("rewritten.log"));
+    WriteAll(path, ReadAll(big_));
+    const QStringList all = AllHits(path);
+    TAppForm form;
+    ModalWatcher watcher;
+    FindHits(form, path);
+    QTRY_VERIFY(!form.RunningKeep);
+    QVERIFY(!form.ResultLines.has_places());
+    Overwrite(path, QByteArray(ReadAll(path).size(), '#'));
+    QCOMPARE(ShownRows(form), all);
+    QVERIFY(watcher.boxes.isEmpty());
+  }
+
+  // Lines whose bytes change in the file before their text is kept show
+  // empty, and the window says how many.
+  void aFileRewrittenBeforeItsLinesAreKeptIsReported() {
+    const QString path = dir_.filePath(QStringLiteral("rewritten-early.log"));
+    WriteAll(path, ReadAll(big_));
+    const QStringList all = AllHits(path);
+    TAppForm form;
+    OpenAndWait(form, path);
+    form.Edit1->setText(QStringLiteral("hit"));
+    ModalWatcher watcher;
+    ReadGate gate;
+    form.BitBtn2->click();
+    // The search's reads go through one by one, each once the one before
+    // has passed; the keeping's are held.
+    QDeadlineTimer deadline(30'000);
+    int allowed = 0;
+    while (form.RunningSearch && !deadline.hasExpired()) {
+      if (gate.waiting() > 0 && gate.passed() >= allowed) {
+        gate.Allow(1);
+        ++allowed;
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QVERIFY(!form.RunningSearch);
+    QVERIFY(form.RunningKeep);
+    QVERIFY(form.ResultLines.has_places());
+    QTRY_COMPARE(gate.waiting(), 1);
+    QCOMPARE(ShownRows(form), all);  // read from the file, as found
+    Overwrite(path, QByteArray(ReadAll(path).size(), '#'));
+    gate.Open();
+    QTRY_VERIFY(!form.RunningKeep);
+    const QStringList shown = ShownRows(form);
+    QCOMPARE(shown.size(), all.size());
+    int empty = 0;
+    for (int i = 0; i < shown.size(); ++i) {
+      if (shown[i].isEmpty())
+        ++empty;
+      else
+        QCOMPARE(shown[i], all[i]);  // kept as text while it was found
+    }
+    QVERIFY(empty > 0);
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("WARNING"));
+    QCOMPARE(watcher.boxes[0].text,
+             QStringLiteral("The log file changed before %1 of the lines found could be kept; "
+                            "they show empty.")
+                 .arg(FormatCount(empty)));
   }
 
   // Another file opened while a search runs: the search stops, and none of

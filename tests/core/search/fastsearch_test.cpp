@@ -151,10 +151,11 @@ void Compare(const TempFile& file, bool fast_expected, Encoding encoding,
     EXPECT_EQ(used_reference, !fast_expected);
     ExpectSameOutcome(want, got);
   }
-  ComparePlaced(file, want, [&](platform::ReadOnlyFile& opened, const FastSearchOptions& options,
-                                const SearchControl& control) {
-    return SearchLinesFast(opened, text, case_sensitive, encoding, options, control);
-  });
+  ComparePlaced(file, want,
+                [&](platform::ReadOnlyFile& opened, const FastSearchOptions& options,
+                    const SearchControl& control) {
+                  return SearchLinesFast(opened, text, case_sensitive, encoding, options, control);
+                });
 }
 
 void CompareEverywhere(std::string_view bytes) {
@@ -668,10 +669,11 @@ void ComparePattern(const TempFile& file, bool fast_expected, Encoding encoding,
     EXPECT_EQ(counted.found, want.lines.size());
     EXPECT_TRUE(counted.lines.empty());
   }
-  ComparePlaced(file, want, [&](platform::ReadOnlyFile& opened, const FastSearchOptions& options,
-                                const SearchControl& control) {
-    return SearchLinesMatchingFast(opened, regex, encoding, options, control);
-  });
+  ComparePlaced(file, want,
+                [&](platform::ReadOnlyFile& opened, const FastSearchOptions& options,
+                    const SearchControl& control) {
+                  return SearchLinesMatchingFast(opened, regex, encoding, options, control);
+                });
 }
 
 void ComparePatternsEverywhere(std::string_view bytes, unsigned seed) {

@@ -47,7 +47,8 @@ struct Row {
 
 std::vector<Row> Rows(const ResultStore& store) {
   std::vector<Row> rows;
-  for (std::size_t i = 0; i < store.size(); ++i) rows.push_back({store.line(i), store.file_line(i)});
+  for (std::size_t i = 0; i < store.size(); ++i)
+    rows.push_back({store.line(i), store.file_line(i)});
   return rows;
 }
 
@@ -137,8 +138,8 @@ TEST(PlacedLines, JoinedStoresKeepTheirPlacesAndShiftTheirLines) {
   whole.append_utf8("first", 0);
   whole.append_all(std::move(part), 100);
   EXPECT_TRUE(part.empty());
-  EXPECT_EQ(Rows(whole), (std::vector<Row>{{"first", 0}, {"alpha", 101}, {"beta", 102},
-                                           {"gamma", 104}}));
+  EXPECT_EQ(Rows(whole),
+            (std::vector<Row>{{"first", 0}, {"alpha", 101}, {"beta", 102}, {"gamma", 104}}));
   // Lines of another file cannot join: the store stays as it was.
   ScratchFile other{std::string(kBytes)};
   ResultStore elsewhere;
