@@ -1,6 +1,8 @@
 // The fast search against the reference search on a fuzzed file, a fuzzed
 // text, every encoding and both case modes: the same lines, line numbers and
-// mismatch flag, in one part with large reads and in several small parts.
+// mismatch flag, in one part with large reads and in several small parts,
+// and with every line it may place in the file placed, before and after
+// their text is kept.
 // This runs every decoder and the line reader over arbitrary bytes.
 //
 // Input: a flags byte (encoding, case, how the text is read), the text's
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -71,5 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   for (const FastSearchOptions& options : option_sets)
     fuzz::RequireSame(want, SearchLinesFast(path, text, case_sensitive, encoding, options));
+
+  SearchControl control;
+  control.place_in = std::make_shared<platform::ReadOnlyFile>(OpenFileToSearch(path));
+  FastSearchOptions placing = option_sets[1];
+  placing.placed_bytes = 1;
+  SearchOutcome placed =
+      SearchLinesFast(*control.place_in, text, case_sensitive, encoding, placing, control);
+  fuzz::RequireSame(want, placed);
+  fuzz::Require(placed.lines.KeepText() == 0, "no placed line changed");
+  fuzz::RequireSame(want, placed);
   return 0;
 }
