@@ -75,6 +75,9 @@ def compare(name, tool_command, rg_command, runs, goal):
     tool, rg = statistics.median(tool_times), statistics.median(rg_times)
     ratio = tool / rg
     verdict = "" if goal is None else f"(goal <= {goal:.2f}: {'met' if ratio <= goal else 'MISSED'})"
+    # rg -c prints nothing where it finds nothing; the tool prints 0.
+    if "-c" in rg_command and rg_out == b"":
+        rg_out = b"0\n"
     same = "same output" if tool_out == rg_out else "OUTPUTS DIFFER"
     print(f"  {name:<44} {tool:7.3f} s  rg {rg:7.3f} s  {ratio:5.2f} x  {same}  {verdict}")
     return ratio

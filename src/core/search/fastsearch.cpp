@@ -137,17 +137,16 @@ struct PartResult {
 };
 
 // The one open file all parts read, so that they read the same file even
-// when its name is given to another meanwhile (a log rotated). A file
-// object is not for use from two threads at once: reads take turns.
+// when its name is given to another meanwhile (a log rotated). Its
+// positioned reads run side by side: the copies out of the system's cache,
+// most of a search's time when it finds little, take both cores.
 struct SharedFile {
   explicit SharedFile(ReadOnlyFile& opened) : file(opened) {}
   ReadOnlyFile& file;
-  std::mutex turn;
 };
 
 // Reads exactly `size` bytes at `offset`; false when the file ends first.
 bool ReadFully(SharedFile& shared, std::uint64_t offset, void* buffer, std::size_t size) {
-  std::lock_guard<std::mutex> lock(shared.turn);
   auto* at = static_cast<char*>(buffer);
   while (size > 0) {
     std::size_t got = shared.file.ReadAt(offset, at, size);
