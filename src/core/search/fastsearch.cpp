@@ -139,14 +139,21 @@ struct PartResult {
 // The one open file all parts read, so that they read the same file even
 // when its name is given to another meanwhile (a log rotated). Its
 // positioned reads run side by side: the copies out of the system's cache,
-// most of a search's time when it finds little, take both cores.
+// most of a search's time when it finds little, take every core. Only
+// while the lines found are written out do they take turns, which leaves a
+// core to whatever reads them: on two cores, a reader of the tool's
+// output then takes half the time.
 struct SharedFile {
   explicit SharedFile(ReadOnlyFile& opened) : file(opened) {}
   ReadOnlyFile& file;
+  bool take_turns = false;
+  std::mutex turn;
 };
 
 // Reads exactly `size` bytes at `offset`; false when the file ends first.
 bool ReadFully(SharedFile& shared, std::uint64_t offset, void* buffer, std::size_t size) {
+  std::unique_lock<std::mutex> lock(shared.turn, std::defer_lock);
+  if (shared.take_turns) lock.lock();
   auto* at = static_cast<char*>(buffer);
   while (size > 0) {
     std::size_t got = shared.file.ReadAt(offset, at, size);
@@ -991,6 +998,7 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
     }
   }
   plan.data_end = end;
+  file.take_turns = plan.writing;
 
   if (begin == end) {
     // Nothing but the mark: the reader hands out one empty line.
