@@ -1,11 +1,12 @@
 // app_work_bench FILE [TEXT...]: opens FILE in the main window, off screen,
 // and times the work the window does beside it, as a user waits for it:
-// the load from DosyaAc until the count is done, then for each TEXT the
-// search from the click on Search until "Found:" shows, and until the text
-// of the lines it kept as their places in the file is kept too. Prints one
-// line per step, "load SECONDS", "search TEXT SECONDS" or "kept TEXT
-// SECONDS" (from the same click), and the process's peak memory is left to
-// the caller (/usr/bin/time).
+// the load from DosyaAc until the first rows are in the list and until the
+// count is done, then for each TEXT the search from the click on Search
+// until "Found:" shows, and until the text of the lines it kept as their
+// places in the file is kept too. Prints one line per step: "rows
+// SECONDS", "load SECONDS", then "search TEXT SECONDS" and "kept TEXT
+// SECONDS" (both from the click). The process's peak memory is left to the
+// caller (/usr/bin/time).
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 
 namespace {
@@ -38,6 +40,9 @@ int main(int argc, char** argv) {
   form.show();
   auto start = std::chrono::steady_clock::now();
   form.DosyaAc(QString::fromLocal8Bit(argv[1]));
+  while (form.ListView1->rowCount() == 0 && form.RunningLoad)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  std::printf("rows %.3f\n", SecondsSince(start));
   while (form.RunningLoad) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   std::printf("load %.3f\n", SecondsSince(start));
   for (int i = 2; i < argc; ++i) {
