@@ -551,14 +551,19 @@ constexpr bool kAddressSpaceLimitWorks = true;
 // Searches in a process that may grow by only `headroom` more bytes, and
 // ends it printing "failed" or "clean" and each line found as
 // <file line:text>.
+// With `placed`, every line that may be is placed in the file.
 [[noreturn]] void SearchWithLittleMemory(const std::string& path, std::u16string_view text,
-                                         std::uint64_t headroom) {
+                                         std::uint64_t headroom, bool placed = false) {
   std::uint64_t pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
   const rlim_t limit = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + headroom;
   const rlimit address_space{limit, limit};
   if (::setrlimit(RLIMIT_AS, &address_space) != 0) std::_Exit(2);
-  const SearchOutcome got = SearchLinesFast(path, text, false, Encoding::Default, {.threads = 1});
+  auto file = std::make_shared<platform::ReadOnlyFile>(OpenFileToSearch(path));
+  SearchControl control;
+  if (placed) control.place_in = file;
+  const SearchOutcome got = SearchLinesFast(*file, text, false, Encoding::Default,
+                                            {.threads = 1, .placed_bytes = 1}, control);
   std::string printed = got.read_failed ? "failed " : "clean ";
   for (std::size_t i = 0; i < got.lines.size(); ++i)
     printed +=
@@ -582,6 +587,9 @@ TEST(FastSearchDeathTest, ALineTooLongToHoldIsAFailedLineAndTheSearchGoesOn) {
               "failed <0:before><1:><2:after><3:last>\n");
   EXPECT_EXIT(SearchWithLittleMemory(file.path(), u"AFTER", kHeadroom),
               ::testing::ExitedWithCode(0), "failed <2:after>\n");
+  // Lines placed in the file around the failed one, read back from it.
+  EXPECT_EXIT(SearchWithLittleMemory(file.path(), u"", kHeadroom, true),
+              ::testing::ExitedWithCode(0), "failed <0:before><1:><2:after><3:last>\n");
 }
 #endif
 
