@@ -10,7 +10,7 @@ namespace {
 // Bytes of the first step, enough for the first screen of rows at once;
 // then of each later step.
 constexpr std::uint64_t kFirstStep = std::uint64_t{1} << 20;
-constexpr std::uint64_t kStep = std::uint64_t{64} << 20;
+constexpr std::uint64_t kStep = std::uint64_t{256} << 20;
 // How often the window is handed the index so far.
 constexpr std::chrono::milliseconds kShowEvery{200};
 
@@ -48,7 +48,8 @@ void LoadJob::Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexO
   try {
     for (bool first = true;; first = false) {
       const std::uint64_t wanted = limit - index.byte_count();
-      const std::uint64_t added = marvetta::ExtendLineIndex(read, index, options);
+      // A step of many bytes is counted on every core.
+      const std::uint64_t added = marvetta::ExtendLineIndex(read, index, options, limit);
       if (stop.stop_requested()) {
         end.stopped = true;
         break;

@@ -249,7 +249,7 @@ LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& optio
 }
 
 std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
-                              const IndexOptions& options) {
+                              const IndexOptions& options, std::uint64_t until) {
   const std::uint64_t before = index.byte_count_;
   if (index.line_count_ == 0) {
     // Nothing counted yet: how lines end and where the first one starts
@@ -271,8 +271,63 @@ std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
   // A part of a unit left at the end is read again.
   const std::uint64_t whole = index.byte_count_ - (index.byte_count_ - start) % unit;
   ScanState state{whole, newlines, last.offset, since < every ? every - since : 1};
-  std::vector<char> buffer = ReadBuffer(options, index.encoding_);
-  Scan(read, index.encoding_, state, kOpenEnd, buffer, options, index.checkpoints_);
+
+  // Up to `until`, in chunks on several threads where there are enough
+  // bytes: the first goes on with the index's own scan, the others scan as
+  // the chunks of a pass do, and they join in order. The last chunk runs on
+  // to the end, however far.
+  const std::uint64_t chunk =
+      std::max<std::uint64_t>(unit, (options.chunk_size + unit - 1) / unit * unit);
+  const std::uint64_t chunks =
+      until == kOpenEnd || until <= whole ? 1 : std::max<std::uint64_t>(1, (until - whole) / chunk);
+  const unsigned threads =
+      static_cast<unsigned>(std::min<std::uint64_t>(ChooseThreads(until - whole, options), chunks));
+  auto begin_of = [&](std::uint64_t i) { return whole + i * chunk; };
+  auto end_of = [&](std::uint64_t i) { return i + 1 == chunks ? kOpenEnd : begin_of(i + 1); };
+  std::vector<ChunkScan> scans(chunks);
+  std::vector<std::exception_ptr> errors(chunks);
+  std::atomic<std::uint64_t> next{1};
+  auto work = [&] {
+    std::vector<char> buffer = ReadBuffer(options, index.encoding_);
+    for (std::uint64_t i; (i = next.fetch_add(1)) < chunks;) {
+      try {
+        scans[i] = ScanChunk(read, index.encoding_, begin_of(i), end_of(i), buffer, options);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads: this one takes the chunks left
+    }
+  }
+  std::exception_ptr first_error;
+  bool went_on = false;  // the first chunk reached its end: the next ones follow it
+  try {
+    std::vector<char> buffer = ReadBuffer(options, index.encoding_);
+    went_on = Scan(read, index.encoding_, state, end_of(0), buffer, options, index.checkpoints_) &&
+              chunks > 1;
+  } catch (...) {
+    first_error = std::current_exception();
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (first_error) std::rethrow_exception(first_error);
+  for (std::uint64_t i = 1; went_on && i < chunks; ++i) {
+    if (errors[i]) std::rethrow_exception(errors[i]);
+    const ChunkScan& scan = scans[i];
+    for (const Checkpoint& local : scan.checkpoints)
+      index.checkpoints_.push_back(
+          {static_cast<std::int64_t>(state.newlines) + local.line, local.offset});
+    state.newlines += scan.newlines;
+    state.position = begin_of(i) + scan.bytes;
+    state.partial = 0;
+    went_on = scan.reached_end;
+  }
   const std::uint64_t counted = state.position + state.partial;
   const std::uint64_t added = counted - before;
   index.byte_count_ = counted;

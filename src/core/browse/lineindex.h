@@ -92,7 +92,8 @@ class LineIndex {
  private:
   friend LineIndex BuildLineIndex(const ReadAtFunction&, std::uint64_t, const IndexOptions&);
   friend LineIndex BuildLineIndex(platform::ReadOnlyFile&, const IndexOptions&);
-  friend std::uint64_t ExtendLineIndex(const ReadAtFunction&, LineIndex&, const IndexOptions&);
+  friend std::uint64_t ExtendLineIndex(const ReadAtFunction&, LineIndex&, const IndexOptions&,
+                                       std::uint64_t);
 
   std::int64_t line_count_ = 0;
   std::uint64_t byte_count_ = 0;
@@ -118,8 +119,11 @@ LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& optio
 // the extension like the end of the file. While the index counts no line
 // yet, how lines end is decided again as BuildLineIndex decides it (from
 // options.encoding, or the file's mark); after that the index's own.
+// With `until` (a pass that reads in steps), the bytes up to there are
+// counted in chunks on several threads, as options.threads (or the bytes'
+// number) says; the checkpoints then fall as a pass in chunks places them.
 std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
-                              const IndexOptions& options = {});
+                              const IndexOptions& options = {}, std::uint64_t until = UINT64_MAX);
 
 // How the file behind `read` asks to be read: as its first bytes say
 // (EncodingOfMark); bytes when they cannot be read.

@@ -351,7 +351,7 @@ class TestSearch : public QObject {
     QTRY_COMPARE(gate.waiting(), 1);
     gate.Allow(1);  // the first step: the first screen of rows
     QTRY_VERIFY(form.ListView1->rowCount() > 0);
-    QTRY_COMPARE(gate.waiting(), 1);
+    QTRY_VERIFY(gate.waiting() >= 1);  // the next step's reads, one a thread, are held
     const qint64 counted = form.ListView1->rowCount();
     QCOMPARE(form.ListView1Data(0), QStringLiteral("line 0 hit"));
     QVERIFY(form.StatusPanel[1]->text().isEmpty());

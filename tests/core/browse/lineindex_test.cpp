@@ -269,6 +269,44 @@ TEST(ExtendLineIndexTest, ExtendingAChunkedIndexKeepsValidCheckpoints) {
   }
 }
 
+// A pass in steps, as the window's load makes it: each step counted up to
+// its bound in chunks on several threads, the last chunk reading on until
+// the reads end (at the bound, or the file's end).
+TEST(ExtendLineIndexTest, StepsCountedInChunksOnSeveralThreadsKeepValidCheckpoints) {
+  std::mt19937 random(31);
+  for (int round = 0; round < 100; ++round) {
+    std::string bytes(random() % 5000, 'x');
+    for (char& b : bytes) b = "ab\n\r"[random() % 4];
+    IndexOptions options;
+    options.lines_per_checkpoint = 1 + random() % 50;
+    options.bytes_per_checkpoint = 1 + random() % 400;
+    options.read_size = 1 + random() % 70;
+    options.chunk_size = 1 + random() % 300;
+    options.threads = 1 + random() % 3;
+    MemoryFile file{bytes};
+    const ReadAtFunction whole_file = file.Reader();
+    // Reads stop at the step's bound, as the load's do.
+    std::uint64_t limit = 0;
+    const ReadAtFunction read = [&](std::uint64_t offset, void* buffer, std::size_t size) {
+      if (offset >= limit) return std::size_t{0};
+      return whole_file(offset, buffer,
+                        static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - offset)));
+    };
+    LineIndex index;
+    // Some steps reach past the file's end.
+    while (index.byte_count() < bytes.size() || limit == 0) {
+      limit += 1 + random() % 1500;
+      const std::uint64_t before = index.byte_count();
+      const std::uint64_t added = ExtendLineIndex(read, index, options, limit);
+      ASSERT_EQ(before + added, std::min<std::uint64_t>(limit, bytes.size())) << "round " << round;
+    }
+    ExpectValidCheckpoints(bytes, index);
+    const LineIndex whole = IndexOf(file, options);
+    EXPECT_EQ(index.line_count(), whole.line_count());
+    EXPECT_EQ(index.byte_count(), bytes.size());
+  }
+}
+
 TEST(ExtendLineIndexTest, ReadsOnlyTheAppendedBytes) {
   MemoryFile file{std::string(100000, 'a') + "\n"};
   LineIndex index = IndexOf(file);
