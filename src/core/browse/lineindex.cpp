@@ -104,6 +104,21 @@ unsigned ChooseThreads(std::uint64_t size, const IndexOptions& options) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
 }
 
+// Threads besides the caller's running `work`, `threads` in all at most;
+// fewer when no more can be had, the ones there then sharing the chunks.
+template <typename Work>
+std::vector<std::thread> StartHelpers(unsigned threads, const Work& work) {
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  return helpers;
+}
+
 std::vector<char> ReadBuffer(const IndexOptions& options, LineEncoding encoding) {
   const std::size_t unit = UnitSize(encoding);
   return std::vector<char>(std::max(unit, options.read_size - options.read_size % unit));
@@ -220,14 +235,7 @@ LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
   };
   const unsigned threads =
       static_cast<unsigned>(std::min<std::uint64_t>(ChooseThreads(size, options), chunks));
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads: the ones there share the chunks
-    }
-  }
+  std::vector<std::thread> helpers = StartHelpers(threads, work);
   work();
   for (std::thread& helper : helpers) helper.join();
   for (const std::exception_ptr& error : errors)
@@ -297,14 +305,7 @@ std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
       }
     }
   };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads: this one takes the chunks left
-    }
-  }
+  std::vector<std::thread> helpers = StartHelpers(threads, work);
   std::exception_ptr first_error;
   bool went_on = false;  // the first chunk reached its end: the next ones follow it
   try {
