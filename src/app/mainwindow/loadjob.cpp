@@ -7,10 +7,8 @@
 
 namespace {
 
-// Bytes of the first step, enough for the first screen of rows at once;
-// then of each later step.
+// Bytes of the first step, enough for the first screen of rows at once.
 constexpr std::uint64_t kFirstStep = std::uint64_t{1} << 20;
-constexpr std::uint64_t kStep = std::uint64_t{256} << 20;
 // How often the window is handed the index so far.
 constexpr std::chrono::milliseconds kShowEvery{200};
 
@@ -33,8 +31,8 @@ void LoadJob::Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexO
   marvetta::LineIndex& index = end.index;
   marvetta::ProgressMeter meter(PostPercent(), status.size);
   file.AdviseSequential();
-  // Each step reads up to `limit`; a stop reads nothing more, which ends
-  // the pass there like the end of the file.
+  // The first step reads up to `limit`, the rest to the end. A stop reads
+  // nothing more, which ends the pass there like the end of the file.
   std::uint64_t limit = kFirstStep;
   const marvetta::ReadAtFunction read = [&](std::uint64_t offset, void* buffer,
                                             std::size_t size) -> std::size_t {
@@ -45,22 +43,19 @@ void LoadJob::Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexO
     return got;
   };
   auto shown = std::chrono::steady_clock::now();
+  const marvetta::IndexGrown show = [&](const marvetta::LineIndex& so_far) {
+    if (std::chrono::steady_clock::now() - shown < kShowEvery) return;
+    shown = std::chrono::steady_clock::now();
+    Post([this, so_far] { onCounted(so_far); });
+  };
   try {
-    for (bool first = true;; first = false) {
-      const std::uint64_t wanted = limit - index.byte_count();
-      // A step of many bytes is counted on every core.
-      const std::uint64_t added = marvetta::ExtendLineIndex(read, index, options, limit);
-      if (stop.stop_requested()) {
-        end.stopped = true;
-        break;
-      }
-      if (added < wanted) break;  // the end of the file
-      limit += kStep;
-      if (first || std::chrono::steady_clock::now() - shown >= kShowEvery) {
-        shown = std::chrono::steady_clock::now();
-        Post([this, so_far = index] { onCounted(so_far); });
-      }
+    if (marvetta::ExtendLineIndex(read, index, options, limit) == limit) {
+      Post([this, so_far = index] { onCounted(so_far); });
+      limit = UINT64_MAX;
+      // The rest on every core, the index handed on as its chunks join.
+      marvetta::ExtendLineIndex(read, index, options, status.size, show);
     }
+    end.stopped = stop.stop_requested();
   } catch (const std::exception&) {
     // A read error ends the pass like the end of the file, as it always has.
   }

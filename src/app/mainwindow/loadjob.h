@@ -1,9 +1,9 @@
 // LoadJob: the counting pass over a large log file, run on a thread of its
-// own beside the window (BackgroundJob). The line index grows in steps
-// (ExtendLineIndex), each counted on every core, and the window is handed
-// the index counted so far after the first step (the first screen of rows)
-// and then a few times a second, so its rows
-// and scroll bar grow as the count goes on. Callbacks run on the window's
+// own beside the window (BackgroundJob). A first small step counts the
+// first screen of rows, which the window is handed at once; the rest is
+// counted in one pass on every core (ExtendLineIndex), and the window is
+// handed the index so far a few times a second as its chunks join, so its
+// rows and scroll bar grow as the count goes on. Callbacks run on the window's
 // thread, in order, and are set before Start(): onCounted with the index so
 // far, onProgress with the percentage counted, onFinished last.
 //

@@ -85,17 +85,23 @@ struct ChunkScan {
   std::vector<Checkpoint> checkpoints;
 };
 
-// Scans [begin, end) of the file; with end kOpenEnd, until a read returns
-// nothing.
-ChunkScan ScanChunk(const ReadAtFunction& read, LineEncoding encoding, std::uint64_t begin,
+// Scans from `state` (a chunk's start: state.position) up to `end`; with end
+// kOpenEnd, until a read returns nothing.
+ChunkScan ScanChunk(const ReadAtFunction& read, LineEncoding encoding, ScanState state,
                     std::uint64_t end, std::vector<char>& buffer, const IndexOptions& options) {
+  const std::uint64_t begin = state.position;
   ChunkScan scan;
-  ScanState state{begin, 0, begin, LinesPerCheckpoint(options)};
   scan.reached_end = Scan(read, encoding, state, end, buffer, options, scan.checkpoints);
   scan.checkpoints.shrink_to_fit();  // it may wait for earlier chunks
   scan.bytes = state.position + state.partial - begin;
   scan.newlines = state.newlines;
   return scan;
+}
+
+// How the scan of a chunk begins when nothing before it is known yet: as if
+// a checkpoint stood at its start.
+ScanState FreshScan(std::uint64_t begin, const IndexOptions& options) {
+  return {begin, 0, begin, LinesPerCheckpoint(options)};
 }
 
 unsigned ChooseThreads(std::uint64_t size, const IndexOptions& options) {
@@ -159,6 +165,82 @@ std::int64_t LineCount(std::uint64_t bytes, std::uint64_t start, std::size_t uni
   return (bytes - start) / unit == 0 ? 0 : static_cast<std::int64_t>(newlines) + 1;
 }
 
+// The chunks of a pass: chunk i is [begin + i * size, begin + (i + 1) * size),
+// whole units, and the last one runs on to the end of the file.
+struct Chunks {
+  std::uint64_t begin;
+  std::uint64_t size;
+  std::uint64_t count;
+
+  std::uint64_t BeginOf(std::uint64_t i) const { return begin + i * size; }
+  std::uint64_t EndOf(std::uint64_t i) const { return i + 1 == count ? kOpenEnd : BeginOf(i + 1); }
+};
+
+std::uint64_t ChunkSize(const IndexOptions& options, std::size_t unit) {
+  return std::max<std::uint64_t>(unit, (options.chunk_size + unit - 1) / unit * unit);
+}
+
+// Scans `chunks` on up to `threads` threads, the caller's among them: the
+// first chunk from `first`, the others as FreshScan begins them. Each chunk
+// is handed to `join(i, scan)` in order, as soon as it and those before it
+// are done, under a lock; its checkpoints' line numbers count the LFs from
+// its start. A chunk that ended early (a failed read, the file's end) is
+// the last joined, and no later chunk is scanned after it. Throws the error
+// of the first chunk that could not be joined, or of `join`.
+template <typename Join>
+void ScanChunks(const ReadAtFunction& read, LineEncoding encoding, const IndexOptions& options,
+                const Chunks& chunks, const ScanState& first, unsigned threads, const Join& join) {
+  std::vector<ChunkScan> scans(chunks.count);
+  std::vector<std::exception_ptr> errors(chunks.count);
+  std::exception_ptr failure;
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<bool> stopped{false};
+  std::mutex joining;
+  std::uint64_t joined = 0;
+  // Called with `joining` held.
+  auto join_finished = [&] {
+    while (joined < chunks.count && scans[joined].done && !stopped) {
+      if (errors[joined]) {
+        failure = errors[joined];
+        stopped = true;
+        break;
+      }
+      ChunkScan& scan = scans[joined];
+      join(joined, scan);
+      if (!scan.reached_end) stopped = true;
+      std::vector<Checkpoint>().swap(scan.checkpoints);
+      ++joined;
+    }
+  };
+  auto work = [&] {
+    std::vector<char> buffer = ReadBuffer(options, encoding);
+    for (std::uint64_t i; !stopped && (i = next.fetch_add(1)) < chunks.count;) {
+      ChunkScan scan;
+      try {
+        scan = ScanChunk(read, encoding, i == 0 ? first : FreshScan(chunks.BeginOf(i), options),
+                         chunks.EndOf(i), buffer, options);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+      std::lock_guard lock(joining);
+      scans[i] = std::move(scan);
+      scans[i].done = true;
+      try {
+        join_finished();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+        stopped = true;
+      }
+      if (stopped) std::vector<Checkpoint>().swap(scans[i].checkpoints);
+    }
+  };
+  std::vector<std::thread> helpers =
+      StartHelpers(static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks.count)), work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 Checkpoint LineIndex::CheckpointBefore(std::int64_t line) const {
@@ -178,69 +260,18 @@ LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
   index.checkpoints_.front().offset = start;
   index.byte_count_ = start;
 
-  // Chunk i is [start + i * chunk, start + (i + 1) * chunk), whole units;
-  // the last one is open-ended.
-  const std::uint64_t chunk =
-      std::max<std::uint64_t>(unit, (options.chunk_size + unit - 1) / unit * unit);
+  const std::uint64_t chunk = ChunkSize(options, unit);
   const std::uint64_t body = size > start ? size - start : 0;
-  const std::uint64_t chunks = std::max<std::uint64_t>(1, (body + chunk - 1) / chunk);
-  auto begin_of = [&](std::uint64_t i) { return start + i * chunk; };
-  auto end_of = [&](std::uint64_t i) {
-    return i + 1 == chunks ? kOpenEnd : start + (i + 1) * chunk;
-  };
-
-  std::vector<ChunkScan> scans(chunks);
-  std::vector<std::exception_ptr> errors(chunks);
-  std::atomic<std::uint64_t> next{0};
-  std::atomic<bool> stopped{false};  // a chunk ended early: later ones do not count
-  std::mutex merging;
-  std::uint64_t merged = 0;    // chunks whose checkpoints are in the index
-  std::uint64_t newlines = 0;  // LFs in them
-
-  // Moves the checkpoints of the finished chunks that follow the merged
-  // ones into the index, and frees their lists. Called with `merging` held.
-  auto merge_finished = [&] {
-    while (merged < chunks && scans[merged].done && !stopped) {
-      ChunkScan& scan = scans[merged];
-      for (const Checkpoint& local : scan.checkpoints)
-        index.checkpoints_.push_back(
-            {static_cast<std::int64_t>(newlines) + local.line, local.offset});
-      newlines += scan.newlines;
-      index.byte_count_ += scan.bytes;
-      if (!scan.reached_end || errors[merged]) stopped = true;
-      std::vector<Checkpoint>().swap(scan.checkpoints);
-      ++merged;
-    }
-  };
-  auto work = [&] {
-    std::vector<char> buffer = ReadBuffer(options, encoding);
-    for (std::uint64_t i; !stopped && (i = next.fetch_add(1)) < chunks;) {
-      ChunkScan scan;
-      try {
-        scan = ScanChunk(read, encoding, begin_of(i), end_of(i), buffer, options);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-      std::lock_guard lock(merging);
-      scans[i] = std::move(scan);
-      scans[i].done = true;
-      try {
-        merge_finished();
-      } catch (...) {
-        if (!errors[i]) errors[i] = std::current_exception();
-        stopped = true;
-      }
-      if (stopped) std::vector<Checkpoint>().swap(scans[i].checkpoints);
-    }
-  };
-  const unsigned threads =
-      static_cast<unsigned>(std::min<std::uint64_t>(ChooseThreads(size, options), chunks));
-  std::vector<std::thread> helpers = StartHelpers(threads, work);
-  work();
-  for (std::thread& helper : helpers) helper.join();
-  for (const std::exception_ptr& error : errors)
-    if (error) std::rethrow_exception(error);
-
+  const Chunks chunks{start, chunk, std::max<std::uint64_t>(1, (body + chunk - 1) / chunk)};
+  std::uint64_t newlines = 0;  // LFs in the chunks joined
+  ScanChunks(read, encoding, options, chunks, FreshScan(start, options),
+             ChooseThreads(size, options), [&](std::uint64_t, const ChunkScan& scan) {
+               for (const Checkpoint& local : scan.checkpoints)
+                 index.checkpoints_.push_back(
+                     {static_cast<std::int64_t>(newlines) + local.line, local.offset});
+               newlines += scan.newlines;
+               index.byte_count_ += scan.bytes;
+             });
   index.line_count_ = LineCount(index.byte_count_, start, unit, newlines);
   return index;
 }
@@ -257,7 +288,8 @@ LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& optio
 }
 
 std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
-                              const IndexOptions& options, std::uint64_t until) {
+                              const IndexOptions& options, std::uint64_t until,
+                              const IndexGrown& grown) {
   const std::uint64_t before = index.byte_count_;
   if (index.line_count_ == 0) {
     // Nothing counted yet: how lines end and where the first one starts
@@ -268,72 +300,40 @@ std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
     index.byte_count_ = std::max(index.byte_count_, first_line.offset);
   }
   const std::uint64_t every = LinesPerCheckpoint(options);
-  const Checkpoint& last = index.checkpoints_.back();
+  const Checkpoint last = index.checkpoints_.back();
   const std::uint64_t start = index.checkpoints_.front().offset;
-  const std::size_t unit = UnitSize(index.encoding_);
-  const std::uint64_t newlines =
+  const LineEncoding encoding = index.encoding_;
+  const std::size_t unit = UnitSize(encoding);
+  std::uint64_t newlines =
       index.line_count_ == 0 ? 0 : static_cast<std::uint64_t>(index.line_count_ - 1);
   // A pass of several chunks may leave more than `every` LFs after the last
   // checkpoint; then the next LF takes one.
   const std::uint64_t since = newlines - static_cast<std::uint64_t>(last.line);
   // A part of a unit left at the end is read again.
   const std::uint64_t whole = index.byte_count_ - (index.byte_count_ - start) % unit;
-  ScanState state{whole, newlines, last.offset, since < every ? every - since : 1};
 
   // Up to `until`, in chunks on several threads where there are enough
-  // bytes: the first goes on with the index's own scan, the others scan as
-  // the chunks of a pass do, and they join in order. The last chunk runs on
-  // to the end, however far.
-  const std::uint64_t chunk =
-      std::max<std::uint64_t>(unit, (options.chunk_size + unit - 1) / unit * unit);
-  const std::uint64_t chunks =
-      until == kOpenEnd || until <= whole ? 1 : std::max<std::uint64_t>(1, (until - whole) / chunk);
-  const unsigned threads =
-      static_cast<unsigned>(std::min<std::uint64_t>(ChooseThreads(until - whole, options), chunks));
-  auto begin_of = [&](std::uint64_t i) { return whole + i * chunk; };
-  auto end_of = [&](std::uint64_t i) { return i + 1 == chunks ? kOpenEnd : begin_of(i + 1); };
-  std::vector<ChunkScan> scans(chunks);
-  std::vector<std::exception_ptr> errors(chunks);
-  std::atomic<std::uint64_t> next{1};
-  auto work = [&] {
-    std::vector<char> buffer = ReadBuffer(options, index.encoding_);
-    for (std::uint64_t i; (i = next.fetch_add(1)) < chunks;) {
-      try {
-        scans[i] = ScanChunk(read, index.encoding_, begin_of(i), end_of(i), buffer, options);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> helpers = StartHelpers(threads, work);
-  std::exception_ptr first_error;
-  bool went_on = false;  // the first chunk reached its end: the next ones follow it
-  try {
-    std::vector<char> buffer = ReadBuffer(options, index.encoding_);
-    went_on = Scan(read, index.encoding_, state, end_of(0), buffer, options, index.checkpoints_) &&
-              chunks > 1;
-  } catch (...) {
-    first_error = std::current_exception();
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
-  if (first_error) std::rethrow_exception(first_error);
-  for (std::uint64_t i = 1; went_on && i < chunks; ++i) {
-    if (errors[i]) std::rethrow_exception(errors[i]);
-    const ChunkScan& scan = scans[i];
-    for (const Checkpoint& local : scan.checkpoints)
-      index.checkpoints_.push_back(
-          {static_cast<std::int64_t>(state.newlines) + local.line, local.offset});
-    state.newlines += scan.newlines;
-    state.position = begin_of(i) + scan.bytes;
-    state.partial = 0;
-    went_on = scan.reached_end;
-  }
-  const std::uint64_t counted = state.position + state.partial;
-  const std::uint64_t added = counted - before;
-  index.byte_count_ = counted;
-  index.line_count_ = LineCount(counted, start, unit, state.newlines);
-  return added;
+  // bytes: the first goes on from the last checkpoint, the others scan as
+  // the chunks of a pass do, and they join the index in order as they
+  // finish. The last chunk runs on to the end, however far.
+  const std::uint64_t chunk = ChunkSize(options, unit);
+  const Chunks chunks{
+      whole, chunk,
+      until == kOpenEnd || until <= whole ? 1 : std::max<std::uint64_t>(1, (until - whole) / chunk)};
+  const ScanState going_on{whole, 0, last.offset, since < every ? every - since : 1};
+  const unsigned threads = ChooseThreads(until > whole ? until - whole : 0, options);
+  ScanChunks(read, encoding, options, chunks, going_on, threads,
+             [&](std::uint64_t i, const ChunkScan& scan) {
+               for (const Checkpoint& local : scan.checkpoints)
+                 index.checkpoints_.push_back(
+                     {static_cast<std::int64_t>(newlines) + local.line, local.offset});
+               newlines += scan.newlines;
+               const std::uint64_t was = index.byte_count_;
+               index.byte_count_ = chunks.BeginOf(i) + scan.bytes;
+               index.line_count_ = LineCount(index.byte_count_, start, unit, newlines);
+               if (grown && index.byte_count_ > was) grown(index);
+             });
+  return index.byte_count_ - before;
 }
 
 LineEncoding EncodingOfFile(const ReadAtFunction& read) { return EncodingOfMark(FirstBytes(read)); }

@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "core/browse/lineencoding.h"
@@ -63,6 +64,10 @@ struct IndexOptions {
   // How lines end; none: as the file's first bytes say (EncodingOfMark).
   std::optional<LineEncoding> encoding = std::nullopt;
 };
+
+class LineIndex;
+// Told of an index that a pass is growing (ExtendLineIndex).
+using IndexGrown = std::function<void(const LineIndex& so_far)>;
 
 class LineIndex {
  public:
@@ -93,7 +98,7 @@ class LineIndex {
   friend LineIndex BuildLineIndex(const ReadAtFunction&, std::uint64_t, const IndexOptions&);
   friend LineIndex BuildLineIndex(platform::ReadOnlyFile&, const IndexOptions&);
   friend std::uint64_t ExtendLineIndex(const ReadAtFunction&, LineIndex&, const IndexOptions&,
-                                       std::uint64_t);
+                                       std::uint64_t, const IndexGrown&);
 
   std::int64_t line_count_ = 0;
   std::uint64_t byte_count_ = 0;
@@ -122,8 +127,12 @@ LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& optio
 // With `until` (a pass that reads in steps), the bytes up to there are
 // counted in chunks on several threads, as options.threads (or the bytes'
 // number) says; the checkpoints then fall as a pass in chunks places them.
+// The chunks join the index in order as they finish, and `grown`, when
+// given, is called with the index each time it has grown: on the thread
+// that joined the chunks, while the others wait to join theirs.
 std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
-                              const IndexOptions& options = {}, std::uint64_t until = UINT64_MAX);
+                              const IndexOptions& options = {}, std::uint64_t until = UINT64_MAX,
+                              const IndexGrown& grown = {});
 
 // How the file behind `read` asks to be read: as its first bytes say
 // (EncodingOfMark); bytes when they cannot be read.

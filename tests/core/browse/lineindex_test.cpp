@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "browse_source.h"
 #include "core/browse/logfile.h"
@@ -269,9 +270,9 @@ TEST(ExtendLineIndexTest, ExtendingAChunkedIndexKeepsValidCheckpoints) {
   }
 }
 
-// A pass in steps, as the window's load makes it: each step counted up to
-// its bound in chunks on several threads, the last chunk reading on until
-// the reads end (at the bound, or the file's end).
+// A pass in steps: each step counted up to its bound in chunks on several
+// threads, the last chunk reading on until the reads end (at the bound, or
+// the file's end), and the index shown as its chunks join.
 TEST(ExtendLineIndexTest, StepsCountedInChunksOnSeveralThreadsKeepValidCheckpoints) {
   std::mt19937 random(31);
   for (int round = 0; round < 100; ++round) {
@@ -293,12 +294,29 @@ TEST(ExtendLineIndexTest, StepsCountedInChunksOnSeveralThreadsKeepValidCheckpoin
                         static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - offset)));
     };
     LineIndex index;
+    // Each index shown while a step goes on is a whole index of the bytes
+    // it counted, and it grows.
+    std::vector<LineIndex> shown;
+    const IndexGrown grown = [&](const LineIndex& so_far) { shown.push_back(so_far); };
     // Some steps reach past the file's end.
     while (index.byte_count() < bytes.size() || limit == 0) {
       limit += 1 + random() % 1500;
       const std::uint64_t before = index.byte_count();
-      const std::uint64_t added = ExtendLineIndex(read, index, options, limit);
+      shown.clear();
+      const std::uint64_t added = ExtendLineIndex(read, index, options, limit, grown);
       ASSERT_EQ(before + added, std::min<std::uint64_t>(limit, bytes.size())) << "round " << round;
+      ASSERT_EQ(shown.empty(), added == 0);
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        const LineIndex& so_far = shown[i];
+        ASSERT_GT(so_far.byte_count(), i == 0 ? before : shown[i - 1].byte_count());
+        const std::string counted = bytes.substr(0, so_far.byte_count());
+        ExpectValidCheckpoints(counted, so_far);
+        ASSERT_EQ(so_far.line_count(),
+                  static_cast<std::int64_t>(CountNewlines(counted.data(), counted.size())) + 1);
+      }
+      if (added == 0) continue;
+      ASSERT_EQ(shown.back().checkpoints(), index.checkpoints());
+      ASSERT_EQ(shown.back().byte_count(), index.byte_count());
     }
     ExpectValidCheckpoints(bytes, index);
     const LineIndex whole = IndexOf(file, options);
