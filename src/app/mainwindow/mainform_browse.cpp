@@ -50,10 +50,6 @@ void TAppForm::DosyaAc(const QString& str) {
   StatusPanel[0]->setText(QStringLiteral("Loading..."));
   StatusPanel[1]->clear();
   StatusPanel[2]->clear();
-  // Paint the emptied list and "Loading..." before the pass holds the
-  // thread. Input waits: a click now must not start another load inside
-  // this one.
-  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
   const auto start = std::chrono::steady_clock::now();
   try {
@@ -67,6 +63,10 @@ void TAppForm::DosyaAc(const QString& str) {
             return file.ReadAt(offset, buffer, size);
           });
     if (file.Size() > kCountAtOnceBytes) return StartLoadJob(std::move(file), start, options);
+    // Paint the emptied list and "Loading..." before the count holds the
+    // thread. Input waits: a click now must not start another load inside
+    // this one.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     BusyCursor busy;
     ShowCountedRows(marvetta::BuildLineIndex(file, options));
   } catch (...) {
