@@ -7,13 +7,14 @@
 #include <QMenu>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "app/common/messagebox.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
+#include "app/mainwindow/refreshjob.h"
 #include "app/services/check.h"
 #include "app/services/settingsstore.h"
-#include "core/browse/logchange.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ LogFollower::LogFollower(TAppForm* form)
 }
 
 void LogFollower::Start() {
+  AbandonLook();
   path_ = form_->LogFileName;
   gone_ = false;
   Watch();
@@ -59,10 +61,17 @@ void LogFollower::Start() {
 
 void LogFollower::Stop() {
   path_.clear();
+  AbandonLook();
   poll_->stop();
   soon_->stop();
   if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
   if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+}
+
+void LogFollower::AbandonLook() {
+  if (looking_) looking_->Stop();  // it ends soon, unseen, and deletes itself
+  looking_ = nullptr;
+  look_again_ = false;
 }
 
 void LogFollower::setNotifications(bool on) {
@@ -87,18 +96,29 @@ void LogFollower::CheckSoon() {
 
 void LogFollower::Check() {
   if (path_.isEmpty()) return;
+  if (looking_) {
+    look_again_ = true;  // once this look ends: what it read may be before the change
+    return;
+  }
   since_check_.restart();
+  auto* job = new RefreshJob(path_.toStdString(), form_->LogIndex, this);
+  looking_ = job;
+  job->onFinished = [this, job](const RefreshJob::End& end) {
+    job->deleteLater();
+    if (job != looking_) return;  // abandoned: another file, or none
+    looking_ = nullptr;
+    if (!end.stopped && !end.failed) Show(end.change, end.index);
+    // A failed look (no memory for the index now) is tried again at the next.
+    if (std::exchange(look_again_, false)) CheckSoon();
+  };
+  job->Start();
+}
+
+void LogFollower::Show(marvetta::LogChange change, const marvetta::LineIndex& index) {
   LogView* list = form_->ListView1;
   const bool files_rows = !form_->ShowingResults;
   const bool follow = form_->FollowEndOfFile1->isChecked() && files_rows && list->isAtEnd();
   const qint64 before = form_->LogIndex.line_count();
-
-  marvetta::LogChange change;
-  try {
-    change = marvetta::RefreshLineIndex(path_.toStdString(), form_->LogIndex);
-  } catch (const std::exception&) {
-    return;  // no memory for the index now: the next look tries again
-  }
   if (change == marvetta::LogChange::kGone) {
     if (files_rows) form_->StatusPanel[0]->setText(kGoneText);
     gone_ = true;
@@ -111,6 +131,7 @@ void LogFollower::Check() {
   }
   if (change == marvetta::LogChange::kNone) return;
 
+  form_->LogIndex = index;
   const qint64 count = form_->LogIndex.line_count();
   const auto cached = static_cast<std::size_t>(std::min(count, TAppForm::kFirstFillRows));
   if (change == marvetta::LogChange::kGrown) {

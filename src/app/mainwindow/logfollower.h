@@ -8,8 +8,10 @@
 // did not change is one status call. Notifications that come in bursts
 // (a busy writer) are taken together, at most one look per kBurstGapMs.
 //
-// Each look brings the window's LogIndex up to date (core/browse/logchange.h)
-// and then the window:
+// Each look runs beside the window (RefreshJob), one at a time, on a copy
+// of the window's LogIndex (core/browse/logchange.h), so that a log
+// rewritten or replaced by a large one is counted again without holding the
+// window. At its end the window takes the index and shows the change:
 //   - growth: RowCache keeps its rows but the last one, which may have been
 //     unfinished; "Lines: " and the list's row count grow, the selection and
 //     the scroll position stay; with "Follow End of File" on and the view at
@@ -28,8 +30,11 @@
 #include <QObject>
 #include <QString>
 
+#include "core/browse/logchange.h"
+
 class QFileSystemWatcher;
 class QTimer;
+class RefreshJob;
 class TAppForm;
 
 class LogFollower : public QObject {
@@ -50,7 +55,8 @@ class LogFollower : public QObject {
   void Start();
   void Stop();
 
-  // Looks at the file now and brings the window up to date.
+  // Looks at the file now, beside the window, and brings the window up to
+  // date when the look ends; during a look, another follows it.
   void Check();
   // A look soon: after a notification, or a read that found the file
   // changed under its index.
@@ -63,6 +69,9 @@ class LogFollower : public QObject {
  private:
   void FollowEndOfFile1Click();
   void Watch();
+  void AbandonLook();
+  // The window after a look that found `change`; `index` is the file's now.
+  void Show(marvetta::LogChange change, const marvetta::LineIndex& index);
 
   TAppForm* form_;
   QFileSystemWatcher* watcher_;
@@ -72,4 +81,6 @@ class LogFollower : public QObject {
   QString path_;  // the file followed; empty when none
   bool notifications_ = true;
   bool gone_ = false;
+  RefreshJob* looking_ = nullptr;  // the look under way
+  bool look_again_ = false;        // a look was asked for during it
 };

@@ -6,7 +6,8 @@
 
 namespace marvetta {
 
-LogChange RefreshLineIndex(const std::string& path, LineIndex& index, const IndexOptions& options) {
+LogChange RefreshLineIndex(const std::string& path, LineIndex& index, const IndexOptions& options,
+                           std::stop_token stop) {
   const std::optional<platform::FileStatus> seen = platform::StatusOf(path);
   if (!seen) return LogChange::kGone;
   if (index.file_id() == seen->id && seen->size == index.byte_count()) return LogChange::kNone;
@@ -19,7 +20,10 @@ LogChange RefreshLineIndex(const std::string& path, LineIndex& index, const Inde
   } catch (const std::runtime_error&) {
     return LogChange::kGone;  // unreadable for now, or no longer a regular file
   }
-  const ReadAtFunction read = [&file](std::uint64_t offset, void* buffer, std::size_t size) {
+  // A stop reads nothing more, which ends a pass like the end of the file.
+  const ReadAtFunction read = [&file, &stop](std::uint64_t offset, void* buffer,
+                                             std::size_t size) -> std::size_t {
+    if (stop.stop_requested()) return 0;
     return file->ReadAt(offset, buffer, size);
   };
   bool holds = index.file_id() == now.id && now.size >= index.byte_count();
@@ -29,13 +33,18 @@ LogChange RefreshLineIndex(const std::string& path, LineIndex& index, const Inde
     return LogChange::kGone;
   }
   if (!holds) {
-    // Counted again as it was counted: bytes or UTF-16 as before.
+    // Counted again as it was counted, bytes or UTF-16 as before, on
+    // every core.
     IndexOptions again = options;
     again.encoding = index.encoding();
-    index = BuildLineIndex(*file, again);
+    LineIndex fresh(now.id);
+    file->AdviseSequential();
+    ExtendLineIndex(read, fresh, again, now.size);
+    index = std::move(fresh);
     return LogChange::kRewritten;
   }
-  return ExtendLineIndex(read, index, options) > 0 ? LogChange::kGrown : LogChange::kNone;
+  // Many bytes appended at once are counted on every core.
+  return ExtendLineIndex(read, index, options, now.size) > 0 ? LogChange::kGrown : LogChange::kNone;
 }
 
 }  // namespace marvetta

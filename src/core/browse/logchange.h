@@ -14,6 +14,7 @@
 // Not thread-safe for one index; the caller owns it.
 #pragma once
 
+#include <stop_token>
 #include <string>
 
 #include "core/browse/lineindex.h"
@@ -28,8 +29,10 @@ enum class LogChange {
 };
 
 // Brings `index` up to date with the file at `path` (see above). Errors of
-// the re-indexing pass other than failed reads (no memory) are thrown.
+// the re-indexing pass other than failed reads (no memory) are thrown. A
+// `stop` requested meanwhile ends the look early: `index` then covers only
+// part of the file and is for the caller to drop.
 LogChange RefreshLineIndex(const std::string& path, LineIndex& index,
-                           const IndexOptions& options = {});
+                           const IndexOptions& options = {}, std::stop_token stop = {});
 
 }  // namespace marvetta

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -18,6 +19,8 @@
 #include "app/mainwindow/logfollower.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
+#include "app/mainwindow/refreshjob.h"
+#include "support/readgate.h"
 
 namespace {
 
@@ -231,6 +234,53 @@ class TestFollow : public QObject {
     // Notifications are back on the new file.
     Write(path_, Lines("third ", 1), true);
     QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 9"));
+  }
+
+  // A look that counts a rewritten log again reads it beside the window:
+  // while its reads are held, the window answers and shows the old rows.
+  void aRewrittenLogIsCountedAgainBesideTheWindow() {
+    Write(path_, Lines("old line ", 5000));
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(path_);
+    ReadGate gate;
+    Write(path_, Lines("a longer new line ", 6000));
+    QTRY_VERIFY(gate.waiting() >= 1);
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 5,001"));
+    QCOMPARE(form.ListView1->rowCount(), 5001);
+    QCOMPARE(form.ListView1Data(7), QStringLiteral("old line 7"));
+    gate.Open();
+    QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 6,001"));
+    QCOMPARE(form.ListView1->rowCount(), 6001);
+    ScrollTo(form, 5990);
+    QCOMPARE(form.ListView1Data(5990), QStringLiteral("a longer new line 5990"));
+  }
+
+  // A look under way when another file is opened is dropped: nothing of the
+  // old file's look shows on the new one.
+  void aLookUnderWayWhenAnotherFileOpensIsDropped() {
+    Write(path_, Lines("old line ", 5000));
+    const QString other = path_ + QStringLiteral(".other");
+    Write(other, Lines("other ", 20));
+    TAppForm form;
+    form.DosyaAc(path_);
+    QPointer<RefreshJob> look;
+    {
+      ReadGate gate;
+      Write(path_, Lines("rewritten ", 6000));
+      QTRY_VERIFY(gate.waiting() >= 1);
+      look = form.Follower->findChild<RefreshJob*>();
+      QVERIFY(look);
+      form.DosyaAc(other);  // on the test's thread: its reads pass
+      QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 21"));
+    }
+    // The old look ends with the gate open and is gone; the new file's
+    // count stays.
+    QTRY_VERIFY(look.isNull());
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 21"));
+    QCOMPARE(form.LogIndex.line_count(), 21);
+    QCOMPARE(form.ListView1Data(3), QStringLiteral("other 3"));
   }
 
   void searchResultsStayAsFoundWhileTheFileGrows() {
