@@ -5,10 +5,10 @@
 #include <exception>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "core/text/newlines.h"
+#include "core/work/threads.h"
 
 namespace marvetta {
 namespace {
@@ -108,21 +108,6 @@ unsigned ChooseThreads(std::uint64_t size, const IndexOptions& options) {
   if (options.threads > 0) return options.threads;
   if (size < kThreadThreshold) return 1;
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-}
-
-// Threads besides the caller's running `work`, `threads` in all at most;
-// fewer when no more can be had, the ones there then sharing the chunks.
-template <typename Work>
-std::vector<std::thread> StartHelpers(unsigned threads, const Work& work) {
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  return helpers;
 }
 
 std::vector<char> ReadBuffer(const IndexOptions& options, LineEncoding encoding) {
@@ -234,10 +219,7 @@ void ScanChunks(const ReadAtFunction& read, LineEncoding encoding, const IndexOp
       if (stopped) std::vector<Checkpoint>().swap(scans[i].checkpoints);
     }
   };
-  std::vector<std::thread> helpers =
-      StartHelpers(static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks.count)), work);
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  RunOnThreads(static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks.count)), work);
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -10,7 +10,6 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "core/text/bytescan.h"
 #include "core/text/newlines.h"
 #include "core/text/utf.h"
+#include "core/work/threads.h"
 #include "platform/platform.h"
 
 namespace marvetta {
@@ -837,16 +837,8 @@ bool SearchParts(SharedFile& file, Cuts<Lane>& cuts, const Plan& plan, std::size
   // Only text waits for a writer; lines kept or counted need no bound.
   InOrder in_order(results, sink, plan.writing ? std::size_t{2} * threads : results.size());
   PartQueue<Lane> queue{file, cuts, plan, read_size, results, in_order, stop, progress};
-  std::vector<std::thread> helpers;
-  for (unsigned i = 1; i < std::min<std::uint64_t>(threads, results.size()); ++i) {
-    try {
-      helpers.emplace_back([&queue] { queue.Work(); });
-    } catch (const std::system_error&) {
-      break;  // no thread to be had: fewer take turns
-    }
-  }
-  queue.Work();
-  for (std::thread& helper : helpers) helper.join();
+  RunOnThreads(static_cast<unsigned>(std::min<std::uint64_t>(threads, results.size())),
+               [&queue] { queue.Work(); });
   stopped = in_order.stopped();
   line_feeds = in_order.line_feeds();
   return std::none_of(results.begin(), results.end(),

@@ -4,10 +4,14 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include "core/text/encoding.h"
+#include "core/work/threads.h"
 
 namespace marvetta {
 
@@ -17,6 +21,9 @@ namespace {
 // looser. On logs 4 compresses about 15% faster than 1, to a few percent
 // more bytes.
 constexpr int kAcceleration = 4;
+
+// Threads that keep placed lines' text at once (KeepText), one per core.
+constexpr unsigned kMaxKeepThreads = 4;
 
 void PutNumber(std::uint64_t value, std::string& out) {
   while (value >= 0x80) {
@@ -299,17 +306,32 @@ bool ResultStore::has_places() const {
 }
 
 std::uint64_t ResultStore::KeepText(const std::stop_token& stop) {
-  std::uint64_t lost = 0;
-  Lines lines;
-  for (std::size_t k = 0; k < blocks_.size() && !stop.stop_requested(); ++k) {
-    // Only this call changes a block once appending has stopped, so the
-    // block is read without the cache's turn, and replaced under it.
-    if (!blocks_[k].placed) continue;
-    if (!ReadPlaced(blocks_[k], lines)) lost += blocks_[k].count;
-    Block kept = Pack(lines, blocks_[k].first);
-    std::lock_guard<std::mutex> lock(cache_.turn);
-    blocks_[k] = std::move(kept);
-  }
+  std::atomic<std::uint64_t> lost{0};
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr failure;  // the first thread's that failed
+  std::mutex failing;
+  // Each block on whichever thread takes it. Only this call changes a block
+  // once appending has stopped, so a block is read without the cache's
+  // turn, and replaced under it.
+  auto work = [&] {
+    Lines lines;
+    for (std::size_t k; !stop.stop_requested() && !failed && (k = next++) < blocks_.size();) {
+      if (!blocks_[k].placed) continue;
+      try {
+        if (!ReadPlaced(blocks_[k], lines)) lost += blocks_[k].count;
+        Block kept = Pack(lines, blocks_[k].first);
+        std::lock_guard<std::mutex> lock(cache_.turn);
+        blocks_[k] = std::move(kept);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(failing);
+        if (!failure) failure = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  RunOnThreads(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxKeepThreads), work);
+  if (failure) std::rethrow_exception(failure);
   std::lock_guard<std::mutex> lock(cache_.turn);
   if (!has_places()) file_.reset();  // the file is needed no more
   return lost;

@@ -97,8 +97,9 @@ class ResultStore {
   bool has_places() const;
 
   // Reads every line kept as its place in the file back and keeps its text
-  // instead, until done or `stop` is requested. Returns how many lines read
-  // back empty, their bytes having changed in the file meanwhile.
+  // instead, on every core, until done or `stop` is requested. Returns how
+  // many lines read back empty, their bytes having changed in the file
+  // meanwhile.
   std::uint64_t KeepText(const std::stop_token& stop = {});
 
   // Moves every line of `other` to the end, without copying its blocks,
