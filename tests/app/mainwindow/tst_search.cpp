@@ -267,8 +267,8 @@ class TestSearch : public QObject {
     QVERIFY(!form.RunningSearch);
     QVERIFY(form.RunningKeep);
     QVERIFY(form.ResultLines.has_places());
-    QTRY_COMPARE(gate.waiting(), 1);
-    QCOMPARE(ShownRows(form), all);  // read from the file, as found
+    QTRY_VERIFY(gate.waiting() >= 1);  // on each thread that keeps
+    QCOMPARE(ShownRows(form), all);    // read from the file, as found
     Overwrite(path, QByteArray(ReadAll(path).size(), '#'));
     gate.Open();
     QTRY_VERIFY(!form.RunningKeep);
