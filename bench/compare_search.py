@@ -29,17 +29,29 @@ import statistics
 import subprocess
 import sys
 import time
+import zlib
 
 
 # A timestamp's milliseconds from 900: a pattern with no literal to scan for.
 NO_LITERAL = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.9\d\d"
 
 
+def digest(chunks):
+    """What outputs are compared by: their size and CRC-32."""
+    size, crc = 0, 0
+    for chunk in chunks:
+        size += len(chunk)
+        crc = zlib.crc32(chunk, crc)
+    return size, crc
+
+
 def timed_run(command, expect=(0,)):
-    """Runs `command` with its output piped and read; returns (seconds, stdout)."""
+    """Runs `command` with its output piped and read as it comes (not held:
+    a reader that gathers 1.4 GB slows the runs unevenly); returns
+    (seconds, digest of stdout)."""
     start = time.perf_counter()
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    out = process.stdout.read()
+    out = digest(iter(lambda: process.stdout.read(1 << 20), b""))
     code = process.wait()
     seconds = time.perf_counter() - start
     if code not in expect:
@@ -76,8 +88,8 @@ def compare(name, tool_command, rg_command, runs, goal):
     ratio = tool / rg
     verdict = "" if goal is None else f"(goal <= {goal:.2f}: {'met' if ratio <= goal else 'MISSED'})"
     # rg -c prints nothing where it finds nothing; the tool prints 0.
-    if "-c" in rg_command and rg_out == b"":
-        rg_out = b"0\n"
+    if "-c" in rg_command and rg_out == digest([]):
+        rg_out = digest([b"0\n"])
     same = "same output" if tool_out == rg_out else "OUTPUTS DIFFER"
     print(f"  {name:<44} {tool:7.3f} s  rg {rg:7.3f} s  {ratio:5.2f} x  {same}  {verdict}")
     return ratio
