@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
 
   TAppForm form;
   form.show();
+  // The window is up and painted before a file is opened, as it is when a
+  // user opens one: its first paint is no part of the load.
+  QApplication::processEvents();
+  form.repaint();
   auto start = std::chrono::steady_clock::now();
   form.DosyaAc(QString::fromLocal8Bit(argv[1]));
   while (form.ListView1->rowCount() == 0 && form.RunningLoad)
