@@ -161,10 +161,6 @@ struct Chunks {
   std::uint64_t EndOf(std::uint64_t i) const { return i + 1 == count ? kOpenEnd : BeginOf(i + 1); }
 };
 
-std::uint64_t ChunkSize(const IndexOptions& options, std::size_t unit) {
-  return std::max<std::uint64_t>(unit, (options.chunk_size + unit - 1) / unit * unit);
-}
-
 // Scans `chunks` on up to `threads` threads, the caller's among them: the
 // first chunk from `first`, the others as FreshScan begins them. Each chunk
 // is handed to `join(i, scan)` in order, as soon as it and those before it
@@ -234,38 +230,17 @@ Checkpoint LineIndex::CheckpointBefore(std::int64_t line) const {
 LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
                          const IndexOptions& options) {
   LineIndex index;
-  const FirstLineStart first_line = FirstLine(read, options);
-  const LineEncoding encoding = first_line.encoding;
-  const std::uint64_t start = first_line.offset;
-  const std::size_t unit = UnitSize(encoding);
-  index.encoding_ = encoding;
-  index.checkpoints_.front().offset = start;
-  index.byte_count_ = start;
-
-  const std::uint64_t chunk = ChunkSize(options, unit);
-  const std::uint64_t body = size > start ? size - start : 0;
-  const Chunks chunks{start, chunk, std::max<std::uint64_t>(1, (body + chunk - 1) / chunk)};
-  std::uint64_t newlines = 0;  // LFs in the chunks joined
-  ScanChunks(read, encoding, options, chunks, FreshScan(start, options),
-             ChooseThreads(size, options), [&](std::uint64_t, const ChunkScan& scan) {
-               for (const Checkpoint& local : scan.checkpoints)
-                 index.checkpoints_.push_back(
-                     {static_cast<std::int64_t>(newlines) + local.line, local.offset});
-               newlines += scan.newlines;
-               index.byte_count_ += scan.bytes;
-             });
-  index.line_count_ = LineCount(index.byte_count_, start, unit, newlines);
+  ExtendLineIndex(read, index, options, size);
   return index;
 }
 
 LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& options) {
   const platform::FileStatus status = file.Status();
   file.AdviseSequential();
-  LineIndex index =
-      BuildLineIndex([&file](std::uint64_t offset, void* buffer,
-                             std::size_t size) { return file.ReadAt(offset, buffer, size); },
-                     status.size, options);
-  index.file_id_ = status.id;
+  LineIndex index(status.id);
+  ExtendLineIndex([&file](std::uint64_t offset, void* buffer,
+                          std::size_t size) { return file.ReadAt(offset, buffer, size); },
+                  index, options, status.size);
   return index;
 }
 
@@ -298,10 +273,10 @@ std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
   // bytes: the first goes on from the last checkpoint, the others scan as
   // the chunks of a pass do, and they join the index in order as they
   // finish. The last chunk runs on to the end, however far.
-  const std::uint64_t chunk = ChunkSize(options, unit);
-  const Chunks chunks{
-      whole, chunk,
-      until == kOpenEnd || until <= whole ? 1 : std::max<std::uint64_t>(1, (until - whole) / chunk)};
+  const std::uint64_t chunk =
+      std::max<std::uint64_t>(unit, (options.chunk_size + unit - 1) / unit * unit);
+  const Chunks chunks{whole, chunk,
+                      until == kOpenEnd || until <= whole ? 1 : (until - whole + chunk - 1) / chunk};
   const ScanState going_on{whole, 0, last.offset, since < every ? every - since : 1};
   const unsigned threads = ChooseThreads(until > whole ? until - whole : 0, options);
   ScanChunks(read, encoding, options, chunks, going_on, threads,

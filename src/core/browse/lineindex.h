@@ -95,8 +95,6 @@ class LineIndex {
   const std::optional<platform::FileId>& file_id() const { return file_id_; }
 
  private:
-  friend LineIndex BuildLineIndex(const ReadAtFunction&, std::uint64_t, const IndexOptions&);
-  friend LineIndex BuildLineIndex(platform::ReadOnlyFile&, const IndexOptions&);
   friend std::uint64_t ExtendLineIndex(const ReadAtFunction&, LineIndex&, const IndexOptions&,
                                        std::uint64_t, const IndexGrown&);
 
@@ -124,9 +122,10 @@ LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& optio
 // the extension like the end of the file. While the index counts no line
 // yet, how lines end is decided again as BuildLineIndex decides it (from
 // options.encoding, or the file's mark); after that the index's own.
-// With `until` (a pass that reads in steps), the bytes up to there are
-// counted in chunks on several threads, as options.threads (or the bytes'
-// number) says; the checkpoints then fall as a pass in chunks places them.
+// With `until` (the file's size, or the bound of a step), the bytes up to
+// there are counted in chunks on several threads, as options.threads (or
+// the bytes' number) says; the checkpoints then fall as a pass in chunks
+// places them. BuildLineIndex is such an extension of an empty index.
 // The chunks join the index in order as they finish, and `grown`, when
 // given, is called with the index each time it has grown: on the thread
 // that joined the chunks, while the others wait to join theirs.
