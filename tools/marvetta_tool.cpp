@@ -15,14 +15,20 @@ std::vector<ToolCommand>& Commands() {
   return commands;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage:\n");
+// Every command's usage, in the order of their names, to `out`.
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out, "usage:\n");
   std::vector<ToolCommand> sorted = Commands();
   std::sort(sorted.begin(), sorted.end(),
             [](const ToolCommand& a, const ToolCommand& b) { return a.name < b.name; });
   for (const ToolCommand& command : sorted)
-    std::fprintf(stderr, "  marvetta-tool %.*s %.*s\n", static_cast<int>(command.name.size()),
+    std::fprintf(out, "  marvetta-tool %.*s %.*s\n", static_cast<int>(command.name.size()),
                  command.name.data(), static_cast<int>(command.usage.size()), command.usage.data());
+  std::fprintf(out, "  marvetta-tool --help | --version\n");
+}
+
+int Usage() {
+  PrintUsage(stderr);
   return 2;
 }
 
@@ -69,6 +75,14 @@ bool TakeTextOption(const ToolArguments& arguments, std::size_t& i, TextOptions&
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string name = argv[1];
+  if (name == "--help" || name == "-h") {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (name == "--version") {
+    std::printf("marvetta-tool %s\n", MARVETTA_VERSION);
+    return 0;
+  }
   auto command = std::find_if(Commands().begin(), Commands().end(),
                               [&](const ToolCommand& c) { return c.name == name; });
   if (command == Commands().end()) {

@@ -84,6 +84,7 @@ int RowsCommand(const ToolArguments& arguments) {
   if (parsed.plain.size() != 3) throw UsageError("rows takes a file and two row numbers");
   const long long first = ParseCount(parsed.plain[1], "FIRST");
   const long long last = ParseCount(parsed.plain[2], "LAST");
+  if (first > last) throw UsageError("FIRST comes after LAST");
   marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(parsed.plain[0]);
   const marvetta::LineIndex index = marvetta::BuildLineIndex(file, parsed.index);
   std::string out;

@@ -4,8 +4,10 @@
 
 #include <QString>
 
-// Opens a web address in the user's browser; failures are not reported.
-void OpenWebAddress(const QString& address);
+// Opens a web address in the user's browser. False when nothing could take
+// it (no browser, no desktop handler); callers that ask for a page in
+// passing ignore that.
+bool OpenWebAddress(const QString& address);
 
 // Opens a local file with the desktop's default handler for its type (a
 // text viewer for the license); failures are not reported.

@@ -77,12 +77,18 @@ void LogView::setGutterOn(bool on) {
   UpdateGutter();
 }
 
+void LogView::setWidestLineNumber(qint64 number) {
+  widest_line_number_ = number;
+  UpdateGutter();
+}
+
 int LogView::gutterWidth() const { return gutter_->isVisible() ? gutter_->width() : 0; }
 
 void LogView::UpdateGutter() {
   int width = 0;
   if (gutter_on_ && line_number_ && row_count_ > 0) {
-    const QString largest = QString::number(line_number_(row_count_ - 1));
+    const QString largest =
+        QString::number(std::max(line_number_(row_count_ - 1), widest_line_number_));
     width = fontMetrics().horizontalAdvance(QString(largest.size(), u'9')) + 2 * kGutterPadding;
   }
   setViewportMargins(width, 0, 0, 0);

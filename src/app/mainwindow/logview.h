@@ -23,8 +23,8 @@
 // search text), under the text, in a colour of their own.
 //
 // A gutter at the left shows each row's line number, given by the owner,
-// right-aligned in the width of the last row's number (numbers grow with
-// the rows). It is a widget of its own beside the viewport, so it stays put
+// right-aligned in the width of the last row's number, or of the largest
+// number the owner says may come. It is a widget of its own beside the viewport, so it stays put
 // whatever the rows do. A double click or Enter on a row activates it.
 // With no rows, the list can show a short centred placeholder text.
 //
@@ -73,6 +73,11 @@ class LogView : public QAbstractScrollArea {
   void setLineNumberProvider(LineNumberProvider provider);
   void setGutterOn(bool on);
   bool gutterOn() const { return gutter_on_; }
+  // The largest number the gutter may come to show while rows still come
+  // (a file being counted, a search under way): the gutter is that wide at
+  // once, so the rows do not shift right as the numbers grow. 0: only the
+  // last row's number counts.
+  void setWidestLineNumber(qint64 number);
   // The gutter's width in pixels; 0 while it is not shown.
   int gutterWidth() const;
   // The number the gutter shows beside `row`; -1 without a provider.
@@ -173,6 +178,7 @@ class LogView : public QAbstractScrollArea {
   Gutter* gutter_;
   LineNumberProvider line_number_;
   bool gutter_on_ = true;
+  qint64 widest_line_number_ = 0;
   QString placeholder_;
   Highlighter highlighter_;
 };

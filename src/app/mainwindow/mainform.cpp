@@ -306,7 +306,13 @@ bool TAppForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TAppForm::Exit1Click() { QApplication::quit(); }
 
-void TAppForm::Help2Click() { OpenWebAddress(HelpAddress(AppProductName)); }
+void TAppForm::Help2Click() {
+  const QString address = HelpAddress(AppProductName);
+  // Where no browser starts, the user can still take the address elsewhere.
+  if (!OpenWebAddress(address))
+    ShowMessageBox(QMessageBox::Warning, QStringLiteral("Online Help"),
+                   QStringLiteral("No web browser could be opened. The help is at:\n") + address);
+}
 
 void TAppForm::About1Click() {
   auto* about = new TAboutBox(this);

@@ -282,6 +282,9 @@ class TAppForm : public QMainWindow {
   void SetupUpdateCheck();
   void SetupLineDetails();
   void SetupNavigation();
+  // The lines a file of `size` bytes is likely to hold, from the count of
+  // its first bytes `so_far`: what the gutter is made wide enough for.
+  static qint64 ExpectedLineCount(const marvetta::LineIndex& so_far, std::uint64_t size);
   // The rows of the open file the list shows (the count, capped).
   qint64 FileRowCount() const;
   // Hooks: a file is being opened; a search starts (for `text`, or for a

@@ -109,6 +109,16 @@ void TAppForm::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool sto
   if (!stopped) Follower->Start();
 }
 
+qint64 TAppForm::ExpectedLineCount(const marvetta::LineIndex& so_far, std::uint64_t size) {
+  if (so_far.byte_count() == 0) return so_far.line_count();
+  // The lines so far, at their length so far, over the whole file, with a
+  // quarter more for the lines to come being shorter.
+  const double per_byte =
+      static_cast<double>(so_far.line_count()) / static_cast<double>(so_far.byte_count());
+  const double expected = per_byte * static_cast<double>(size) * 1.25;
+  return std::max<qint64>(so_far.line_count(), static_cast<qint64>(std::min(expected, 1e18)));
+}
+
 qint64 TAppForm::FileRowCount() const {
   return std::min<qint64>(LogIndex.line_count(), kMaxShownRows);
 }
@@ -120,13 +130,16 @@ void TAppForm::OpenFromCommandLine(const QString& path) {
 void TAppForm::StartLoadJob(marvetta::platform::ReadOnlyFile file,
                             std::chrono::steady_clock::time_point start,
                             const marvetta::IndexOptions& options) {
+  const std::uint64_t size = file.Size();
   auto* job = new LoadJob(std::move(file), options, this);
   const quint64 generation = ++LoadGeneration;
   RunningLoad = job;
   QApplication::setOverrideCursor(Qt::BusyCursor);
   // Each arrival first asks whether its load is still the one shown.
-  job->onCounted = [this, generation](const marvetta::LineIndex& so_far) {
-    if (generation == LoadGeneration) ShowCountedRows(so_far);
+  job->onCounted = [this, generation, size](const marvetta::LineIndex& so_far) {
+    if (generation != LoadGeneration) return;
+    ListView1->setWidestLineNumber(ExpectedLineCount(so_far, size));
+    ShowCountedRows(so_far);
   };
   job->onProgress = [this, generation](int percent) {
     if (generation == LoadGeneration)

@@ -105,6 +105,7 @@ void TAppForm::SetupNavigation() {
 
 void TAppForm::FileOpening() {
   ListView1->setHighlighter({});
+  ListView1->setWidestLineNumber(0);
   ResultsKept = false;
   FileRowsVisited = false;
   ListView1->setPlaceholderText(QString());
@@ -132,6 +133,8 @@ void TAppForm::SearchStarted(const QString& text, bool case_sensitive, bool patt
           needle, case_sensitive);
     });
   }
+  // No line found can have a number past the file's last.
+  ListView1->setWidestLineNumber(LogIndex.line_count());
   ResultsKept = true;
   FileRowsVisited = false;
   SearchedText = text;

@@ -288,6 +288,17 @@ class TestMainForm : public QObject {
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl("http://127.0.0.1:9/help/marvetta/")});
   }
 
+  void onlineHelpWithoutABrowserNamesTheAddress() {
+    // No handler for http: the desktop (offscreen here) cannot open it.
+    TAppForm form;
+    ModalWatcher watcher;
+    form.Help2->trigger();
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Online Help"));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Warning);
+    QVERIFY(watcher.boxes[0].text.endsWith(HelpAddress(QStringLiteral("Marvetta"))));
+  }
+
   void droppedItems() {
     QTemporaryDir dir;
     auto write = [&](const char* name) {

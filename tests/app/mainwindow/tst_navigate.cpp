@@ -20,6 +20,7 @@
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "support/modalwatcher.h"
+#include "support/readgate.h"
 
 namespace {
 
@@ -116,6 +117,41 @@ class TestNavigate : public QObject {
     const QFontMetrics metrics = form.ListView1->fontMetrics();
     QCOMPARE(wide - narrow, metrics.horizontalAdvance(QStringLiteral("99999")) -
                                 metrics.horizontalAdvance(QStringLiteral("9")));
+  }
+
+  // The gutter is as wide as the numbers may come to be from the start, so
+  // the rows do not shift right when a search or a load ends.
+  void theGutterDoesNotWidenWhenASearchEnds() {
+    const QString big = dir_.filePath(QStringLiteral("found-early.log"));
+    WriteAll(big, "hit\n" + QByteArray(99998, '\n'));  // 99,999 lines, one hit
+    TAppForm form;
+    form.show();
+    form.DosyaAc(big);
+    const int wide = form.ListView1->gutterWidth();
+    form.Edit1->setText(QStringLiteral("hit"));
+    SearchAndWait(form);
+    QCOMPARE(Numbers(form.ListView1), QList<qint64>{1});
+    QCOMPARE(form.ListView1->gutterWidth(), wide);
+  }
+
+  void theGutterDoesNotWidenWhenALoadEnds() {
+    const QString big = dir_.filePath(QStringLiteral("counted-beside.log"));
+    QByteArray lines;
+    for (int i = 0; lines.size() < (6 << 20); ++i) lines += "line\n";
+    WriteAll(big, lines);  // 1,258,293 lines, counted beside the window
+    TAppForm form;
+    form.show();
+    ReadGate gate;
+    form.DosyaAc(big);
+    QTRY_COMPARE(gate.waiting(), 1);
+    gate.Allow(1);  // the first step: the first rows
+    QTRY_VERIFY(form.ListView1->rowCount() > 0);
+    QVERIFY(form.ListView1->rowCount() < 1000000);
+    const int early = form.ListView1->gutterWidth();
+    gate.Open();
+    QTRY_VERIFY(!form.RunningLoad);
+    QCOMPARE(form.ListView1->rowCount(), 1258293);
+    QCOMPARE(form.ListView1->gutterWidth(), early);
   }
 
   void fromAResultToItsPlaceAndBack() {

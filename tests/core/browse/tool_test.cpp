@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "support/tool_run.h"
@@ -96,6 +97,9 @@ TEST_F(ToolTest, BadInputGetsAClearErrorAndAFailingStatus) {
       {"a negative row", "rows '$D/x.log' -1 3", 2,
        "marvetta-tool: FIRST is not a number from 0 up: \"-1\"\n"
        "usage: marvetta-tool rows FILE FIRST LAST [--encoding utf-16le|utf-16be]\n"},
+      {"rows in the wrong order", "rows '$D/x.log' 5 2", 2,
+       "marvetta-tool: FIRST comes after LAST\n"
+       "usage: marvetta-tool rows FILE FIRST LAST [--encoding utf-16le|utf-16be]\n"},
       {"a row that is no number", "rows '$D/x.log' 0 3x", 2,
        "marvetta-tool: LAST is not a number from 0 up: \"3x\"\n"
        "usage: marvetta-tool rows FILE FIRST LAST [--encoding utf-16le|utf-16be]\n"},
@@ -130,6 +134,23 @@ TEST_F(ToolTest, AnUnknownCommandListsTheCommands) {
   EXPECT_NE(run.out.find("unknown command \"frobnicate\""), std::string::npos);
   EXPECT_NE(run.out.find("marvetta-tool count FILE"), std::string::npos);
   EXPECT_NE(run.out.find("marvetta-tool rows FILE FIRST LAST"), std::string::npos);
+}
+
+TEST_F(ToolTest, HelpAndVersionPrintOnStandardOutputAndSucceed) {
+  for (const char* help : {"--help", "-h"}) {
+    ToolRun run = Tool(help);
+    EXPECT_EQ(run.status, 0) << help;
+    for (const char* command : {"count", "rows", "search", "next", "follow"})
+      EXPECT_NE(run.out.find(std::string("marvetta-tool ") + command + " "), std::string::npos)
+          << help << " names " << command;
+    // Nothing on standard error: the usage asked for is the output.
+    EXPECT_EQ(Tool(std::string(help) + " >/dev/null").out, "") << help;
+  }
+  EXPECT_EQ(Tool("--version >/dev/null").out, "");
+  ToolRun version = Tool("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("marvetta-tool [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
 }
 
 }  // namespace
