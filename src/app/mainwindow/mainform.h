@@ -244,6 +244,11 @@ class TAppForm : public QMainWindow {
   // read the shown file's rows as UTF-16 in their order, any other item as
   // bytes; the file is loaded again when that changes its rows.
   void RowsFollowEncoding(QAction* item);
+  // A file opened in `rows` as its mark says: a UTF-16 mark checks its
+  // item, so the search reads the text the list shows; a file without one
+  // gets back the item checked before a mark changed it.
+  void CheckEncodingOfMark(marvetta::LineEncoding rows);
+  QAction* EncodingBeforeMark = nullptr;  // the item a mark unchecked, if any
 
   // ---- line details ----
   // Shows or hides DetailsPane as LineDetails1's mark says, and stores the
