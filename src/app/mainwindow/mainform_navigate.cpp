@@ -14,6 +14,7 @@
 #include "app/common/busycursor.h"
 #include "app/common/messagebox.h"
 #include "app/mainwindow/localeformat.h"
+#include "app/mainwindow/logfollower.h"
 #include "app/mainwindow/mainform.h"
 #include "app/services/settingsstore.h"
 #include "core/browse/logfile.h"
@@ -208,6 +209,7 @@ void TAppForm::GoForward() {
   ShowFileRows();
   if (FileRowsVisited) ListView1->setPlace(FilePlace);
   FileRowsVisited = true;
+  Follower->ShowEndIfFollowing();
 }
 
 // ---- find next and previous ----
