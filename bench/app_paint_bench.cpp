@@ -1,17 +1,20 @@
-// app_paint_bench FILE TEXT [RUNS]: opens FILE in the main window, off
-// screen, with the list 60 rows high, and times one paint of the list:
-// first the file's rows with the line numbers off and nothing marked (the
-// plain list), then the rows found for TEXT with their line numbers and
-// TEXT marked in them. Prints the median milliseconds of each and their
-// ratio.
+// app_paint_bench FILE TEXT [RUNS] [--regex]: opens FILE in the main
+// window, off screen, with the list 60 rows high, and times one paint of
+// the list: first the file's rows with the line numbers off and nothing
+// marked (the plain list), then the rows found for TEXT with their line
+// numbers and TEXT marked in them. Prints the median milliseconds of each
+// and their ratio. With --regex TEXT is a regular expression (the
+// "Regular Expression" box), and a few rows found are enough.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "app/mainwindow/mainform.h"
@@ -45,14 +48,15 @@ double MedianPaint(TAppForm& form, int runs) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: app_paint_bench FILE TEXT [RUNS]\n");
+    std::fprintf(stderr, "usage: app_paint_bench FILE TEXT [RUNS] [--regex]\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("MARVETTA_PUBLISHER_HOST", "127.0.0.1:9");  // no update check while we measure
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 51;
+  const bool regex = std::string_view(argv[argc - 1]) == "--regex";
+  const int runs = argc > (regex ? 4 : 3) ? std::max(1, std::atoi(argv[3])) : 51;
 
   TAppForm form;
   form.show();
@@ -71,10 +75,11 @@ int main(int argc, char** argv) {
   const double plain = MedianPaint(form, runs);
   form.LineNumbers1->trigger();
   form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
+  form.RegexBox->setChecked(regex);
   form.BitBtn2->click();
   while (form.RunningSearch) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  if (list->rowCount() < kRows) {
-    std::fprintf(stderr, "fewer than %d lines hold the text\n", kRows);
+  if (list->rowCount() < (regex ? 1 : kRows)) {
+    std::fprintf(stderr, "fewer than %d lines hold the text\n", regex ? 1 : kRows);
     return 1;
   }
   const double marked = MedianPaint(form, runs);

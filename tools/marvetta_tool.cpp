@@ -8,6 +8,9 @@
 #include <exception>
 #include <string>
 
+#include "core/browse/lineindex.h"
+#include "core/browse/logfile.h"
+
 namespace {
 
 std::vector<ToolCommand>& Commands() {
@@ -67,9 +70,27 @@ bool TakeTextOption(const ToolArguments& arguments, std::size_t& i, TextOptions&
   if (arguments[i] != "--encoding") return false;
   if (i + 1 >= arguments.size()) throw UsageError("--encoding needs a value");
   const std::string& name = arguments[++i];
-  if (!marvetta::ParseEncodingName(name, options.encoding))
+  marvetta::Encoding encoding;
+  if (!marvetta::ParseEncodingName(name, encoding))
     throw UsageError("unknown encoding \"" + name + "\"");
+  options.encoding = encoding;
   return true;
+}
+
+marvetta::Encoding EncodingToRead(const TextOptions& options, const std::string& path) {
+  if (options.encoding) return *options.encoding;
+  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path);
+  switch (marvetta::EncodingOfFile([&file](std::uint64_t offset, void* buffer, std::size_t size) {
+    return file.ReadAt(offset, buffer, size);
+  })) {
+    case marvetta::LineEncoding::kUtf16LE:
+      return marvetta::Encoding::Utf16LE;
+    case marvetta::LineEncoding::kUtf16BE:
+      return marvetta::Encoding::Utf16BE;
+    case marvetta::LineEncoding::kBytes:
+      break;
+  }
+  return marvetta::Encoding::Default;
 }
 
 int main(int argc, char** argv) {

@@ -11,13 +11,14 @@
 // UsageError also prints the command's usage and exits with 2.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/work/progress.h"
 #include "core/text/encoding.h"
+#include "core/work/progress.h"
 
 using ToolArguments = std::vector<std::string>;
 
@@ -53,10 +54,15 @@ class StderrPercent {
 // --encoding NAME.
 struct TextOptions {
   bool case_sensitive = false;
-  marvetta::Encoding encoding = marvetta::Encoding::Default;
+  std::optional<marvetta::Encoding> encoding;  // none: as the file's mark says
 };
 
 // Takes arguments[i] (and the value after it, moving i on) into `options`
 // when it is one of them; false when it is not. Throws UsageError on an
 // unknown encoding or a missing value.
 bool TakeTextOption(const ToolArguments& arguments, std::size_t& i, TextOptions& options);
+
+// The encoding `path` is read in: the one asked for; without one, as the
+// window opens the file: UTF-16 in the order of a UTF-16 mark it starts
+// with, "Default" otherwise. Throws when the file cannot be opened.
+marvetta::Encoding EncodingToRead(const TextOptions& options, const std::string& path);

@@ -19,8 +19,9 @@ marvetta::ReadAtFunction ReaderOf(marvetta::platform::ReadOnlyFile& file) {
 }
 
 // The arguments of count and rows: the plain ones in order, and the
-// options. --encoding utf-16le|utf-16be reads the file as UTF-16; without
-// it, a file with a UTF-16 mark is read as UTF-16 and any other as bytes.
+// options. --encoding utf-16le|utf-16be reads the file as UTF-16, and
+// --encoding default as bytes; without it, a file with a UTF-16 mark is read
+// as UTF-16 and any other as bytes.
 struct BrowseArguments {
   std::vector<std::string> plain;
   bool progress = false;
@@ -35,12 +36,14 @@ BrowseArguments ParseBrowseArguments(const ToolArguments& arguments, bool progre
       parsed.progress = true;
     } else if (argument == "--encoding") {
       const std::string name = i + 1 < arguments.size() ? arguments[++i] : "";
-      if (name == "utf-16le")
+      if (name == "default")
+        parsed.index.encoding = marvetta::LineEncoding::kBytes;
+      else if (name == "utf-16le")
         parsed.index.encoding = marvetta::LineEncoding::kUtf16LE;
       else if (name == "utf-16be")
         parsed.index.encoding = marvetta::LineEncoding::kUtf16BE;
       else
-        throw UsageError("--encoding takes utf-16le or utf-16be, not \"" + name + "\"");
+        throw UsageError("--encoding takes default, utf-16le or utf-16be, not \"" + name + "\"");
     } else if (argument.starts_with("--")) {
       throw UsageError("unknown option \"" + argument + "\"");
     } else {
@@ -102,7 +105,8 @@ int RowsCommand(const ToolArguments& arguments) {
 
 const bool registered =
     RegisterToolCommand(
-        {"count", "FILE [--progress] [--encoding utf-16le|utf-16be]", CountCommand}) &&
-    RegisterToolCommand({"rows", "FILE FIRST LAST [--encoding utf-16le|utf-16be]", RowsCommand});
+        {"count", "FILE [--progress] [--encoding default|utf-16le|utf-16be]", CountCommand}) &&
+    RegisterToolCommand(
+        {"rows", "FILE FIRST LAST [--encoding default|utf-16le|utf-16be]", RowsCommand});
 
 }  // namespace

@@ -32,11 +32,11 @@ int NextCommand(const ToolArguments& arguments) {
   if (line == 0) throw UsageError("LINE counts from 1");
 
   const std::string& path = positional[0];
-  const auto from = marvetta::PlaceOfLine(path, options.encoding, line - 1);
+  const marvetta::Encoding encoding = EncodingToRead(options, path);
+  const auto from = marvetta::PlaceOfLine(path, encoding, line - 1);
   if (!from) throw std::runtime_error("the file has no line " + positional[2]);
-  const auto step =
-      marvetta::FindNextLine(path, marvetta::Utf8ToUtf16(positional[1]), options.case_sensitive,
-                             options.encoding, *from, direction);
+  const auto step = marvetta::FindNextLine(path, marvetta::Utf8ToUtf16(positional[1]),
+                                           options.case_sensitive, encoding, *from, direction);
   if (!step) return 1;
   std::printf("%lld\n", static_cast<long long>(step->line + 1));
   return 0;

@@ -97,6 +97,7 @@ int SearchCommand(const ToolArguments& arguments) {
     }
   }
 
+  const marvetta::Encoding encoding = EncodingToRead(options, positional[0]);
   StderrPercent percent;
   marvetta::SearchControl control;
   if (progress) control.progress = percent.Report();
@@ -106,7 +107,7 @@ int SearchCommand(const ToolArguments& arguments) {
   // printed at the end; elsewhere that happens only when reading failed,
   // and lines printed by then cannot be taken back.
   control.count_only = count_only && !save;
-  if (!save && !count_only && options.encoding != marvetta::Encoding::Utf8) {
+  if (!save && !count_only && encoding != marvetta::Encoding::Utf8) {
     // Without numbers the lines go straight out as the search writes them.
     if (numbered)
       control.deliver = [](marvetta::ResultStore&& lines) { PrintLines(lines, true); };
@@ -123,9 +124,8 @@ int SearchCommand(const ToolArguments& arguments) {
   // such as /dev/zero would never end.
   marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(positional[0]);
   const marvetta::SearchOutcome outcome =
-      pattern
-          ? marvetta::SearchLinesMatching(file, *pattern, options.encoding, control)
-          : marvetta::SearchLines(file, text, options.case_sensitive, options.encoding, control);
+      pattern ? marvetta::SearchLinesMatching(file, *pattern, encoding, control)
+              : marvetta::SearchLines(file, text, options.case_sensitive, encoding, control);
   if (progress) percent.Finish();
   if (save) marvetta::WriteResultsFile(outcome.lines, save_path);
   if (count_only)

@@ -2,27 +2,12 @@
 
 #include <QLabel>
 #include <QMimeData>
-#include <QTextBlock>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/mainwindow/localeformat.h"
 
 namespace {
-
-// The longest paragraph the view is given; a piece ends after a space in
-// its last kPieceSlack characters when there is one.
-constexpr int kPieceLength = 2048;
-constexpr int kPieceSlack = 256;
-
-// Where the piece that starts at `start` ends.
-int PieceEnd(const QString& line, int start) {
-  int end = start + kPieceLength;
-  if (end >= line.size()) return line.size();
-  for (int i = end - 1; i > end - kPieceSlack; --i)
-    if (line[i] == u' ') return i + 1;
-  if (line[end].isLowSurrogate()) --end;  // never between the halves of a pair
-  return end;
-}
 
 // A character the view would take for a paragraph break of its own, as a
 // symbol; every other one as it is.
@@ -50,28 +35,20 @@ LineTextView::LineTextView(QWidget* parent) : QPlainTextEdit(parent) {
 
 void LineTextView::SetLine(const QString& line) {
   line_ = line;
-  QString shown;
-  shown.reserve(line.size() + line.size() / kPieceLength + 1);
-  for (int start = 0; start < line.size();) {
-    const int end = PieceEnd(line, start);
-    if (start > 0) shown += u'\n';
-    for (int i = start; i < end; ++i) shown += Shown(line[i]);
-    start = end;
-  }
+  QString shown(line.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < line.size(); ++i) shown[i] = Shown(line[i]);
+  // One paragraph, so the view breaks it only where its width does.
   setPlainText(shown);
-}
-
-int LineTextView::LineIndexOf(int position) const {
-  // Each paragraph before the position's adds one break that is not in the line.
-  return position - document()->findBlock(position).blockNumber();
+  moveCursor(QTextCursor::Start);
+  verticalScrollBar()->setValue(0);
 }
 
 QMimeData* LineTextView::createMimeDataFromSelection() const {
+  // The line's own characters, not the symbols shown for some of them.
   const QTextCursor cursor = textCursor();
-  const int first = LineIndexOf(cursor.selectionStart());
-  const int end = LineIndexOf(cursor.selectionEnd());
   auto* data = new QMimeData;
-  data->setText(line_.mid(first, end - first));
+  data->setText(
+      line_.mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()));
   return data;
 }
 

@@ -2,12 +2,11 @@
 // wrapped and selectable for copying, under a header that says which line
 // it is, where it starts in the file and how long it is.
 //
-// Qt lays out a paragraph as a whole, which takes a tenth of a second and
-// more for a megabyte of text, so the line is shown as a run of short
-// paragraphs that the text view lays out only when they come into view; a
-// copy takes the selected characters from the line itself, without the
-// breaks between those paragraphs. Characters the view would take for a
-// paragraph break of its own (CR, U+2029) show as symbols. Lives on the
+// The line is one paragraph, broken only where the pane's width breaks it,
+// and opens at its first character. Characters the view would take for a
+// paragraph break of its own (CR, U+2029) show as symbols, one for one, so
+// a position in the view is the same position in the line; a copy takes
+// the selected characters from the line itself. Lives on the
 // user-interface thread.
 #pragma once
 
@@ -26,9 +25,6 @@ class LineTextView : public QPlainTextEdit {
   // Shows `line` and scrolls to its start.
   void SetLine(const QString& line);
   const QString& line() const { return line_; }
-
-  // Where a position in the view's document falls in the line.
-  int LineIndexOf(int position) const;
 
  protected:
   QMimeData* createMimeDataFromSelection() const override;

@@ -48,6 +48,8 @@ LogFollower::LogFollower(TAppForm* form)
   }
   item->setChecked(on);
   form->FollowEndOfFile1 = item;
+  form->FollowingLabel->setVisible(on);
+  connect(item, &QAction::toggled, form->FollowingLabel, &QWidget::setVisible);
   connect(item, &QAction::triggered, this, Guarded([this] { FollowEndOfFile1Click(); }));
 }
 
@@ -57,6 +59,12 @@ void LogFollower::Start() {
   gone_ = false;
   Watch();
   poll_->start();
+  ShowEndIfFollowing();
+}
+
+void LogFollower::ShowEndIfFollowing() {
+  if (form_->FollowEndOfFile1->isChecked() && !form_->ShowingResults)
+    form_->ListView1->scrollToRow(form_->ListView1->rowCount() - 1);
 }
 
 void LogFollower::Stop() {
@@ -156,6 +164,6 @@ void LogFollower::Show(marvetta::LogChange change, const marvetta::LineIndex& in
 void LogFollower::FollowEndOfFile1Click() {
   // A checkable action has already flipped its mark when this runs.
   const bool on = form_->FollowEndOfFile1->isChecked();
-  if (on && !form_->ShowingResults) form_->ListView1->scrollToRow(form_->ListView1->rowCount() - 1);
+  ShowEndIfFollowing();
   TSettingsStore().WriteInteger(kSettingsSection, kFollowKey, on ? 1 : 0);
 }

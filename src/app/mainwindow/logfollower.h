@@ -23,6 +23,11 @@
 // While the list shows search results they stay as found; the index, the
 // cache and panel 1 follow the file underneath.
 //
+// While "Follow End of File" is on, the label "Following" shows at the
+// right of the search row, and the file's rows open at their end: when the
+// file is loaded, when following is switched on and when the list comes
+// back from the search results.
+//
 // Lives on the user-interface thread, owned by the window.
 #pragma once
 
@@ -51,9 +56,13 @@ class LogFollower : public QObject {
   // say.
   explicit LogFollower(TAppForm* form);
 
-  // Follows form->LogFileName, just loaded; Stop ends that (a new load).
+  // Follows form->LogFileName, just loaded (with "Follow End of File" on,
+  // its last rows come into view); Stop ends that (a new load).
   void Start();
   void Stop();
+  // With "Follow End of File" on and the file's rows shown, scrolls to
+  // their end, from where the newest rows are kept in view.
+  void ShowEndIfFollowing();
 
   // Looks at the file now, beside the window, and brings the window up to
   // date when the look ends; during a look, another follows it.

@@ -20,7 +20,11 @@
 // the first and last row). Rows are measured and drawn by RowLayouts.
 //
 // The owner's highlighter marks places in the rows painted (the last
-// search text), under the text, in a colour of their own.
+// search text), under the text, in a colour of their own. Marking has a
+// time of its own: kHighlightRowMs for a row and kHighlightPaintMs for all
+// the rows of a paint; a row whose places are not found in time, and the
+// rows after the paint's time is spent, are drawn unmarked, so that no
+// text or pattern can hold the window.
 //
 // A gutter at the left shows each row's line number, given by the owner,
 // right-aligned in the width of the last row's number, or of the largest
@@ -36,6 +40,7 @@
 
 #include <QAbstractScrollArea>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,8 +55,12 @@ class LogView : public QAbstractScrollArea {
   using RangeHint = std::function<void(qint64 first, qint64 last)>;
   // The number shown beside a row (from 1).
   using LineNumberProvider = std::function<qint64(qint64 row)>;
-  // The places to mark in a row's text.
-  using Highlighter = std::function<std::vector<marvetta::TextSpan>(const QString& text)>;
+  // The places to mark in a row's text, found by `deadline`; nullopt when
+  // it passed first.
+  using Highlighter = std::function<std::optional<std::vector<marvetta::TextSpan>>(
+      const QString& text, const marvetta::Deadline& deadline)>;
+  static constexpr int kHighlightRowMs = 5;
+  static constexpr int kHighlightPaintMs = 20;
 
   // What a list looks like to its user: the selection, the current row and
   // the first row shown, kept to come back to.
@@ -84,6 +93,9 @@ class LogView : public QAbstractScrollArea {
   qint64 lineNumber(qint64 row) const { return line_number_ ? line_number_(row) : -1; }
   // Marks what it finds in the rows painted; none when empty.
   void setHighlighter(Highlighter highlighter);
+  // The clock marking is timed by (tests set their own); the steady clock
+  // by default.
+  void setHighlightClock(marvetta::Deadline::Now now);
   // Shown centred while the list has no rows; empty shows nothing.
   void setPlaceholderText(const QString& text);
   QString placeholderText() const { return placeholder_; }
@@ -157,9 +169,10 @@ class LogView : public QAbstractScrollArea {
   // Fits the gutter to the last row's number, or hides it.
   void UpdateGutter();
   // Marks the highlighter's places in the text of `row`, drawn in `rect`
-  // scrolled `offset` pixels sideways, under the text.
+  // scrolled `offset` pixels sideways, under the text, unless they are not
+  // found before the row's time or the paint's (`paint_end`) is over.
   void PaintHighlights(QPainter& painter, const QRect& rect, qint64 row, const QString& text,
-                       qreal offset);
+                       qreal offset, marvetta::Deadline::Clock::time_point paint_end);
   int FullyVisibleRows() const;
   // Makes `row` current; with `extend` the selection runs from the anchor
   // to it (added to the rest with `keep`), else it is the only row selected.
@@ -181,4 +194,5 @@ class LogView : public QAbstractScrollArea {
   qint64 widest_line_number_ = 0;
   QString placeholder_;
   Highlighter highlighter_;
+  marvetta::Deadline::Now highlight_clock_ = marvetta::Deadline::Clock::now;
 };

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -147,6 +148,12 @@ void TAppForm::CreateControls() {
   // In the window's own font: in the large one its caption would not fit
   // beside "Case-Sensitive" at the window's width.
   Panel2->addLeft(RegexBox, 0);
+  // Shown only while "Follow End of File" is on (LogFollower).
+  FollowingLabel = new QLabel(QStringLiteral("Following"), Panel2);
+  FollowingLabel->setObjectName(QStringLiteral("FollowingLabel"));
+  FollowingLabel->setToolTip(QStringLiteral("Follow End of File is on: F turns it off"));
+  FollowingLabel->hide();
+  Panel2->addRight(FollowingLabel, QMargins(3, 3, 6, 3));
 
   ListView1 = new LogView(central);
   ListView1->setObjectName(QStringLiteral("ListView1"));

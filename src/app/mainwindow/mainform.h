@@ -95,6 +95,8 @@ class TAppForm : public QMainWindow {
   QAction* GoToLine1;         // "Go to Line...", Ctrl+G
   QMenu* RecentFiles1;        // File menu: the last logs opened
   QAction* FollowEndOfFile1;  // "Follow End of File", F
+  // "Following", at the right of the search row while following is on.
+  QLabel* FollowingLabel;
   QMenu* Help1;
   QAction* Help2;  // "Online Help"
   QAction* UpdateNotifications1;
@@ -244,6 +246,11 @@ class TAppForm : public QMainWindow {
   // read the shown file's rows as UTF-16 in their order, any other item as
   // bytes; the file is loaded again when that changes its rows.
   void RowsFollowEncoding(QAction* item);
+  // A file opened in `rows` as its mark says: a UTF-16 mark checks its
+  // item, so the search reads the text the list shows; a file without one
+  // gets back the item checked before a mark changed it.
+  void CheckEncodingOfMark(marvetta::LineEncoding rows);
+  QAction* EncodingBeforeMark = nullptr;  // the item a mark unchecked, if any
 
   // ---- line details ----
   // Shows or hides DetailsPane as LineDetails1's mark says, and stores the

@@ -57,11 +57,13 @@ void TAppForm::DosyaAc(const QString& str) {
     // Decided here, so the count beside the window reads nothing for it.
     marvetta::IndexOptions options;
     options.encoding = std::exchange(RowsAskedIn, std::nullopt);
-    if (!options.encoding)
+    if (!options.encoding) {
       options.encoding =
           marvetta::EncodingOfFile([&file](std::uint64_t offset, void* buffer, std::size_t size) {
             return file.ReadAt(offset, buffer, size);
           });
+      CheckEncodingOfMark(*options.encoding);
+    }
     if (file.Size() > kCountAtOnceBytes) return StartLoadJob(std::move(file), start, options);
     // Paint the emptied list and "Loading..." before the count holds the
     // thread. Input waits: a click now must not start another load inside

@@ -14,6 +14,7 @@
 #include "app/common/busycursor.h"
 #include "app/common/messagebox.h"
 #include "app/mainwindow/localeformat.h"
+#include "app/mainwindow/logfollower.h"
 #include "app/mainwindow/mainform.h"
 #include "app/services/settingsstore.h"
 #include "core/browse/logfile.h"
@@ -119,18 +120,21 @@ void TAppForm::SearchStarted(const QString& text, bool case_sensitive, bool patt
     // The search compiled the same pattern already.
     auto regex = std::make_shared<marvetta::Regex>(text.toStdU16String(), case_sensitive);
     auto matcher = std::make_shared<marvetta::RegexMatcher>(*regex);
-    ListView1->setHighlighter([regex, matcher](const QString& row) {
+    ListView1->setHighlighter([regex, matcher](const QString& row,
+                                               const marvetta::Deadline& deadline) {
       return matcher->FindAll(std::u16string_view(reinterpret_cast<const char16_t*>(row.utf16()),
-                                                  static_cast<std::size_t>(row.size())));
+                                                  static_cast<std::size_t>(row.size())),
+                              deadline);
     });
   } else if (text.isEmpty()) {
     ListView1->setHighlighter({});
   } else {
-    ListView1->setHighlighter([needle = text.toStdU16String(), case_sensitive](const QString& row) {
+    ListView1->setHighlighter([needle = text.toStdU16String(), case_sensitive](
+                                  const QString& row, const marvetta::Deadline& deadline) {
       return marvetta::FindOccurrences(
           std::u16string_view(reinterpret_cast<const char16_t*>(row.utf16()),
                               static_cast<std::size_t>(row.size())),
-          needle, case_sensitive);
+          needle, case_sensitive, deadline);
     });
   }
   // No line found can have a number past the file's last.
@@ -211,6 +215,7 @@ void TAppForm::GoForward() {
   ShowFileRows();
   if (FileRowsVisited) ListView1->setPlace(FilePlace);
   FileRowsVisited = true;
+  Follower->ShowEndIfFollowing();
 }
 
 // ---- find next and previous ----

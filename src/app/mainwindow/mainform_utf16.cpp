@@ -1,10 +1,12 @@
 // UTF-16 rows from the Encoding menu: a file shown as bytes can be read as
-// UTF-16 lines, and back.
+// UTF-16 lines, and back; and the Encoding item a file's UTF-16 mark checks.
 #include <QAction>
+#include <utility>
 
 #include "app/mainwindow/mainform.h"
 
 void TAppForm::RowsFollowEncoding(QAction* item) {
+  EncodingBeforeMark = nullptr;     // the user's choice stands from now on
   if (!LogIndex.file_id()) return;  // no file is shown
   using marvetta::LineEncoding;
   const LineEncoding wanted = item == Unicode1            ? LineEncoding::kUtf16LE
@@ -17,5 +19,24 @@ void TAppForm::RowsFollowEncoding(QAction* item) {
   } catch (...) {
     RowsAskedIn.reset();  // a failed load leaves nothing for the next one
     throw;
+  }
+}
+
+void TAppForm::CheckEncodingOfMark(marvetta::LineEncoding rows) {
+  using marvetta::LineEncoding;
+  QAction* const items[] = {Default1, ANSI1, ASCII1, UTF71, UTF81, BigEndianUnicode1, Unicode1};
+  auto check = [&items](QAction* item) {
+    for (QAction* each : items) each->setChecked(each == item);
+  };
+  QAction* marked = rows == LineEncoding::kUtf16LE   ? Unicode1
+                    : rows == LineEncoding::kUtf16BE ? BigEndianUnicode1
+                                                     : nullptr;
+  if (marked) {
+    if (!EncodingBeforeMark)
+      for (QAction* each : items)
+        if (each->isChecked()) EncodingBeforeMark = each;
+    check(marked);
+  } else if (EncodingBeforeMark) {
+    check(std::exchange(EncodingBeforeMark, nullptr));
   }
 }

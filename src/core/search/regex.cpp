@@ -16,6 +16,10 @@ namespace {
 // without end, the JIT stops after 30 to 90 ms (a busy two-core machine).
 // Depth and heap bound the interpreter, which runs when there is no JIT.
 constexpr std::uint32_t kMatchLimit = 5'000'000;
+// Marking the matches of a row being painted: a tenth of that, a few
+// milliseconds at most, so that a paint's own time limit (checked between
+// matches) holds.
+constexpr std::uint32_t kMarkMatchLimit = 500'000;
 constexpr std::uint32_t kDepthLimit = 10'000;
 constexpr std::uint32_t kHeapLimitKiB = 64 << 10;
 constexpr std::size_t kJitStackFirst = 32 << 10;
@@ -94,7 +98,8 @@ RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(RegexMatcher&&) noexcept = default;
 RegexMatcher& RegexMatcher::operator=(RegexMatcher&&) noexcept = default;
 
-std::vector<TextSpan> RegexMatcher::FindAll(std::u16string_view line) {
+std::optional<std::vector<TextSpan>> RegexMatcher::FindAll(std::u16string_view line,
+                                                           const Deadline& deadline) {
   // The line as WTF-8, and for each byte the code unit its character starts at.
   std::string bytes;
   std::vector<std::size_t> unit_of;
@@ -114,10 +119,16 @@ std::vector<TextSpan> RegexMatcher::FindAll(std::u16string_view line) {
 
   std::vector<TextSpan> spans;
   PCRE2_SIZE* found = pcre2_get_ovector_pointer(scratch_->data);
+  pcre2_set_match_limit(scratch_->context, kMarkMatchLimit);
+  int result = 0;
   for (std::size_t from = 0; from <= bytes.size();) {
-    if (pcre2_match(regex_->code_->code, reinterpret_cast<PCRE2_SPTR>(bytes.data()), bytes.size(),
-                    from, 0, scratch_->data, scratch_->context) < 0)
+    if (deadline.Passed()) {
+      result = PCRE2_ERROR_MATCHLIMIT;
       break;
+    }
+    result = pcre2_match(regex_->code_->code, reinterpret_cast<PCRE2_SPTR>(bytes.data()),
+                         bytes.size(), from, 0, scratch_->data, scratch_->context);
+    if (result < 0) break;
     const std::size_t begin = found[0], end = found[1];
     if (end > begin) {
       spans.push_back({unit_of[begin], unit_of[end] - unit_of[begin]});
@@ -129,6 +140,8 @@ std::vector<TextSpan> RegexMatcher::FindAll(std::u16string_view line) {
         ++from;
     }
   }
+  pcre2_set_match_limit(scratch_->context, kMatchLimit);
+  if (result < 0 && result != PCRE2_ERROR_NOMATCH) return std::nullopt;
   return spans;
 }
 

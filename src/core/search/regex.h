@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -72,8 +73,12 @@ class RegexMatcher {
 
   // Where the pattern matches in a decoded line, left to right, each match
   // after the one before it, in UTF-16 code units (the window marks them).
-  // An empty match marks nothing. A limit ends the list there, uncounted.
-  std::vector<TextSpan> FindAll(std::u16string_view line);
+  // An empty match marks nothing. nullopt when a match reached a limit,
+  // uncounted, or `deadline` passed between two matches. Each match here
+  // runs under a match limit far below the search's, so that one match
+  // takes a few milliseconds at most.
+  std::optional<std::vector<TextSpan>> FindAll(std::u16string_view line,
+                                               const Deadline& deadline = {});
 
   // Lines that reached a limit so far.
   std::uint64_t limit_hits() const { return limit_hits_; }

@@ -3,11 +3,14 @@
 // notification and through the poll alone; "Follow End of File".
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -351,6 +354,78 @@ class TestFollow : public QObject {
     Write(path_, Lines("after ", 100), true);
     QTRY_COMPARE(form.ListView1->rowCount(), 1401);
     QVERIFY(!form.ListView1->isAtEnd());
+  }
+
+  // Following kept on from the last run: the newest rows are in view as
+  // soon as the file is shown, and again on coming back from the results.
+  void followingOnAtStartShowsTheNewestRows_data() {
+    QTest::addColumn<int>("lines");
+    QTest::newRow("a file counted at once") << 1000;
+    QTest::newRow("a file counted beside the window") << 400'000;
+  }
+
+  void followingOnAtStartShowsTheNewestRows() {
+    QFETCH(int, lines);
+    SetFollowSetting(true);
+    Write(path_, Lines("line ", lines));
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(path_);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.RunningLoad, 30000);
+    QCOMPARE(form.ListView1->rowCount(), lines + 1);
+    QVERIFY(form.ListView1->isAtEnd());
+    Write(path_, Lines("more ", 100), true);
+    QTRY_COMPARE(form.ListView1->rowCount(), lines + 101);
+    QVERIFY(form.ListView1->isAtEnd());
+
+    // To the results and back to the whole file: at its end again.
+    form.Edit1->setText(QStringLiteral("line 1"));
+    form.BitBtn2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.RunningSearch, 30000);
+    QVERIFY(form.ShowingResults);
+    Write(path_, Lines("again ", 100), true);
+    QTRY_COMPARE(form.LogIndex.line_count(), lines + 201);
+    form.WholeFile1->trigger();
+    QVERIFY(!form.ShowingResults);
+    QCOMPARE(form.ListView1->rowCount(), lines + 201);
+    QVERIFY(form.ListView1->isAtEnd());
+    Write(path_, Lines("last ", 100), true);
+    QTRY_COMPARE(form.ListView1->rowCount(), lines + 301);
+    QVERIFY(form.ListView1->isAtEnd());
+    SetFollowSetting(false);
+  }
+
+  // The label at the right of the search row says "Following" while it is
+  // on; F switches it either way, and the label shows which.
+  void theFollowingLabelShowsTheStateThatFSwitches() {
+    SetFollowSetting(false);
+    Write(path_, Lines("line ", 100));
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(path_);
+    QLabel* label = form.FollowingLabel;
+    QVERIFY(!label->isVisible());
+    form.ListView1->setFocus();
+    QTest::keyClick(form.ListView1, Qt::Key_F);
+    QVERIFY(form.FollowEndOfFile1->isChecked());
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("Following"));
+    // In the search row, at its right, clear of the controls before it.
+    QCOMPARE(label->parentWidget(), form.Edit1->parentWidget());
+    QVERIFY(label->geometry().left() >= form.RegexBox->geometry().right());
+    QVERIFY(label->geometry().right() < label->parentWidget()->width());
+    QVERIFY(label->geometry().right() >= label->parentWidget()->width() - 10);
+    QTest::keyClick(form.ListView1, Qt::Key_F);
+    QVERIFY(!form.FollowEndOfFile1->isChecked());
+    QVERIFY(!label->isVisible());
+    form.FollowEndOfFile1->trigger();  // from the menu too
+    QVERIFY(label->isVisible());
+    form.FollowEndOfFile1->trigger();
+    // Off, the search row is as it was: the last control keeps its width.
+    QVERIFY(!label->isVisible());
+    QCOMPARE(form.RegexBox->width(), form.RegexBox->sizeHint().width());
   }
 
   void theFollowChoiceIsReadAtStartAndFTypesInTheSearchBox() {

@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include "app/common/app.h"
 #include "app/mainwindow/linedetailspane.h"
@@ -143,19 +145,64 @@ class TestLineDetails : public QObject {
                  .arg(QLocale().toString(line.size() - 1)));  // the pair is one character
     LineTextView* text = form.DetailsPane->Text;
     QCOMPARE(text->line(), line);
-    QVERIFY(text->document()->blockCount() > 1);
 
     text->selectAll();
     text->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), line);
-    // A selection that spans a break between pieces.
-    QTextCursor cursor(text->document()->findBlockByNumber(1));
-    cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 3);
-    cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 7);
-    text->setTextCursor(cursor);
-    text->copy();
-    const int start = text->LineIndexOf(cursor.selectionStart());
-    QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(start, 6));
+    // A selection in the middle, and one over the lone CR.
+    const int cr = static_cast<int>(line.indexOf(u'\r'));
+    for (const int start : {2045, 50'001, cr - 2}) {
+      QTextCursor cursor(text->document());
+      cursor.setPosition(start);
+      cursor.setPosition(start + 7, QTextCursor::KeepAnchor);
+      text->setTextCursor(cursor);
+      text->copy();
+      QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(start, 7));
+    }
+  }
+
+  // A long line opens at its first character, with the scroll bar at the
+  // top, and breaks only where the pane's width makes it.
+  void aLongLineStartsAtItsFirstCharacterAndWrapsAtThePanesWidth() {
+    QByteArray bytes;
+    for (const char* word : {"first", "second"}) {
+      QByteArray line = word;
+      for (int i = 0; line.size() < 60'000; ++i) line += " " + QByteArray::number(1'000'000 + i);
+      bytes += line + "\n";
+    }
+    TAppForm form;
+    form.resize(700, 600);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.LineDetails1->trigger();
+    form.DosyaAc(Write("wrapped.log", bytes));
+    LineTextView* text = form.DetailsPane->Text;
+    form.ListView1->setFocus();
+    for (const char* word : {"first", "second"}) {
+      QTest::keyClick(form.ListView1, Qt::Key_Down);
+      QVERIFY(text->line().startsWith(QLatin1String(word)));
+      QApplication::processEvents();
+      QCOMPARE(text->verticalScrollBar()->value(), 0);
+      const int shown = text->cursorForPosition(QPoint(2, 2)).position();
+      QVERIFY2(shown < 5, qPrintable(QStringLiteral("the pane starts at character %1").arg(shown)));
+      // One paragraph, broken only at the pane's width: each row but the
+      // last is full up to a word that would not fit.
+      QCOMPARE(text->document()->blockCount(), 1);
+      const QTextLayout* layout = text->document()->firstBlock().layout();
+      QVERIFY(layout->lineCount() > 100);
+      const qreal width = text->viewport()->width();
+      const QFontMetricsF metrics(text->font());
+      for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+        const QTextLine row = layout->lineAt(i);
+        const qreal next_word = metrics.horizontalAdvance(QStringLiteral("1234567 "));
+        QVERIFY2(row.naturalTextWidth() <= width && row.naturalTextWidth() + next_word > width - 12,
+                 qPrintable(QStringLiteral("row %1 is %2 pixels of %3")
+                                .arg(i)
+                                .arg(row.naturalTextWidth())
+                                .arg(width)));
+      }
+      text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum() / 2);
+    }
   }
 
   void aLineOverTheLimitSaysSo() {

@@ -8,11 +8,31 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/rowlayout.h"
 
 using Ranges = std::vector<std::pair<qint64, qint64>>;
+
+namespace {
+
+// The pixels of row `row` of a list's picture, rows `height` pixels high,
+// in the marker's colour (yellow over white).
+int MarkedPixels(const QImage& image, int row, int height) {
+  int marked = 0;
+  for (int y = row * height; y < (row + 1) * height && y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() > 150 && c.blue() < 160) ++marked;
+    }
+  return marked;
+}
+
+}  // namespace
 
 class TestLogView : public QObject {
   Q_OBJECT
@@ -45,6 +65,36 @@ class TestLogView : public QObject {
     QStringList expected{QStringLiteral("hint 0-%1").arg(last)};
     for (qint64 row = 0; row <= last; ++row) expected << QStringLiteral("text %1").arg(row);
     QCOMPARE(calls_, expected);
+  }
+
+  // Marking has a time for each row and one for the paint, on a clock the
+  // test moves: a slow row (10 ms here) is drawn unmarked and the rows
+  // around it keep their marks, until the paint's 20 ms are spent.
+  void aSlowRowIsDrawnUnmarkedAndThePaintStopsMarkingWhenItsTimeIsSpent() {
+    auto now = std::make_shared<marvetta::Deadline::Clock::time_point>();
+    view_->setHighlightClock([now] { return *now; });
+    const QStringList texts{"mark 0", "slow 1", "mark 2", "slow 3", "slow 4", "mark 5", "mark 6"};
+    view_->setRowTextProvider([&texts](qint64 row) { return texts.value(static_cast<int>(row)); });
+    QStringList asked;
+    view_->setHighlighter([now, &asked](const QString& text, const marvetta::Deadline& deadline)
+                              -> std::optional<std::vector<marvetta::TextSpan>> {
+      asked << text;
+      if (text.startsWith(u"slow")) *now += std::chrono::milliseconds(10);
+      if (deadline.Passed()) return std::nullopt;
+      return std::vector<marvetta::TextSpan>{{0, 4}};
+    });
+    view_->setRowCount(texts.size());
+    QVERIFY(view_->visibleRowCapacity() >= texts.size());
+    for (int paint = 0; paint < 2; ++paint) {  // each paint has a time of its own
+      asked.clear();
+      const QImage image = view_->viewport()->grab().toImage();
+      QList<bool> marked;
+      for (int row = 0; row < texts.size(); ++row)
+        marked << (MarkedPixels(image, row, view_->rowHeight()) > 0);
+      QCOMPARE(marked, (QList<bool>{true, false, true, false, false, false, false}));
+      // Past the paint's time no row is given to the highlighter.
+      QCOMPARE(asked, texts.mid(0, 4));
+    }
   }
 
   void aShortListAnnouncesOnlyItsRows() {

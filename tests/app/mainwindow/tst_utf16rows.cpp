@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +29,17 @@ QByteArray Utf16(const QString& text, bool big_endian) {
     bytes += big_endian ? low : high;
   }
   return bytes;
+}
+
+// The rows a search for `text` finds, once it ended.
+QStringList Search(TAppForm& form, const QString& text) {
+  form.Edit1->setText(text);
+  form.BitBtn2->click();
+  if (!QTest::qWaitFor([&form] { return !form.RunningSearch; }, 10000))
+    return {QStringLiteral("(the search did not end)")};
+  QStringList rows;
+  for (qint64 row = 0; row < form.ListView1->rowCount(); ++row) rows << form.ListView1Data(row);
+  return rows;
 }
 
 QStringList Rows(const TAppForm& form) {
@@ -127,6 +140,50 @@ class TestUtf16Rows : public QObject {
     QCOMPARE(Rows(form), (QStringList{"a", "b"}));
     form.DosyaAc(plain);
     QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 4"));
+  }
+
+  // The mark checks its Encoding item, so the search reads what the list
+  // shows; "Default" afterwards gives byte rows and the byte search, and a
+  // file without a mark gets back the item chosen before.
+  void aMarkedFileChecksItsEncodingSoTheSearchReadsItsRows_data() {
+    QTest::addColumn<bool>("big_endian");
+    QTest::newRow("little-endian checks Unicode") << false;
+    QTest::newRow("big-endian checks BigEndianUnicode") << true;
+  }
+
+  void aMarkedFileChecksItsEncodingSoTheSearchReadsItsRows() {
+    QFETCH(bool, big_endian);
+    // U+4E0A holds a 0x0A byte in both orders.
+    const QString text = QStringLiteral("INFO \u4E0A\nwarn\nINFO end");
+    const QByteArray mark = big_endian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    const QString marked = Write("checked.log", mark + Utf16(text, big_endian));
+    TAppForm form;
+    form.UTF81->trigger();  // the user's own choice
+    form.DosyaAc(marked);
+    QAction* unicode = big_endian ? form.BigEndianUnicode1 : form.Unicode1;
+    QVERIFY(unicode->isChecked());
+    QVERIFY(!form.UTF81->isChecked());
+    QCOMPARE(form.ChosenEncoding(),
+             big_endian ? marvetta::Encoding::Utf16BE : marvetta::Encoding::Utf16LE);
+    QCOMPARE(Search(form, QStringLiteral("INFO")),
+             (QStringList{QStringLiteral("INFO \u4E0A"), "INFO end"}));
+
+    // Another file without a mark: the user's choice is back.
+    form.DosyaAc(Write("bytes.log", "INFO\n"));
+    QVERIFY(form.UTF81->isChecked());
+    QVERIFY(!unicode->isChecked());
+
+    // "Default" on the marked file: its bytes, and a search of them.
+    form.DosyaAc(marked);
+    QVERIFY(unicode->isChecked());
+    form.Default1->trigger();
+    QVERIFY(form.Default1->isChecked());
+    QVERIFY(!unicode->isChecked());
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 4"));  // every 0x0A byte
+    QCOMPARE(Search(form, QStringLiteral("INFO")), QStringList());
+    // Chosen by the user, "Default" stays for the next file.
+    form.DosyaAc(Write("bytes2.log", "INFO\n"));
+    QVERIFY(form.Default1->isChecked());
   }
 
   void anEncodingChosenWithNoFileShownLoadsNothing() {

@@ -66,7 +66,7 @@ TEST_F(ToolTest, Utf16FilesGiveUtf16Rows) {
             "\xE6\xBC\x80");  // U+6F00
   const ToolRun wrong = Tool("rows '" + plain + "' 0 9 --encoding utf-8");
   EXPECT_EQ(wrong.status, 2);
-  EXPECT_NE(wrong.out.find("--encoding takes utf-16le or utf-16be"), std::string::npos);
+  EXPECT_NE(wrong.out.find("--encoding takes default, utf-16le or utf-16be"), std::string::npos);
 }
 
 TEST_F(ToolTest, InvalidUtf8IsPrintedAsReplacementCharacters) {
@@ -96,16 +96,16 @@ TEST_F(ToolTest, BadInputGetsAClearErrorAndAFailingStatus) {
        "marvetta-tool: Cannot open file \"/dev/zero\". Not a regular file\n"},
       {"a negative row", "rows '$D/x.log' -1 3", 2,
        "marvetta-tool: FIRST is not a number from 0 up: \"-1\"\n"
-       "usage: marvetta-tool rows FILE FIRST LAST [--encoding utf-16le|utf-16be]\n"},
+       "usage: marvetta-tool rows FILE FIRST LAST [--encoding default|utf-16le|utf-16be]\n"},
       {"rows in the wrong order", "rows '$D/x.log' 5 2", 2,
        "marvetta-tool: FIRST comes after LAST\n"
-       "usage: marvetta-tool rows FILE FIRST LAST [--encoding utf-16le|utf-16be]\n"},
+       "usage: marvetta-tool rows FILE FIRST LAST [--encoding default|utf-16le|utf-16be]\n"},
       {"a row that is no number", "rows '$D/x.log' 0 3x", 2,
        "marvetta-tool: LAST is not a number from 0 up: \"3x\"\n"
-       "usage: marvetta-tool rows FILE FIRST LAST [--encoding utf-16le|utf-16be]\n"},
+       "usage: marvetta-tool rows FILE FIRST LAST [--encoding default|utf-16le|utf-16be]\n"},
       {"too few arguments", "count", 2,
        "marvetta-tool: count takes one file\nusage: marvetta-tool count FILE [--progress] "
-       "[--encoding utf-16le|utf-16be]\n"},
+       "[--encoding default|utf-16le|utf-16be]\n"},
   };
   Write("x.log", "x\n");
   for (const ErrorCase& c : cases) {

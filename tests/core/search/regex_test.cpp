@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,58 @@ const FindAllCase kFindAllCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegexFindAllTable, ::testing::ValuesIn(kFindAllCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A clock that moves on `step` each time it is read.
+Deadline::Now SteppingClock(std::chrono::milliseconds step) {
+  auto now = std::make_shared<Deadline::Clock::time_point>();
+  return [now, step] { return *now += step; };
+}
+
+// A row of the pattern below's kind: runs of `run` "x" on which it
+// backtracks, each ended by a "z" that it matches, 2,978 times.
+std::u16string RowOfRuns(std::size_t run) {
+  std::u16string row;
+  for (int i = 0; i < 2978; ++i) row += std::u16string(run, u'x') + u'z';
+  return row;
+}
+
+// Runs of 19 or more "x" take one match past the marking limit, and runs
+// up to 21 stay under the search's (PCRE2 10.42 with its JIT).
+constexpr std::size_t kPastTheMarkingLimit = 20;
+
+TEST(RegexTest, MarkingARowEndsAtItsDeadlineWithNothingMarked) {
+  Regex regex(u"(x+x+)+y|z", true);
+  RegexMatcher matcher(regex);
+  // Each match is quick, but there are thousands. The clock moves a
+  // millisecond each time it is read, once per match; 20 are allowed.
+  const std::u16string row = RowOfRuns(8);
+  const Deadline::Clock::time_point end{std::chrono::milliseconds(20)};
+  EXPECT_EQ(matcher.FindAll(row, Deadline(end, SteppingClock(std::chrono::milliseconds(1)))),
+            std::nullopt);
+  EXPECT_EQ(matcher.FindAll(row)->size(), 2978u);  // no deadline: every match
+  // A row with a few matches is marked whole within the same time.
+  EXPECT_EQ(
+      matcher.FindAll(u"xz xxz z", Deadline(end, SteppingClock(std::chrono::milliseconds(1)))),
+      (std::vector<TextSpan>{{1, 1}, {5, 1}, {7, 1}}));
+  EXPECT_EQ(matcher.limit_hits(), 0u);  // marking counts nothing
+}
+
+// One match may not take long either: marking gives up on a row where one
+// match needs more than its own limit, far below the search's, which
+// still finds the line.
+TEST(RegexTest, MarkingGivesUpOnAMatchTheSearchStillFinds) {
+  Regex regex(u"(x+x+)+y|z", true);
+  RegexMatcher matcher(regex);
+  const std::u16string line = std::u16string(kPastTheMarkingLimit, u'x') + u'z';
+  EXPECT_TRUE(matcher.Matches(Utf16ToUtf8(line)));
+  EXPECT_EQ(matcher.limit_hits(), 0u);
+  EXPECT_EQ(matcher.FindAll(line), std::nullopt);
+  EXPECT_EQ(matcher.FindAll(RowOfRuns(21)), std::nullopt);  // the report's row, at once
+  // The search's own limit is back for the next line.
+  EXPECT_TRUE(matcher.Matches(Utf16ToUtf8(line)));
+  // Under the marking limit the same kind of match is marked.
+  EXPECT_EQ(matcher.FindAll(std::u16string(10, u'x') + u'z'), (std::vector<TextSpan>{{10, 1}}));
+}
 
 // The literal prefilter (regexprefilter.h) scans caseless literals with
 // ASCII folding and keeps "k" and "s" out of them. That is right only while

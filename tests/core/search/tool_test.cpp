@@ -82,6 +82,41 @@ TEST(NextTool, NoLineWithTheTextExitsWithOneAndBadLinesAreErrors) {
   EXPECT_EQ(Tool("next " + f + " a").status, 2);
 }
 
+// A file with a UTF-16 mark is read as the window shows it, as UTF-16;
+// "--encoding default" reads its bytes. In both orders U+4E0A holds a
+// 0x0A byte, which only the bytes take for a line feed.
+TEST(SearchTool, AFileWithAUtf16MarkIsReadAsUtf16UnlessDefaultIsAsked) {
+  const std::u16string text = u"\uFEFFINFO \u4E0A\r\nwarn\nINFO end";
+  struct Case {
+    std::string arguments;  // F is the file
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"search F INFO", 0, "INFO \xE4\xB8\x8A\nINFO end\n"},
+      {"search F INFO --line-numbers", 0, "1:INFO \xE4\xB8\x8A\n3:INFO end\n"},
+      {"search F 'INFO.*end' --regex", 0, "INFO end\n"},
+      {"search F INFO --count", 0, "2\n"},
+      {"search F INFO --count --encoding default", 0, "0\n"},
+      {"count F", 0, "3\n"},
+      {"count F --encoding default", 0, "4\n"},
+      {"next F INFO 1", 0, "3\n"},
+      {"next F INFO 3 --backward", 0, "1\n"},
+      {"next F INFO 1 --encoding default", 1, ""},
+  };
+  for (const bool big_endian : {false, true}) {
+    ScratchFile file(big_endian ? marvetta::testing_support::Utf16BeBytes(text)
+                                : marvetta::testing_support::Utf16LeBytes(text));
+    for (const Case& c : cases) {
+      std::string arguments = c.arguments;
+      arguments.replace(arguments.find(" F"), 2, " " + Quoted(file.path()));
+      const ToolRun run = Tool(arguments);
+      EXPECT_EQ(run.status, c.status) << c.arguments << (big_endian ? " (BE)" : " (LE)");
+      EXPECT_EQ(run.out, c.out) << c.arguments << (big_endian ? " (BE)" : " (LE)");
+    }
+  }
+}
+
 TEST(SearchTool, SaveWritesCrLfLinesAsTheWindowDoes) {
   ScratchFile file(kLog);
   ScratchFile out("");
