@@ -2,7 +2,7 @@
 """The line search side by side with ripgrep on generated logs, warm cache.
 
 usage: bench/compare_search.py BUILD_DIR [--size 2G] [--small-size 200M] [--runs 5] [--keep]
-                                [--only TEXT]
+                                [--only TEXT] [--feeds-size 256M]
 
 BUILD_DIR is a build configured with -DMARVETTA_BUILD_BENCH=ON whose bin/
 holds marvetta-tool and make_log. Logs are made by make_log (deterministic)
@@ -21,6 +21,11 @@ the file's size (/usr/bin/time). When the build holds app_work_bench, the
 window's search with an empty text on the large log too: its time against
 rg -c '' and its peak memory against the file's size, and when the text of
 the lines it kept as their places in the file is kept.
+
+Results made of empty lines: a file of nothing but line feeds (--feeds-size)
+searched for "" and for ^$ with --save against `rg '' FILE > out`, both
+written to a file in /tmp, alternated; and the tool's peak memory (goal:
+under 128 MiB) and, with app_work_bench, the window's.
 """
 import argparse
 import codecs
@@ -59,6 +64,32 @@ def timed_run(command, expect=(0,)):
     return seconds, out
 
 
+def timed_to_file(command, out_path, expect=(0,)):
+    """Runs `command` with its output into the file `out_path`; returns
+    (seconds, bytes written there)."""
+    start = time.perf_counter()
+    with open(out_path, "wb") as out:
+        code = subprocess.run(command, stdout=out, stderr=subprocess.DEVNULL).returncode
+    seconds = time.perf_counter() - start
+    if code not in expect:
+        sys.exit(f"{' '.join(command)} failed with status {code}")
+    return seconds, os.path.getsize(out_path)
+
+
+def size_in_bytes(text):
+    units = {"K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
+    return int(text[:-1]) * units[text[-1]] if text[-1] in units else int(text)
+
+
+def make_line_feeds(size, path):
+    print(f"writing {path} ({size} of line feeds) ...", flush=True)
+    with open(path, "wb") as out:
+        left = size_in_bytes(size)
+        while left > 0:
+            out.write(b"\n" * min(left, 8 << 20))
+            left -= min(left, 8 << 20)
+
+
 def make_log(bin_dir, size, path):
     print(f"generating {path} ({size}) ...", flush=True)
     subprocess.run([os.path.join(bin_dir, "make_log"), size, path], check=True)
@@ -95,6 +126,57 @@ def compare(name, tool_command, rg_command, runs, goal):
     return ratio
 
 
+# Peaks are measured by /usr/bin/time, whose child starts small: a child of
+# this script would inherit its high-water mark across exec.
+def peak_of(command):
+    """Peak resident bytes of `command`, the largest of three runs."""
+    peaks = []
+    for _ in range(3):
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", *command],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, check=True)
+        peaks.append(int(result.stderr.split()[-1]))
+    return max(peaks) * 1024
+
+
+def empty_lines(tool, window, feeds, runs):
+    """Every line of a file of line feeds found and saved, against rg."""
+    size = os.path.getsize(feeds)
+    timed_run(["cat", feeds])  # warm the cache
+    print(f"empty lines: {size / 2**20:.0f} MiB of line feeds, saved to a file in /tmp:")
+    saved, rg_out = "/tmp/marvetta-search-bench-saved.txt", "/tmp/marvetta-search-bench-rg.txt"
+    try:
+        for label, tool_args, rg_args in (('""', [""], [""]), ("^$ --regex", ["^$", "--regex"],
+                                                               ["^$"])):
+            tool_times, rg_times = [], []
+            for _ in range(runs):
+                tool_times.append(
+                    timed_to_file([tool, "search", feeds, *tool_args, "--save", saved], rg_out)[0])
+                seconds, written = timed_to_file(["rg", *rg_args, feeds], rg_out)
+                rg_times.append(seconds)
+            tool_s, rg_s = statistics.median(tool_times), statistics.median(rg_times)
+            lines = "same lines" if os.path.getsize(saved) == 2 * written else "LINES DIFFER"
+            ratio = tool_s / rg_s
+            print(f"  {label:<12} --save {tool_s:7.3f} s  rg > out {rg_s:7.3f} s  {ratio:5.2f} x  "
+                  f"{lines}  (goal <= 2.00: {'met' if ratio <= 2 else 'MISSED'})")
+            peak = peak_of([tool, "search", feeds, *tool_args, "--save", saved])
+            print(f"  {label:<12} peak RSS {peak / 2**20:7.1f} MiB  "
+                  f"(goal < 128 MiB: {'met' if peak < 128 * 2**20 else 'MISSED'})")
+    finally:
+        for path in (saved, rg_out):
+            if os.path.exists(path):
+                os.remove(path)
+    if os.path.exists(window):
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", window, feeds, ""],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                check=True)
+        steps = {line.split()[0]: float(line.split()[-1]) for line in result.stdout.splitlines()}
+        peak = int(result.stderr.split()[-1]) * 1024
+        print(f"  in the window: search {steps['search']:7.3f} s, text kept "
+              f"{steps['kept']:7.3f} s after the click, peak RSS {peak / 2**20:7.1f} MiB  "
+              f"(goal < 128 MiB: {'met' if peak < 128 * 2**20 else 'MISSED'})")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir")
@@ -103,6 +185,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--only", default="")
+    parser.add_argument("--feeds-size", default="256M")
     args = parser.parse_args()
 
     bin_dir = os.path.join(args.build_dir, "bin")
@@ -110,7 +193,11 @@ def main():
     big = f"/tmp/marvetta-search-bench-{args.size}.log"
     small = f"/tmp/marvetta-search-bench-{args.small_size}.log"
     wide = f"/tmp/marvetta-search-bench-{args.small_size}-utf16le.log"
+    feeds = f"/tmp/marvetta-search-bench-{args.feeds_size}-line-feeds.log"
     generated = []
+    if not os.path.exists(feeds):
+        make_line_feeds(args.feeds_size, feeds)
+        generated.append(feeds)
     for path, size in ((big, args.size), (small, args.small_size)):
         if not os.path.exists(path):
             make_log(bin_dir, size, path)
@@ -156,6 +243,8 @@ def main():
         ]
         if args.only:
             cases = [case for case in cases if args.only in case[0]]
+        if not args.only or "empty lines" in args.only:
+            empty_lines(tool, os.path.join(bin_dir, "app_work_bench"), feeds, args.runs)
         for label, path, tool_args, rg_args, count_goal, print_goal in cases:
             print(f"{label}, {sizes[path] / 2**20:.0f} MiB:")
             compare("--count against rg -c", [tool, "search", path, *tool_args, "--count"],
@@ -165,18 +254,6 @@ def main():
                     print_goal)
         if args.only:
             return
-
-        # Peaks are measured by /usr/bin/time, whose child starts small: a
-        # child of this script would inherit its high-water mark across exec.
-        def peak_of(command):
-            """Peak resident bytes of `command`, the largest of three runs."""
-            peaks = []
-            for _ in range(3):
-                result = subprocess.run(["/usr/bin/time", "-f", "%M", *command],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True, check=True)
-                peaks.append(int(result.stderr.split()[-1]))
-            return max(peaks) * 1024
 
         print('"INFO", case-sensitive, Default, peak memory on the large log:')
         count_peak = peak_of([tool, "search", big, "INFO", "--case-sensitive", "--count"])

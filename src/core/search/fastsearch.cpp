@@ -502,6 +502,8 @@ class PartSearch {
                              reinterpret_cast<const std::uint8_t*>(utf8.data()) - BufferBytes()),
                          utf8.size(), feeds_});
       placed_bytes_ += utf8.size();
+      // A read of short lines holds many: kept a block's worth at a time.
+      if (placed_.size() >= ResultStore::kBlockLines) KeepPlaced();
       return;
     }
     if (!plan_.writing) return result_.lines.append_utf8(utf8, feeds_);

@@ -236,7 +236,7 @@ std::int64_t ResultStore::file_line(std::size_t i) const {
 }
 
 void ResultStore::append_utf8(std::string_view bytes, std::int64_t file_line) {
-  if (open_.text.size() >= kBlockBytes) Seal();
+  if (open_.text.size() >= kBlockBytes || open_.ends.size() >= kBlockLines) Seal();
   if (open_.text.capacity() < kBlockBytes) open_.text.reserve(kBlockBytes + kBlockBytes / 4);
   const std::size_t old_size = open_.text.size();
   open_.text.append(bytes);
@@ -263,16 +263,12 @@ void ResultStore::append(std::u16string_view text, std::int64_t file_line) {
   append_utf8(scratch_, file_line);
 }
 
-void ResultStore::append_placed(std::shared_ptr<platform::ReadOnlyFile> file,
-                                std::string_view bytes, std::uint64_t offset,
-                                std::span<const Placed> lines) {
-  if (lines.empty()) return;
-  if (file_ && file_ != file) throw std::logic_error("lines placed in two files");
-  Seal();
+ResultStore::Block ResultStore::Place(std::string_view bytes, std::uint64_t offset,
+                                      std::span<const Placed> lines, std::uint64_t first) {
   const std::size_t begin = lines.front().start;
   const std::size_t end = lines.back().start + lines.back().length;
   Block block;
-  block.first = sealed_lines_;
+  block.first = first;
   block.first_file_line = lines.front().file_line;
   block.count = lines.size();
   block.placed = true;
@@ -283,19 +279,36 @@ void ResultStore::append_placed(std::shared_ptr<platform::ReadOnlyFile> file,
   numbers.reserve(3 * lines.size());
   std::size_t previous_end = begin;
   std::int64_t previous_line = block.first_file_line;
-  std::uint64_t text_bytes = 0;
   for (const Placed& line : lines) {
     PutNumber(line.start - previous_end, numbers);
     PutNumber(line.length, numbers);
     PutNumber(ZigZag(line.file_line - previous_line), numbers);
     previous_end = line.start + line.length;
     previous_line = line.file_line;
-    text_bytes += line.length;
   }
   block.plain_size = block.stored_size = numbers.size();
   block.bytes = std::make_unique_for_overwrite<char[]>(numbers.size());
   std::copy_n(numbers.data(), numbers.size(), block.bytes.get());
-  blocks_.push_back(std::move(block));
+  return block;
+}
+
+void ResultStore::append_placed(std::shared_ptr<platform::ReadOnlyFile> file,
+                                std::string_view bytes, std::uint64_t offset,
+                                std::span<const Placed> lines) {
+  if (lines.empty()) return;
+  if (file_ && file_ != file) throw std::logic_error("lines placed in two files");
+  Seal();
+  // Blocks of at most kBlockLines lines, all made before any is added.
+  std::vector<Block> placed;
+  placed.reserve((lines.size() + kBlockLines - 1) / kBlockLines);
+  std::uint64_t text_bytes = 0;
+  for (std::size_t from = 0; from < lines.size(); from += kBlockLines) {
+    const auto some = lines.subspan(from, std::min(kBlockLines, lines.size() - from));
+    placed.push_back(Place(bytes, offset, some, sealed_lines_ + from));
+  }
+  for (const Placed& line : lines) text_bytes += line.length;
+  blocks_.reserve(blocks_.size() + placed.size());
+  for (Block& block : placed) blocks_.push_back(std::move(block));
   file_ = std::move(file);
   sealed_lines_ += lines.size();
   text_bytes_ += text_bytes;
@@ -366,10 +379,15 @@ void ResultStore::clear() {
   cache_ = ReadCache();
 }
 
+std::uint64_t ResultStore::Lines::bytes() const {
+  return text.size() + ends.size() * sizeof(ends[0]) + file_lines.size() * sizeof(file_lines[0]);
+}
+
 std::uint64_t ResultStore::stored_bytes() const {
-  std::uint64_t bytes = open_.text.size();
+  std::uint64_t bytes = open_.bytes();
   for (const Block& block : blocks_) bytes += block.stored_size;
-  return bytes;
+  std::lock_guard<std::mutex> lock(cache_.turn);
+  return bytes + cache_.lines.bytes();
 }
 
 void AppendUtf8Line(std::string_view line, std::string& out) {

@@ -11,7 +11,9 @@
 // UTF-16 and UTF-7 decoders may produce) is kept as its own three-byte form,
 // so line_utf16(i) gives back exactly the code units that were appended.
 //
-// Layout: lines are gathered into blocks of about kBlockBytes of text. A
+// Layout: lines are gathered into blocks of about kBlockBytes of text, or
+// of kBlockLines lines when they are short (empty lines fill no block by
+// their bytes: a block of millions would be read back whole for each). A
 // block holds its lines' text, then each line's length and the step from
 // the file line before it (LEB128 numbers); once full it is compressed with
 // LZ4 on its own, so that any line is read back by decompressing one block.
@@ -23,7 +25,8 @@
 // be kept as their places in the file (append_placed): a block then holds
 // each line's start and length, and a check of the file's bytes it spans.
 // Such a block is read back from the file, which the store keeps open, and
-// costs a few bytes a line however long the lines are. KeepText, run soon
+// costs a few bytes a line however long the lines are; such a block too
+// holds at most kBlockLines lines. KeepText, run soon
 // after the search, turns those blocks into kept text, so that what was
 // found stays what it was when the file is later rewritten. Until then, a
 // block whose bytes no longer pass the check reads back as empty lines.
@@ -50,6 +53,7 @@ namespace marvetta {
 class ResultStore {
  public:
   static constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kBlockLines = std::size_t{16} << 10;
 
   // A line among bytes of the file: its text is bytes [start, start +
   // length) of them, and it was found on file line `file_line`.
@@ -113,7 +117,8 @@ class ResultStore {
   // Bytes of line text held (terminators are not stored).
   std::uint64_t text_bytes() const { return text_bytes_; }
 
-  // Bytes the blocks take in memory, compressed or not.
+  // Bytes the lines take in memory: the blocks, compressed or not, and the
+  // plain lines of the block being filled and of the block last read back.
   std::uint64_t stored_bytes() const;
 
  private:
@@ -123,6 +128,7 @@ class ResultStore {
     std::vector<std::size_t> ends;         // where each line's text ends
     std::vector<std::int64_t> file_lines;  // the file line of each
     void clear();
+    std::uint64_t bytes() const;  // text and numbers, as held
   };
 
   // A full block, compressed unless that gained nothing; or lines placed in
@@ -159,6 +165,10 @@ class ResultStore {
   // The block of `lines`, kept as text, the first of them being the
   // store's line `first`; `lines` is left as it was.
   static Block Pack(Lines& lines, std::uint64_t first);
+  // The block of `lines`, placed among `bytes`, which the file holds at
+  // `offset`, the first of them being the store's line `first`.
+  static Block Place(std::string_view bytes, std::uint64_t offset, std::span<const Placed> lines,
+                     std::uint64_t first);
   // Calls `read(lines, k)` with the plain lines of the block holding line
   // i, k being i's place among them, under the cache's turn.
   template <typename Read>

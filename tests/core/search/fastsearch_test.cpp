@@ -643,13 +643,30 @@ TEST(FastSearchTest, ABigCleanFileIsSearchedInPartsWithoutTheReference) {
 // ---- regular expressions ----
 
 // Patterns chosen for the files above: empty lines, the literal prefilter
-// (one literal, several, none), characters the decoders make up, lone
-// surrogates, a NUL, a mark inside the text.
+// (one literal, several, none, counted repeats), characters the decoders
+// make up, lone surrogates, a NUL, a mark inside the text.
 const std::u16string kPatterns[] = {
-    u"",          u"^$",         u"error",         u"(error|warn)",
-    u"e.*R",      u"^.{3}$",     u"\\x{FFFD}",     u"[^\\x00-\\x7F]",
-    u"\\p{L}{4}", u"\U0001F600", u"disk|x\\x{0}y", u"^\\s*$",
-    u"\\x{FEFF}", u"rror\\b",    u"\\x{a00}",
+    u"",
+    u"^$",
+    u"error",
+    u"(error|warn)",
+    u"e.*R",
+    u"^.{3}$",
+    u"\\x{FFFD}",
+    u"[^\\x00-\\x7F]",
+    u"\\p{L}{4}",
+    u"\U0001F600",
+    u"disk|x\\x{0}y",
+    u"^\\s*$",
+    u"\\x{FEFF}",
+    u"rror\\b",
+    u"\\x{a00}",
+    // Counted repeats after a literal: "error" holds "er{1,3}or" but not
+    // "eror".
+    u"er{1,3}or",
+    u"er{1,}or",
+    u"(?:rr){1,2}or",
+    u"e(?:r|R){1,3}or",
 };
 
 void ComparePattern(const TempFile& file, bool fast_expected, Encoding encoding,

@@ -42,7 +42,7 @@ class PatternGenerator {
           Pick({u".", u"\\d", u"\\w", u"\\s", u"\\S", u"[a-z]", u"[^ ]", u"[eE]", u"[^\\x00-\\x7F]",
                 u"\\p{L}", u"\\p{Lu}", u"\\P{L}", u"[\\x{1F600}\\x{E9}]", u"\\N", u"\\x{0}"});
     }
-    if (Chance(3)) atom += Pick({u"*", u"+", u"?", u"{2}", u"{1,3}", u"*?", u"{0,2}"});
+    if (Chance(3)) atom += Pick({u"*", u"+", u"?", u"{2}", u"{1,3}", u"{1,}", u"*?", u"{0,2}"});
     return atom;
   }
 

@@ -77,6 +77,16 @@ const LiteralCase kLiteralCases[] = {
     {u"(a|b|c|d|e)", true, {}},
     {u"a|b|c|d|e", true, {}},
     {u"abc{0}", true, {"ab"}},
+    // A count that allows more than one time is no exact piece: "ab{1,3}c"
+    // matches "abbc", which "abc" is not in.
+    {u"ab{1,3}c", true, {"ab"}},
+    {u"ab{1,}c", true, {"ab"}},
+    {u"ab{2}c", true, {"ab"}},
+    {u"ab{1,01}c", true, {"ab"}},
+    {u"(?:xy){1,2}z", true, {"xy"}},
+    // Exactly once is the piece itself.
+    {u"ab{1}c", true, {"abc"}, true},
+    {u"ab{1,1}c", true, {"abc"}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Patterns, RequiredLiteralsTable, ::testing::ValuesIn(kLiteralCases));

@@ -76,6 +76,27 @@ TEST(PlacedLines, ReadBackFromTheFileInOrderAmongKeptOnes) {
   EXPECT_EQ(store.text_bytes(), 6u + 5 + 4 + 5 + 5);
 }
 
+// Empty lines placed in the file: blocks of kBlockLines, so that reading
+// one line reads back no more.
+TEST(PlacedLines, ManyShortLinesArePlacedInBlocksOfBoundedCount) {
+  constexpr std::size_t kLines = 200'000;
+  const std::string bytes(kLines, '\n');
+  ScratchFile file(bytes);
+  std::vector<Placed> lines;
+  for (std::size_t i = 0; i < kLines; ++i) lines.push_back({i, 0, static_cast<std::int64_t>(i)});
+  ResultStore store;
+  store.append_placed(Open(file), bytes, 0, lines);
+  ASSERT_EQ(store.size(), kLines);
+  for (std::size_t i : {std::size_t{0}, ResultStore::kBlockLines, kLines / 2, kLines - 1}) {
+    EXPECT_EQ(store.line(i), "") << "line " << i;
+    EXPECT_EQ(store.file_line(i), static_cast<std::int64_t>(i)) << "line " << i;
+  }
+  EXPECT_LT(store.stored_bytes(), std::uint64_t{1} << 20);
+  EXPECT_EQ(store.KeepText(), 0u);
+  EXPECT_EQ(store.file_line(kLines - 1), static_cast<std::int64_t>(kLines - 1));
+  EXPECT_LT(store.stored_bytes(), std::uint64_t{1} << 20) << "once kept";
+}
+
 TEST(PlacedLines, OnceKeptTheyStayWhatWasFoundWhenTheFileIsRewritten) {
   SKIP_WHERE_OPEN_FILES_STAY_AS_THEY_ARE();
   ScratchFile file{std::string(kBytes)};

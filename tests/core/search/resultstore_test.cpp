@@ -135,6 +135,24 @@ TEST(ResultStore, RepetitiveLinesTakeFarLessThanTheirText) {
             "2026-01-01 00:00:00.999 [INFO ] [worker-3] c.q.marvetta.pool.Step - commit ok");
 }
 
+// A search for "" in a file of line feeds keeps millions of empty lines:
+// blocks are sealed by their count too, so the lines take a few bytes each
+// and reading one decompresses a block of kBlockLines, not all of them.
+TEST(ResultStore, EmptyLinesFillBlocksByTheirCount) {
+  constexpr std::size_t kLines = 1'000'000;
+  constexpr std::size_t kEdge = ResultStore::kBlockLines;
+  ResultStore store;
+  for (std::size_t i = 0; i < kLines; ++i) store.append_utf8("", static_cast<std::int64_t>(i));
+  EXPECT_LT(store.stored_bytes(), std::uint64_t{1} << 20);
+  for (std::size_t i : {std::size_t{0}, kEdge - 1, kEdge, kEdge + 1, kLines / 2, kLines - 1}) {
+    EXPECT_EQ(store.line(i), "") << "line " << i;
+    EXPECT_EQ(store.file_line(i), static_cast<std::int64_t>(i)) << "line " << i;
+  }
+  EXPECT_LT(store.stored_bytes(), std::uint64_t{1} << 20) << "after reading";
+  EXPECT_EQ(store.size(), kLines);
+  EXPECT_EQ(store.text_bytes(), 0u);
+}
+
 // Reading takes turns on one decompressed block: threads reading lines far
 // apart each get their own.
 TEST(ResultStore, ThreadsReadLinesAtOnce) {
