@@ -3,16 +3,23 @@
 // the load from DosyaAc until the first rows are in the list and until the
 // count is done, then for each TEXT the search from the click on Search
 // until "Found:" shows, and until the text of the lines it kept as their
-// places in the file is kept too. Prints one line per step: "rows
+// places in the file is kept too; last, File > Exit until the window is
+// gone, as the program's own exit runs it. Prints one line per step: "rows
 // SECONDS", "load SECONDS", then "search TEXT SECONDS" and "kept TEXT
-// SECONDS" (both from the click). The process's peak memory is left to the
-// caller (/usr/bin/time).
+// SECONDS" (both from the click), and "exit SECONDS". With --exit-at-once
+// the exit comes right after the last search, while its lines are still
+// being kept. The process's peak memory is left to the caller
+// (/usr/bin/time).
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
@@ -27,8 +34,13 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: app_work_bench FILE [TEXT...]\n");
+    std::fprintf(stderr, "usage: app_work_bench [--exit-at-once] FILE [TEXT...]\n");
     return 2;
+  }
+  const bool exit_at_once = std::strcmp(argv[1], "--exit-at-once") == 0;
+  if (exit_at_once) {
+    --argc;
+    ++argv;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // No update check may reach out while we measure.
@@ -36,7 +48,8 @@ int main(int argc, char** argv) {
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
 
-  TAppForm form;
+  auto owned = std::make_unique<TAppForm>();
+  TAppForm& form = *owned;
   form.show();
   // The window is up and painted before a file is opened, as it is when a
   // user opens one: its first paint is no part of the load.
@@ -55,8 +68,16 @@ int main(int argc, char** argv) {
     form.BitBtn2->click();
     while (form.RunningSearch) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("search %s %.3f\n", argv[i], SecondsSince(start));
+    if (exit_at_once && i == argc - 1) break;
     while (form.RunningKeep) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("kept %s %.3f\n", argv[i], SecondsSince(start));
   }
-  return 0;
+  QTimer::singleShot(0, &form, [&form, &start] {
+    start = std::chrono::steady_clock::now();
+    form.Exit1->trigger();
+  });
+  const int code = app.exec();
+  owned.reset();
+  std::printf("exit %.3f\n", SecondsSince(start));
+  return code;
 }

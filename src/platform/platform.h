@@ -178,8 +178,10 @@ bool IsRegularFile(const std::string& path);
 // writing (read-only, access denied, in use); changes nothing.
 void CheckWritable(const std::string& path);
 
-// The path of the file that `path` names, every link followed; `path`
-// itself when it names nothing.
+// The path of the file that `path` names, every link followed; for a link
+// to a name where there is no file yet, that name (a file written there
+// through the link is made there, as a shell's ">" makes it); `path`
+// itself when it names nothing or its links go round in a loop.
 std::string FinalPath(const std::string& path);
 
 // Gives the file at `from` the name `to`, replacing a file of that name in

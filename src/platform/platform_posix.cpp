@@ -270,11 +270,21 @@ void CheckWritable(const std::string& path) {
 }
 
 std::string FinalPath(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return path;
-  std::string final_path(resolved);
-  std::free(resolved);
-  return final_path;
+  // realpath needs the last file to exist: a link to a name where there is
+  // no file yet is followed by hand.
+  std::string at = path;
+  for (int links = 0; links < 40; ++links) {
+    if (char* resolved = ::realpath(at.c_str(), nullptr)) {
+      std::string final_path(resolved);
+      std::free(resolved);
+      return final_path;
+    }
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+    if (ec) return at;  // no link: the name of a file still to be made
+    at = (std::filesystem::path(at).parent_path() / target).string();
+  }
+  return path;  // a loop of links
 }
 
 void ReplaceFile(const std::string& from, const std::string& to) {

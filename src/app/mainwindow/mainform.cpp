@@ -22,11 +22,10 @@
 #include "app/dialogs/about.h"
 #include "app/dialogs/feedback.h"
 #include "app/mainwindow/alignpanel.h"
-#include "app/mainwindow/loadjob.h"
+#include "app/mainwindow/backgroundjob.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/opendialog.h"
 #include "app/mainwindow/pathlabel.h"
-#include "app/mainwindow/searchjob.h"
 #include "core/about/versioninfo.h"
 #include "platform/platform.h"
 
@@ -91,8 +90,10 @@ TAppForm::~TAppForm() {
   AbandonKeep();
   AbandonSearch();
   AbandonLoad();
-  qDeleteAll(findChildren<SearchJob*>());
-  qDeleteAll(findChildren<LoadJob*>());
+  // Every job still here waits for its thread before the members it may
+  // read go. (The job classes but BackgroundJob carry no meta-object of
+  // their own, so only it can tell a job from another child.)
+  for (QObject* job : findChildren<BackgroundJob*>(Qt::FindDirectChildrenOnly)) delete job;
 }
 
 void TAppForm::FormCreate() {

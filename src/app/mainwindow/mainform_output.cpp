@@ -16,7 +16,6 @@
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "app/mainwindow/savejob.h"
-#include "app/mainwindow/searchjob.h"
 #include "core/browse/rangereader.h"
 #include "core/search/resultsfile.h"
 
@@ -39,6 +38,7 @@ void TAppForm::SetupOutput() {
 }
 
 void TAppForm::BitBtn4Click() {
+  if (RunningSearch) return;  // its lines are not all found yet (the button is off)
   if (const QString folder = DialogFolder(); !folder.isEmpty()) SaveDialog1->setDirectory(folder);
   if (SaveDialog1->exec() != QDialog::Accepted) return;
   const QStringList chosen = SaveDialog1->selectedFiles();
@@ -49,24 +49,26 @@ void TAppForm::BitBtn4Click() {
     BusyCursor busy;
     return marvetta::WriteResultsFile(ResultLines, path);
   }
-  // The lines stay as they are while they are written: a search still
-  // finding them ends here, as if stopped.
-  if (RunningSearch) RunningSearch->Finish();
+  // The lines stay as they are while they are written: no search runs
+  // meanwhile, none starts before this job is abandoned.
   auto* job = new SaveJob(ResultLines, path, this);
   job->onFinished = [this, job](const SaveJob::End& end) {
-    if (EndOutput(job) || end.stopped) return;  // the working file goes with `end`
+    // Stopped, or failed, the chosen file stays as it was; a working file
+    // goes with `end`.
+    if (EndOutput(job) || end.stopped) return;
+    if (!end.error.isEmpty()) return ShowErrorBox(end.error);
     try {
-      if (end.file) end.file->Commit();  // what was written, even part way
+      end.file->Commit();
     } catch (const std::exception& e) {
-      return ShowErrorBox(QString::fromStdString(e.what()));
+      ShowErrorBox(QString::fromStdString(e.what()));
     }
-    if (!end.error.isEmpty()) ShowErrorBox(end.error);
   };
   BeginOutput(job, QStringLiteral("Saving..."));
   job->Start();
 }
 
 void TAppForm::Copy1Click() {
+  if (RunningSearch) return;  // as for a save (Copy is off)
   const RowRanges ranges = ListView1->selectedRanges();
   RowTextReader read;
   if (ShowingResults) {
@@ -77,10 +79,12 @@ void TAppForm::Copy1Click() {
         AppendRow(text, lines->line_utf16(static_cast<std::size_t>(row)));
     };
   } else {
-    // File rows are copied as the list shows them, read from the file.
+    // File rows are copied as the list shows them, read from the file, but
+    // whole: a line the list cuts at 64 KiB is copied to its end.
     read = [path = LogFileName.toStdString(), index = LogIndex](qint64 first, qint64 last,
                                                                 QString& text) {
-      for (const std::u16string& row : marvetta::ReadRows(path, index, first, last))
+      for (const std::u16string& row :
+           marvetta::ReadRows(path, index, first, last, marvetta::LongLines::kWhole))
         AppendRow(text, row);
     };
   }
@@ -94,7 +98,6 @@ void TAppForm::Copy1Click() {
     }
     return;
   }
-  if (ShowingResults && RunningSearch) RunningSearch->Finish();  // as for a save
   auto* job = new CopyJob(ranges, std::move(read), this);
   job->onFinished = [this, job](const CopyJob::End& end) {
     if (EndOutput(job) || end.stopped) return;  // the clipboard stays as it was

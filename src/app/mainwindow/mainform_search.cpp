@@ -38,9 +38,10 @@ void TAppForm::SetupSearch() {
   };
   for (const auto& [item, handler] : items)
     connect(item, &QAction::triggered, this, Guarded([this, h = handler] { (this->*h)(); }));
-  // Only a click searches: Edit1's Enter key is not connected, and in a main
-  // window no button is a default button.
+  // Enter (and keypad Enter) in Edit1 does what a click does: search, or
+  // stop the search under way.
   connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
+  connect(Edit1, &QLineEdit::returnPressed, this, Guarded([this] { BitBtn2Click(); }));
   // Escape stops the work under way.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, [this] {
@@ -121,12 +122,18 @@ void TAppForm::StartSearchJob(quint64 generation, SearchJob* job) {
   RunningSearch = job;
   QApplication::setOverrideCursor(Qt::BusyCursor);
   BitBtn2->setText(QStringLiteral("Stop"));
+  // The lines are not all found yet: nothing saves or copies a part of
+  // them as if it were the whole. When the search ends, stopped or not,
+  // Save Results and Copy are on again.
+  BitBtn4->setEnabled(false);
+  Copy1->setEnabled(false);
   // Each arrival first asks whether its search is still the one shown.
   job->onLines = [this, generation](marvetta::ResultStore&& lines) {
     if (generation != SearchGeneration) return;
     ResultLines.append_all(std::move(lines));
-    // The file's rows may be shown meanwhile (a result was gone to).
-    if (ShowingResults) ListView1->setRowCount(static_cast<qint64>(ResultLines.size()));
+    // The file's rows may be shown meanwhile (a result was gone to). Rows
+    // join those shown, which keep their place, selection and current row.
+    if (ShowingResults) ListView1->changeRowCount(static_cast<qint64>(ResultLines.size()));
   };
   job->onRestart = [this, generation] {
     if (generation != SearchGeneration) return;
@@ -187,6 +194,8 @@ void TAppForm::EndSearch(quint64 generation, SearchJob* job) {
   RunningSearch = nullptr;
   QApplication::restoreOverrideCursor();
   BitBtn2->setText(QStringLiteral("Search"));
+  BitBtn4->setEnabled(true);
+  Copy1->setEnabled(true);
 }
 
 void TAppForm::StopSearch() {

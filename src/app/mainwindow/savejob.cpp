@@ -12,6 +12,7 @@ void SaveJob::Start() {
       end.file = std::make_shared<marvetta::ResultsFile>(path);
       end.stopped = !end.file->Write(lines, stop, PostPercent());
     } catch (const std::exception& e) {
+      end.file.reset();
       end.error = QString::fromStdString(e.what());
     }
     Post([this, end = std::move(end)] { onFinished(end); });

@@ -16,8 +16,9 @@
 class SaveJob : public BackgroundJob {
  public:
   struct End {
-    // The file written, or written part way when `error` says so; none
-    // when it could not be created. Dropped uncommitted, it is removed.
+    // The file written, to be given its name (Commit); none when it could
+    // not be created or written (`error`), and then the chosen file is as
+    // it was. Dropped uncommitted, it is removed.
     std::shared_ptr<marvetta::ResultsFile> file;
     bool stopped = false;
     QString error;  // "Cannot create file ..." or "Stream write error"

@@ -11,7 +11,8 @@
 namespace marvetta {
 
 void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t first,
-               std::int64_t last, const RowVisitor& visit, std::size_t read_size) {
+               std::int64_t last, const RowVisitor& visit, std::size_t read_size,
+               LongLines long_lines) {
   first = std::max<std::int64_t>(first, 0);
   last = std::min(last, index.line_count() - 1);
   if (first > last) return;
@@ -41,13 +42,16 @@ void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t 
     expect_lf = true;
   };
 
-  std::string row;        // the first kMaxRowBytes + one unit of `line`
+  // The bytes of a row kept: one unit past the cut, so that a cut is seen.
+  const std::size_t kept_bytes = long_lines == LongLines::kCut ? kMaxRowBytes + unit : SIZE_MAX;
+  std::string row;        // the first kept_bytes of `line`
   bool overflow = false;  // `line` has more bytes than `row` holds
   auto emit = [&](bool ended_by_lf) {
     if (ended_by_lf && !overflow && row.size() >= unit &&
         IsCarriageReturn(encoding, row.data() + row.size() - unit))
       row.resize(row.size() - unit);
-    std::u16string text = RowText(encoding, row, overflow || row.size() > kMaxRowBytes);
+    const bool cut = overflow || (long_lines == LongLines::kCut && row.size() > kMaxRowBytes);
+    std::u16string text = RowText(encoding, row, cut);
     visit(text);
     row.clear();
     overflow = false;
@@ -79,7 +83,7 @@ void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t 
 
     const NewlineSearch lf = FindNthLineEnd(encoding, data, size, 1);
     const std::size_t length = lf.offset;
-    const std::size_t room = kMaxRowBytes + unit - row.size();
+    const std::size_t room = kept_bytes - row.size();
     row.append(data, std::min(length, room));
     overflow = overflow || length > room;
     at += lf.found ? length + unit : length;
@@ -119,23 +123,24 @@ std::optional<std::uint64_t> LineOffset(const ReadAtFunction& read, const LineIn
 }
 
 std::vector<std::u16string> ReadRows(const ReadAtFunction& read, const LineIndex& index,
-                                     std::int64_t first, std::int64_t last, std::size_t read_size) {
+                                     std::int64_t first, std::int64_t last, std::size_t read_size,
+                                     LongLines long_lines) {
   std::vector<std::u16string> rows;
   VisitRows(
       read, index, first, last, [&rows](std::u16string& text) { rows.push_back(std::move(text)); },
-      read_size);
+      read_size, long_lines);
   return rows;
 }
 
 std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& index,
-                                     std::int64_t first, std::int64_t last) {
+                                     std::int64_t first, std::int64_t last, LongLines long_lines) {
   platform::ReadOnlyFile file = OpenLogFile(path);
   const platform::FileStatus status = file.Status();
   if ((index.file_id() && *index.file_id() != status.id) || status.size < index.byte_count())
     throw IndexOutdated();
   return ReadRows([&file](std::uint64_t offset, void* buffer,
                           std::size_t size) { return file.ReadAt(offset, buffer, size); },
-                  index, first, last);
+                  index, first, last, std::size_t{1} << 16, long_lines);
 }
 
 }  // namespace marvetta

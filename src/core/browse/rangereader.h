@@ -42,6 +42,10 @@ class IndexOutdated : public std::runtime_error {
 // Receives the rows in order, one call per row; it may take the text.
 using RowVisitor = std::function<void(std::u16string& text)>;
 
+// Whether a line longer than 64 KiB is cut, as the list shows it, or given
+// whole, as Copy takes it (read to its end, however long).
+enum class LongLines { kCut, kWhole };
+
 // Hands `visit` the rows from `first` to `last` (inclusive, from 0) that
 // exist: none past the index's line count, none past the file's current
 // end. Memory stays flat however many rows are visited. Reads of
@@ -49,12 +53,14 @@ using RowVisitor = std::function<void(std::u16string& text)>;
 // gone throws IndexOutdated.
 void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t first,
                std::int64_t last, const RowVisitor& visit,
-               std::size_t read_size = std::size_t{1} << 16);
+               std::size_t read_size = std::size_t{1} << 16,
+               LongLines long_lines = LongLines::kCut);
 
 // The same rows, collected.
 std::vector<std::u16string> ReadRows(const ReadAtFunction& read, const LineIndex& index,
                                      std::int64_t first, std::int64_t last,
-                                     std::size_t read_size = std::size_t{1} << 16);
+                                     std::size_t read_size = std::size_t{1} << 16,
+                                     LongLines long_lines = LongLines::kCut);
 
 // The byte offset where line `line` (from 0) begins: its checkpoint's, or
 // read on from the checkpoint before it; nullopt when the index or the file
@@ -67,6 +73,7 @@ std::optional<std::uint64_t> LineOffset(const ReadAtFunction& read, const LineIn
 // when the index remembers another file than the one at `path` now, or
 // more bytes than it has.
 std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& index,
-                                     std::int64_t first, std::int64_t last);
+                                     std::int64_t first, std::int64_t last,
+                                     LongLines long_lines = LongLines::kCut);
 
 }  // namespace marvetta

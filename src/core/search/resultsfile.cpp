@@ -1,5 +1,6 @@
 #include "core/search/resultsfile.h"
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -10,6 +11,8 @@ namespace {
 std::runtime_error CannotCreate(const std::string& path, const platform::SystemError& e) {
   return std::runtime_error("Cannot create file \"" + path + "\". " + e.what());
 }
+
+std::runtime_error StreamWriteError() { return std::runtime_error("Stream write error"); }
 
 // A file of a new name beside `path`, made like it, or nothing when none
 // can be made there (a folder one may not add to). Its name is set in
@@ -51,9 +54,11 @@ ResultsFile::ResultsFile(const std::string& path)
   }
 }
 
-ResultsFile::~ResultsFile() {
+ResultsFile::~ResultsFile() { Discard(); }
+
+void ResultsFile::Discard() noexcept {
   file_.reset();
-  if (!committed_ && !working_.empty()) platform::RemoveFile(working_);
+  if (!working_.empty()) platform::RemoveFile(std::exchange(working_, std::string()));
 }
 
 bool ResultsFile::Write(const ResultStore& lines, std::stop_token stop,
@@ -72,7 +77,10 @@ bool ResultsFile::Write(const ResultStore& lines, std::stop_token stop,
   };
   try {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (piece.empty() && stop.stop_requested()) return false;
+      if (piece.empty() && stop.stop_requested()) {
+        Discard();
+        return false;
+      }
       // The system code page is UTF-8 here, which holds every character
       // but a lone surrogate.
       const std::string line = lines.line(i);
@@ -89,31 +97,55 @@ bool ResultsFile::Write(const ResultStore& lines, std::stop_token stop,
     flush();
     file_->Close();
   } catch (const platform::SystemError&) {
-    throw std::runtime_error("Stream write error");
+    Discard();
+    throw StreamWriteError();
   }
   return true;
 }
 
 void ResultsFile::Commit() {
-  file_.reset();  // closed, if a failed write left it open
-  committed_ = true;
-  if (working_.empty()) return;
+  file_.reset();
+  if (working_.empty()) return;  // written in place, or nothing to give the name
   try {
     platform::ReplaceFile(working_, target_);
-  } catch (const platform::SystemError& e) {
-    platform::RemoveFile(working_);
-    throw CannotCreate(path_, e);
+    working_.clear();
+    return;
+  } catch (const platform::SystemError&) {
+    // The chosen file cannot be replaced, yet may be written (a file
+    // mounted over a name, a folder that lets its files be written but not
+    // replaced): it takes the text in place, as a shell's ">" would give it.
+  }
+  try {
+    CopyInPlace();
+  } catch (...) {
+    Discard();
+    throw;
+  }
+  Discard();
+}
+
+void ResultsFile::CopyInPlace() {
+  platform::NewFile out = [this] {
+    try {
+      return platform::NewFile::Create(target_);
+    } catch (const platform::SystemError& e) {
+      throw CannotCreate(path_, e);
+    }
+  }();
+  try {
+    platform::ReadOnlyFile in = platform::ReadOnlyFile::Open(working_);
+    constexpr std::size_t kBuffer = std::size_t{1} << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
+    while (const std::size_t got = in.Read(buffer.get(), kBuffer)) out.Write(buffer.get(), got);
+    out.Close();
+  } catch (const platform::SystemError&) {
+    throw StreamWriteError();
   }
 }
 
 void WriteResultsFile(const ResultStore& lines, const std::string& path) {
   ResultsFile file(path);
-  try {
-    file.Write(lines);
-  } catch (const std::runtime_error&) {
-    file.Commit();  // the chosen file holds what was written
-    throw;
-  }
+  file.Write(lines);  // a failure leaves the chosen file as it was
   file.Commit();
 }
 

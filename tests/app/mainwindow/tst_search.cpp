@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <csignal>
 #include <memory>
 
@@ -137,6 +138,23 @@ std::function<void(QDialog*)> ForceSaveAs(const QString& path) {
 // The names in `folder`, to show that a save left no working file.
 QStringList NamesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Lets the reads of the work beside the window through one at a time,
+// each once the one before has passed, until `done` holds; later reads are
+// held back.
+template <typename Done>
+bool AllowReadsUntil(ReadGate& gate, Done done) {
+  QDeadlineTimer deadline(30'000);
+  int allowed = 0;
+  while (!done() && !deadline.hasExpired()) {
+    if (gate.waiting() > 0 && gate.passed() >= allowed) {
+      gate.Allow(1);
+      ++allowed;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return done();
 }
 
 // `lines` as the clipboard and a saved file give them: each ends in CR LF.
@@ -687,18 +705,42 @@ class TestSearch : public QObject {
     QVERIFY(!QApplication::overrideCursor());
   }
 
-  void enterInTheSearchBoxDoesNotSearch() {
+  // Enter and keypad Enter in the search box do what a click on Search
+  // does: search, or stop the search under way.
+  void enterInTheSearchBoxSearchesOrStops_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+  }
+
+  void enterInTheSearchBoxSearchesOrStops() {
+    QFETCH(int, key);
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     TAppForm form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.DosyaAc(log_);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    OpenAndWait(form, log_);
     form.Edit1->setText(QStringLiteral("error"));
     form.Edit1->setFocus();
     ModalWatcher watcher;
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
-    QTest::keyClick(form.Edit1, Qt::Key_Enter);
-    QVERIFY(!form.ShowingResults);
-    QVERIFY(form.StatusPanel[0]->text().isEmpty());
+    QTest::keyClick(form.Edit1, Qt::Key(key), modifiers);
+    QTRY_VERIFY(!form.RunningSearch);
+    QVERIFY(form.ShowingResults);
+    QCOMPARE(ShownRows(form), (QStringList{"ERROR one", "an error", "Errors: 3"}));
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 3"));
+
+    OpenAndWait(form, big_);
+    form.Edit1->setText(QStringLiteral("hit"));
+    ReadGate gate;
+    QTest::keyClick(form.Edit1, Qt::Key(key), modifiers);
+    QVERIFY(form.RunningSearch);
+    QTRY_COMPARE(gate.waiting(), 1);
+    QTest::keyClick(form.Edit1, Qt::Key(key), modifiers);
+    gate.Open();
+    QTRY_VERIFY(!form.RunningSearch);
+    QVERIFY2(form.StatusPanel[0]->text().endsWith(QStringLiteral(" (stopped)")),
+             qPrintable(form.StatusPanel[0]->text()));
     QVERIFY(watcher.boxes.isEmpty());
   }
 
@@ -944,38 +986,211 @@ class TestSearch : public QObject {
   }
 
   // Writing that fails part way (the process's file size limit, as a full
-  // disk): the chosen file holds what was written, and the box says so.
-  void failedSaveOfManyLinesKeepsWhatWasWritten() {
+  // disk), at once or beside the window: the box says so, and the chosen
+  // file stays byte for byte as it was, with no working file beside it.
+  void failedSaveLeavesTheChosenFileAsItWas_data() {
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("few lines, saved at once") << QStringLiteral("some-hits.log") << false;
+    QTest::newRow("many lines, saved beside the window") << QStringLiteral("big.log") << true;
+  }
+
+  void failedSaveLeavesTheChosenFileAsItWas() {
+    QFETCH(QString, log);
+    QFETCH(bool, beside);
+    const QString log_path = dir_.filePath(log);
+    if (!QFile::exists(log_path)) WriteAll(log_path, NumberedLog(3 << 19));
     TAppForm form;
     ModalWatcher watcher;
-    FindHits(form, big_);
+    FindHits(form, log_path);
+    constexpr int kLimit = 128 << 10;
+    QVERIFY(WithCrLf(AllHits(log_path)).toUtf8().size() > kLimit);
     const QString folder = dir_.filePath(QStringLiteral("full"));
+    QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/out.txt");
-    WriteAll(path, "old");
+    const QByteArray old = NumberedLog(600'000);
+    WriteAll(path, old);
     watcher.onDialog = SaveAs(path);
     rlimit saved{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit small = saved;
-    small.rlim_cur = 1 << 20;
+    small.rlim_cur = kLimit;
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     form.BitBtn4->click();
-    QVERIFY(form.RunningOutput);
+    const bool ran_beside = form.RunningOutput != nullptr;
     QTRY_VERIFY(!form.RunningOutput);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
+    QCOMPARE(ran_beside, beside);
     QTRY_COMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("Stream write error."));
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
-    const QByteArray all = WithCrLf(AllHits(big_)).toUtf8();
-    QVERIFY(all.size() > (1 << 20));
-    QCOMPARE(ReadAll(path), all.left(1 << 20));
+    QCOMPARE(ReadAll(path), old);
     QCOMPARE(NamesIn(folder), QStringList{QStringLiteral("out.txt")});
     QVERIFY(!QApplication::overrideCursor());
   }
 
+  // While a search runs its results are not whole: Save Results and Copy
+  // are off, from the button, the menu and their keys alike, and the search
+  // goes on. Once it ends they are on again.
+  void saveAndCopyAreOffWhileASearchRuns() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    OpenAndWait(form, big_);
+    form.Edit1->setText(QStringLiteral("hit"));
+    form.CheckBox1->setChecked(true);
+    ModalWatcher watcher;
+    int dialogs = 0;
+    watcher.onDialog = [&dialogs](QDialog* dialog) {
+      ++dialogs;
+      dialog->reject();
+    };
+    ReadGate gate;
+    form.BitBtn2->click();
+    QTRY_COMPARE(gate.waiting(), 1);
+    QVERIFY(!form.BitBtn4->isEnabled());
+    QVERIFY(!form.Copy1->isEnabled());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
+    form.ListView1->setFocus();
+    form.ListView1->selectAll();
+    QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_C));
+    QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_S));
+    form.Copy1->trigger();
+    form.BitBtn4->click();
+    QVERIFY(!form.RunningOutput);
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("held before"));
+    QVERIFY(form.RunningSearch);
+
+    gate.Open();
+    QTRY_VERIFY(!form.RunningSearch);
+    const QStringList all = AllHits(big_);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: ") + FormatCount(all.size()));
+    QVERIFY(form.BitBtn4->isEnabled());
+    QVERIFY(form.Copy1->isEnabled());
+    form.ListView1->selectAll();
+    form.Copy1->trigger();
+    QTRY_VERIFY(!form.RunningOutput);
+    QCOMPARE(QGuiApplication::clipboard()->text(), WithCrLf(all));
+    QVERIFY(watcher.boxes.isEmpty());
+  }
+
+  // The results can be scrolled while the search still finds lines, by
+  // keys and the wheel, and lines arriving keep the place, the current row
+  // and the selection.
+  void resultsScrollWhileASearchRuns() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QString log = SeveralPartsLog();
+    OpenAndWait(form, log);
+    form.Edit1->setText(QStringLiteral("hit"));
+    form.CheckBox1->setChecked(true);
+    ModalWatcher watcher;
+    ReadGate gate;
+    form.BitBtn2->click();
+    LogView* list = form.ListView1;
+    QVERIFY(AllowReadsUntil(gate,
+                            [list] { return list->rowCount() > 10 * list->visibleRowCapacity(); }));
+    QVERIFY(form.RunningSearch);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_PageDown);
+    QTest::keyClick(list, Qt::Key_Down);
+    const qint64 current = list->currentRow();
+    QVERIFY(current > 0);
+    const qint64 paged = list->topRow();
+    QVERIFY(paged > 0);
+    QWheelEvent wheel(QPointF(10, 10), list->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    const qint64 top = list->topRow();
+    QVERIFY(top > paged);
+
+    gate.Open();
+    QTRY_VERIFY(!form.RunningSearch);
+    QCOMPARE(list->rowCount(), AllHits(log).size());
+    QCOMPARE(list->topRow(), top);
+    QCOMPARE(list->currentRow(), current);
+    QCOMPARE(list->selectedRanges(), (std::vector<std::pair<qint64, qint64>>{{current, current}}));
+    QVERIFY(watcher.boxes.isEmpty());
+  }
+
+  // The list cuts a file's line over 64 KiB where it draws it; Copy (the
+  // menu and Ctrl+C) and Save give it whole, from the file's rows, UTF-16
+  // rows and the results alike.
+  void copyAndSaveGiveLongLinesWhole_data() {
+    QTest::addColumn<bool>("utf16");
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<bool>("by_key");
+    QTest::newRow("file rows, Copy") << false << false << false;
+    QTest::newRow("file rows, Ctrl+C") << false << false << true;
+    QTest::newRow("UTF-16 file rows, Copy") << true << false << false;
+    QTest::newRow("result rows, Copy") << false << true << false;
+  }
+
+  void copyAndSaveGiveLongLinesWhole() {
+    QFETCH(bool, utf16);
+    QFETCH(bool, results);
+    QFETCH(bool, by_key);
+    const QString long_line =
+        QStringLiteral("hit ") + QString(100'000, u'x') + QStringLiteral(" \u00E9nd");
+    const QStringList lines = {QStringLiteral("short hit"), long_line, QStringLiteral("other")};
+    const QString text = lines.join(u'\n');
+    QByteArray bytes = text.toUtf8();
+    if (utf16) {
+      bytes = QByteArray("\xFF\xFE");
+      for (const QChar c : text)
+        bytes += QByteArray(1, char(c.unicode() & 0xFF)) + char(c.unicode() >> 8);
+    }
+    const QString path = dir_.filePath(QStringLiteral("long-lines.log"));
+    WriteAll(path, bytes);
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    ModalWatcher watcher;
+    OpenAndWait(form, path);
+    QStringList want = lines;
+    if (results) {
+      form.Edit1->setText(QStringLiteral("hit"));
+      SearchAndWait(form);
+      want = lines.mid(0, 2);
+    }
+    QCOMPARE(form.ListView1->rowCount(), want.size());
+    if (!results) {
+      form.MyListCacheEkle(0, 2);
+      QVERIFY(form.ListView1Data(1).endsWith(QStringLiteral(" [\u2026]")));  // drawn cut
+      QVERIFY(form.ListView1Data(1).size() < long_line.size());
+    }
+    form.ListView1->setFocus();
+    form.ListView1->selectAll();
+    QGuiApplication::clipboard()->clear();
+    if (by_key)
+      QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_C));
+    else
+      form.Copy1->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), WithCrLf(want));
+    if (results) {
+      const QString out = dir_.filePath(QStringLiteral("long-lines.txt"));
+      watcher.onDialog = SaveAs(out);
+      form.BitBtn4->click();
+      QCOMPARE(ReadAll(out), WithCrLf(want).toUtf8());
+    }
+    QVERIFY(watcher.boxes.isEmpty());
+  }
+
  private:
+  // A log the search takes in three parts (32 MiB each, the last shorter):
+  // the first part's lines show while the last is still searched. Made once.
+  QString SeveralPartsLog() {
+    const QString path = dir_.filePath(QStringLiteral("parts.log"));
+    if (!QFile::exists(path)) WriteAll(path, NumberedLog(80 << 20));
+    return path;
+  }
+
   QTemporaryDir dir_;
   QString log_;
   QString big_;

@@ -19,7 +19,8 @@ namespace {
 using testing::MemoryFile;
 
 // The rows of a file the obvious way: split everything at LF.
-std::vector<std::u16string> ReferenceRows(const std::string& bytes) {
+std::vector<std::u16string> ReferenceRows(const std::string& bytes,
+                                          LongLines long_lines = LongLines::kCut) {
   std::vector<std::u16string> rows;
   if (bytes.empty()) return rows;
   std::size_t start = 0;
@@ -28,7 +29,8 @@ std::vector<std::u16string> ReferenceRows(const std::string& bytes) {
     std::string line =
         bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
     if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-    rows.push_back(RowText(line, line.size() > kMaxRowBytes));
+    rows.push_back(long_lines == LongLines::kCut ? RowText(line, line.size() > kMaxRowBytes)
+                                                 : LineText(line, false));
     if (lf == std::string::npos) break;
     start = lf + 1;
   }
@@ -122,7 +124,8 @@ TEST(RangeReaderTest, MatchesTheReferenceOnRandomFiles) {
   }
 }
 
-TEST(RangeReaderTest, LongLinesAreCutAndTheNextRowsFollow) {
+// Cut as the list shows them, or whole as Copy takes them.
+TEST(RangeReaderTest, LongLinesAreCutOrWholeAndTheNextRowsFollow) {
   std::mt19937 random(5);
   for (int round = 0; round < 20; ++round) {
     std::string bytes;
@@ -140,12 +143,15 @@ TEST(RangeReaderTest, LongLinesAreCutAndTheNextRowsFollow) {
     options.bytes_per_checkpoint = 1 + random() % (4 * kMaxRowBytes);
     options.read_size = 1000 + random() % 70000;
     const LineIndex index = IndexOf(file, options);
-    const auto reference = ReferenceRows(bytes);
-    for (std::int64_t first = 0; first < 7; ++first) {
-      const std::int64_t last = first + static_cast<std::int64_t>(random() % 7);
-      ASSERT_EQ(ReadRows(file.Reader(), index, first, last, 1 + random() % 70000),
-                Slice(reference, first, last))
-          << "round " << round << " rows " << first << ".." << last;
+    for (const LongLines long_lines : {LongLines::kCut, LongLines::kWhole}) {
+      const auto reference = ReferenceRows(bytes, long_lines);
+      for (std::int64_t first = 0; first < 7; ++first) {
+        const std::int64_t last = first + static_cast<std::int64_t>(random() % 7);
+        ASSERT_EQ(ReadRows(file.Reader(), index, first, last, 1 + random() % 70000, long_lines),
+                  Slice(reference, first, last))
+            << "round " << round << " rows " << first << ".." << last << " whole "
+            << (long_lines == LongLines::kWhole);
+      }
     }
   }
 }

@@ -4,6 +4,11 @@
 #include <unistd.h>
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/wait.h>
+#endif
+#ifdef __linux__
+#include <sched.h>
+#include <sys/mount.h>
 #endif
 
 #include <atomic>
@@ -354,37 +359,90 @@ TEST_F(SavedResultsInFolder, SavingThroughALinkWritesTheFileItLinksTo) {
   EXPECT_EQ(Names(), (std::set<std::string>{"out.txt", "target.txt"}));
 }
 
+// Links to a file that is not there yet: the save makes the file the link
+// names, as a shell's ">" does, and the links stay.
+TEST_F(SavedResultsInFolder, SavingThroughALinkToNoFileMakesThatFileAndKeepsTheLink) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+    std::string made;                                        // the file that takes the text
+  };
+  const std::string dir = dir_.string();
+  const Case cases[] = {
+      {"relative", {{"out.txt", "target.txt"}}, "target.txt"},
+      {"absolute", {{"out.txt", dir + "/target.txt"}}, "target.txt"},
+      {"two links", {{"out.txt", "middle.txt"}, {"middle.txt", "sub/../target.txt"}}, "target.txt"},
+  };
+  ResultStore store;
+  store.append(u"new", 0);
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "sub");
+    std::set<std::string> names = {"sub", c.made};
+    for (const auto& [link, target] : c.links) {
+      std::filesystem::create_symlink(target, dir_ / link);
+      names.insert(link);
+    }
+    WriteResultsFile(store, path_);
+    for (const auto& [link, target] : c.links)
+      EXPECT_TRUE(std::filesystem::is_symlink(dir_ / link)) << c.name << " " << link;
+    EXPECT_EQ(ReadBytes((dir_ / c.made).string()), "new\r\n") << c.name;
+    EXPECT_EQ(Names(), names) << c.name;
+  }
+}
+
 // A write that fails part way (here at the process's file size limit, as
-// on a full disk) leaves the chosen file holding what was written, in place
-// of a file that was there, and no working file beside it.
-TEST_F(SavedResultsInFolder, FailedWriteLeavesWhatWasWrittenUnderTheChosenName) {
+// on a full disk), whether it is a whole save or a ResultsFile committed
+// all the same, leaves the chosen file byte for byte as it was (or no file
+// where there was none) and no working file beside it.
+TEST_F(SavedResultsInFolder, FailedWriteLeavesTheChosenFileAsItWas) {
   ResultStore store;
   store.append_utf8(std::string(3 << 20, 'z'), 0);
+  std::string old;
+  for (int i = 0; old.size() < 600'000; ++i) old += "old line " + std::to_string(i) + "\r\n";
   for (const bool existed : {false, true}) {
-    if (existed) std::ofstream(path_, std::ios::binary) << "old contents";
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1 << 20;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string error;
-    try {
-      WriteResultsFile(store, path_);
-    } catch (const std::runtime_error& e) {
-      error = e.what();
+    for (const bool commit_anyway : {false, true}) {
+      std::filesystem::remove(path_);
+      if (existed) std::ofstream(path_, std::ios::binary) << old;
+      rlimit saved{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+      rlimit small = saved;
+      small.rlim_cur = 1 << 20;
+      const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      std::string error;
+      try {
+        if (commit_anyway) {
+          ResultsFile file(path_);
+          try {
+            file.Write(store);
+          } catch (const std::runtime_error& e) {
+            error = e.what();
+          }
+          file.Commit();
+        } else {
+          WriteResultsFile(store, path_);
+        }
+      } catch (const std::runtime_error& e) {
+        error = e.what();
+      }
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, old_handler);
+      const std::string label = std::to_string(existed) + std::to_string(commit_anyway);
+      EXPECT_EQ(error, "Stream write error") << label;
+      if (existed) {
+        EXPECT_EQ(ReadBytes(path_), old) << label;
+        EXPECT_EQ(Names(), std::set<std::string>{"out.txt"}) << label;
+      } else {
+        EXPECT_EQ(Names(), std::set<std::string>{}) << label;
+      }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(error, "Stream write error") << existed;
-    EXPECT_EQ(ReadBytes(path_), std::string(1 << 20, 'z')) << existed;
-    EXPECT_EQ(Names(), std::set<std::string>{"out.txt"}) << existed;
   }
 }
 #endif  // _WIN32
 
-// Stopped, or dropped before Commit, the file leaves the chosen name as it
-// was and no working file.
+// Stopped, or dropped before Commit, or committed after a stop, the file
+// leaves the chosen name as it was and no working file.
 TEST_F(SavedResultsInFolder, StoppedOrUncommittedSaveLeavesTheChosenNameAlone) {
   ResultStore store;
   for (int i = 0; i < 1000; ++i) store.append_utf8(std::string(2000, 'a' + i % 26), i);
@@ -399,6 +457,13 @@ TEST_F(SavedResultsInFolder, StoppedOrUncommittedSaveLeavesTheChosenNameAlone) {
     {
       ResultsFile file(path_);
       EXPECT_TRUE(file.Write(store));
+    }
+    {
+      std::stop_source stop;
+      stop.request_stop();
+      ResultsFile file(path_);
+      EXPECT_FALSE(file.Write(store, stop.get_token()));
+      file.Commit();  // after a stop: nothing to give the name
     }
     if (existed) {
       EXPECT_EQ(ReadBytes(path_), "old contents");
@@ -442,6 +507,43 @@ TEST_F(SavedResultsInFolder, SavingOverAFileKeepsItsPermissions) {
   }
 }
 #endif  // _WIN32
+
+#ifdef __linux__
+// A file that is a mount point (here a bind mount) cannot be renamed over:
+// it is written in place, as a shell's ">" writes it. The mount is made in
+// a child process with mounts of its own, so that it never outlives it.
+TEST_F(SavedResultsInFolder, AFileThatCannotBeReplacedIsWrittenInPlace) {
+  constexpr int kCannotMount = 77;
+  const std::string mounted = (dir_ / "mounted.txt").string();
+  std::ofstream(mounted, std::ios::binary) << "old contents that are longer";
+  std::ofstream(path_, std::ios::binary) << "under the mount";
+  ResultStore store;
+  store.append(u"new", 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool own_mounts =
+        ::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+    if (!own_mounts || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(mounted.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(kCannotMount);
+    try {
+      WriteResultsFile(store, path_);
+    } catch (const std::exception&) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "no bind mount here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadBytes(mounted), "new\r\n");
+  EXPECT_EQ(ReadBytes(path_), "under the mount");
+  EXPECT_EQ(Names(), (std::set<std::string>{"mounted.txt", "out.txt"}));
+}
+#endif  // __linux__
 
 }  // namespace
 }  // namespace marvetta

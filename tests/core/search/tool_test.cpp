@@ -1,8 +1,10 @@
 // marvetta-tool search, run as a user would run it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +129,31 @@ TEST(SearchTool, SaveWritesCrLfLinesAsTheWindowDoes) {
   std::stringstream saved;
   saved << in.rdbuf();
   EXPECT_EQ(saved.str(), "ERROR one\r\nan error\r\nErrors: caf\xC3\xA9\r\n");
+}
+
+// A save that fails part way (at the file size limit the tool inherits, as
+// on a full disk) says so, exits with an error and leaves the file that
+// was there as it was.
+TEST(SearchTool, FailedSaveExitsWithAnErrorAndKeepsTheOldFile) {
+  std::string log;
+  for (int i = 0; log.size() < (2 << 20); ++i) log += "ERROR " + std::to_string(i) + "\n";
+  ScratchFile file(log);
+  ScratchFile out("old contents\r\n");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1 << 20;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ToolRun run = Tool("search " + Quoted(file.path()) + " ERROR --save " + Quoted(out.path()));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.out, "marvetta-tool: Stream write error\n");
+  std::ifstream in(out.path(), std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "old contents\r\n");
 }
 
 TEST(SearchTool, MismatchStillPrintsWhatWasFoundThenWarns) {
