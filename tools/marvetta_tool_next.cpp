@@ -1,27 +1,34 @@
 // marvetta-tool next: from a line of a file to the next (or previous) line
 // that contains a text, as the window's F3 (Shift+F3) steps.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "core/search/findnext.h"
+#include "core/search/regex.h"
 #include "core/text/utf.h"
 #include "marvetta_tool.h"
 
 namespace {
 
-// next FILE TEXT LINE [--backward] [--case-sensitive] [--encoding NAME]
+// next FILE TEXT LINE [--backward] [--case-sensitive] [--regex]
+//      [--encoding NAME]
 //   prints the number (from 1) of the first line after LINE (before it with
-//   --backward) that contains TEXT, wrapping around the file's ends; exits
-//   with 1 when no line does.
+//   --backward) that contains TEXT (that the regular expression TEXT
+//   matches with --regex), wrapping around the file's ends; exits with 1
+//   when no line does, and with 2 when the pattern does not compile.
 int NextCommand(const ToolArguments& arguments) {
   std::vector<std::string> positional;
   TextOptions options;
   auto direction = marvetta::StepDirection::kForward;
+  bool regex = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (TakeTextOption(arguments, i, options)) continue;
     const std::string& a = arguments[i];
     if (a == "--backward")
       direction = marvetta::StepDirection::kBackward;
+    else if (a == "--regex")
+      regex = true;
     else if (a.starts_with("--"))
       throw UsageError("unknown option \"" + a + "\"");
     else
@@ -35,8 +42,19 @@ int NextCommand(const ToolArguments& arguments) {
   const marvetta::Encoding encoding = EncodingToRead(options, path);
   const auto from = marvetta::PlaceOfLine(path, encoding, line - 1);
   if (!from) throw std::runtime_error("the file has no line " + positional[2]);
-  const auto step = marvetta::FindNextLine(path, marvetta::Utf8ToUtf16(positional[1]),
-                                           options.case_sensitive, encoding, *from, direction);
+  const std::u16string text = marvetta::Utf8ToUtf16(positional[1]);
+  std::optional<marvetta::Regex> pattern;
+  if (regex) {
+    try {
+      pattern.emplace(text, options.case_sensitive);
+    } catch (const marvetta::RegexError& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      return 2;
+    }
+  }
+  const auto step = pattern ? marvetta::FindNextLine(path, *pattern, encoding, *from, direction)
+                            : marvetta::FindNextLine(path, text, options.case_sensitive, encoding,
+                                                     *from, direction);
   if (!step) return 1;
   std::printf("%lld\n", static_cast<long long>(step->line + 1));
   return 0;
@@ -44,7 +62,7 @@ int NextCommand(const ToolArguments& arguments) {
 
 const bool registered =
     RegisterToolCommand({"next",
-                         "FILE TEXT LINE [--backward] [--case-sensitive] "
+                         "FILE TEXT LINE [--backward] [--case-sensitive] [--regex] "
                          "[--encoding default|ansi|ascii|utf-7|utf-8|utf-16be|utf-16le]",
                          NextCommand});
 

@@ -39,6 +39,7 @@ class KeepJob;
 class LineDetailsPane;
 class LoadJob;
 class LogFollower;
+class StepJob;
 class LogView;
 class SearchJob;
 class QAction;
@@ -141,6 +142,7 @@ class TAppForm : public QMainWindow {
   std::vector<std::u16string> OkuBFS(const QString& dosyaadi, qint64 basla, qint64 bitir) const;
 
   LoadJob* RunningLoad = nullptr;  // the count of a large file under way, if any
+  StepJob* RunningStep = nullptr;  // the F3 under way, if any
   quint64 LoadGeneration = 0;      // counts loads; an older one's counts are dropped
   // Stops the running load: the rows counted so far stay, and panel 1 says
   // the count is partial. Escape does this too.
@@ -301,7 +303,10 @@ class TAppForm : public QMainWindow {
   void SearchEnded();
   void ShowFileRows();
   void ShowResultRows();
+  // F3 (Shift+F3) in the file's rows: a StepJob beside the window.
   void Step(bool forward);
+  // Drops the step under way: its end is not shown.
+  void AbandonStep();
   void UpdateViewItems();
   void RememberRecentFile(const QString& path);
   void FillRecentFilesMenu();

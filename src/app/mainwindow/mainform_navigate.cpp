@@ -11,14 +11,12 @@
 #include <QShortcut>
 #include <memory>
 
-#include "app/common/busycursor.h"
 #include "app/common/messagebox.h"
 #include "app/mainwindow/localeformat.h"
 #include "app/mainwindow/logfollower.h"
 #include "app/mainwindow/mainform.h"
+#include "app/mainwindow/stepjob.h"
 #include "app/services/settingsstore.h"
-#include "core/browse/logfile.h"
-#include "core/browse/rangereader.h"
 #include "core/search/findnext.h"
 #include "core/search/occurrences.h"
 #include "core/search/regex.h"
@@ -105,6 +103,7 @@ void TAppForm::SetupNavigation() {
 // ---- the hooks ----
 
 void TAppForm::FileOpening() {
+  AbandonStep();
   ListView1->setHighlighter({});
   ListView1->setWidestLineNumber(0);
   ResultsKept = false;
@@ -233,32 +232,50 @@ void TAppForm::Step(bool forward) {
     ListView1->showRowCentred(((forward ? from + 1 : from - 1) % rows + rows) % rows);
     return;
   }
+  if (RunningStep) return;  // one step at a time; a key held down is not queued
   // With no current row the first (last) line that holds the text is
   // wanted: step from the other end, which wraps onto it.
-  const qint64 from = current >= 0 ? current : (forward ? LogIndex.line_count() - 1 : 0);
-  BusyCursor busy;
-  const std::string path = LogFileName.toStdString();
-  std::optional<std::uint64_t> offset;
-  {
-    marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path);
-    offset =
-        marvetta::LineOffset([&file](std::uint64_t at, void* buffer,
-                                     std::size_t size) { return file.ReadAt(at, buffer, size); },
-                             LogIndex, from);
-  }
-  const auto step = marvetta::FindNextLine(
-      path, Edit1->text().toStdU16String(), CheckBox1->isChecked(), ChosenEncoding(),
-      {from, offset.value_or(0)},
-      forward ? marvetta::StepDirection::kForward : marvetta::StepDirection::kBackward);
-  QString message;
-  if (!step)
-    message = QStringLiteral("Not found");
-  else if (step->wrapped && current >= 0)
-    message = forward ? QStringLiteral("Wrapped to the top") : QStringLiteral("Wrapped to the end");
-  if (step) ListView1->showRowCentred(std::min<qint64>(step->line, rows - 1));
-  // Panel 0 says how the step went, and forgets it on the next one.
-  if (!message.isEmpty() || StatusPanel[0]->text() == StepMessage) StatusPanel[0]->setText(message);
-  StepMessage = message;
+  StepJob::Request request;
+  request.path = LogFileName.toStdString();
+  request.index = LogIndex;
+  request.from_line = current >= 0 ? current : (forward ? LogIndex.line_count() - 1 : 0);
+  request.direction =
+      forward ? marvetta::StepDirection::kForward : marvetta::StepDirection::kBackward;
+  request.text = Edit1->text().toStdU16String();
+  request.case_sensitive = CheckBox1->isChecked();
+  // A pattern that does not compile is told at once, as the search tells it.
+  if (RegexBox->isChecked())
+    request.pattern = std::make_shared<const marvetta::Regex>(request.text, request.case_sensitive);
+  request.encoding = ChosenEncoding();
+  auto* job = new StepJob(std::move(request), this);
+  RunningStep = job;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  job->onFinished = [this, job, forward, current](const StepJob::End& end) {
+    job->deleteLater();
+    if (job != RunningStep) return;  // dropped: another file, or the results shown
+    AbandonStep();
+    if (ShowingResults) return;  // the results came meanwhile: the step is void
+    if (!end.error.empty()) return ShowErrorBox(QString::fromStdString(end.error));
+    const qint64 rows = ListView1->rowCount();
+    QString message;
+    if (!end.step)
+      message = QStringLiteral("Not found");
+    else if (end.step->wrapped && current >= 0)
+      message =
+          forward ? QStringLiteral("Wrapped to the top") : QStringLiteral("Wrapped to the end");
+    if (end.step && rows > 0) ListView1->showRowCentred(std::min<qint64>(end.step->line, rows - 1));
+    // Panel 0 says how the step went, and forgets it on the next one.
+    if (!message.isEmpty() || StatusPanel[0]->text() == StepMessage)
+      StatusPanel[0]->setText(message);
+    StepMessage = message;
+  };
+  job->Start();
+}
+
+void TAppForm::AbandonStep() {
+  if (!RunningStep) return;
+  RunningStep = nullptr;  // it runs out unseen and deletes itself
+  QApplication::restoreOverrideCursor();
 }
 
 // ---- go to line ----

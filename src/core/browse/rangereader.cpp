@@ -109,13 +109,17 @@ std::optional<std::uint64_t> LineOffset(const ReadAtFunction& read, const LineIn
   if (line < 0 || line >= index.line_count()) return std::nullopt;
   const Checkpoint checkpoint = index.CheckpointBefore(line);
   auto to_pass = static_cast<std::uint64_t>(line - checkpoint.line);
+  // Line feeds in the index's units: in UTF-16 a 0x0A byte may be half of
+  // any character.
+  const LineEncoding encoding = index.encoding();
+  const std::size_t unit = UnitSize(encoding);
   std::uint64_t position = checkpoint.offset;
   std::vector<char> buffer(std::size_t{1} << 16);
   while (to_pass > 0) {
-    const std::size_t got = read(position, buffer.data(), buffer.size());
+    const std::size_t got = read(position, buffer.data(), buffer.size()) / unit * unit;
     if (got == 0) return std::nullopt;
-    const NewlineSearch hit = FindNthNewline(buffer.data(), got, to_pass);
-    if (hit.found) return position + hit.offset + 1;
+    const NewlineSearch hit = FindNthLineEnd(encoding, buffer.data(), got, to_pass);
+    if (hit.found) return position + hit.offset + unit;
     to_pass -= hit.seen;
     position += got;
   }

@@ -1100,6 +1100,7 @@ struct LineFinder::State {
   FastSearchOptions options;
   std::uint64_t begin = 0, end = 0;  // the data
   bool usable = false;
+  std::atomic<std::uint64_t> limit_hits{0};  // a pattern's, counted as not matching
 };
 
 LineFinder::LineFinder(const std::string& path, std::u16string_view text, bool case_sensitive,
@@ -1135,6 +1136,16 @@ LineFinder::LineFinder(const std::string& path, std::u16string_view text, bool c
   s.plan.data_end = s.end;
   ChooseMode(s.plan, text);
   s.usable = encoding != Encoding::Utf7;  // always the reference's
+}
+
+LineFinder::LineFinder(const std::string& path, const Regex& pattern, Encoding encoding,
+                       const FastSearchOptions& options)
+    : LineFinder(path, u"", pattern.case_sensitive(), encoding, options) {
+  Plan& plan = state_->plan;
+  plan.mode = Mode::kPattern;
+  plan.regex = &pattern;
+  plan.literals = RequiredLiterals(pattern);
+  plan.limit_hits = &state_->limit_hits;
 }
 
 LineFinder::~LineFinder() = default;

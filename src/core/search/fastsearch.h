@@ -116,6 +116,9 @@ class LineFinder {
   // Throws std::runtime_error "Cannot open file "<path>". <reason>".
   LineFinder(const std::string& path, std::u16string_view text, bool case_sensitive,
              Encoding encoding, const FastSearchOptions& options = {});
+  // The same for the lines `pattern` matches; `pattern` must outlive it.
+  LineFinder(const std::string& path, const Regex& pattern, Encoding encoding,
+             const FastSearchOptions& options = {});
   ~LineFinder();
   LineFinder(const LineFinder&) = delete;
   LineFinder& operator=(const LineFinder&) = delete;

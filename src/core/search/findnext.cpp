@@ -67,25 +67,46 @@ std::optional<LineStep> StepBackward(LineFinder& finder, LinePlace from,
 
 }  // namespace
 
+namespace {
+
+// The step with `finder`, or from `whole_search`'s results where the
+// finder cannot prove its answer.
+template <typename WholeSearch>
+std::optional<LineStep> Step(LineFinder&& finder, const WholeSearch& whole_search, LinePlace from,
+                             StepDirection direction, const FindNextOptions& options) {
+  if (options.used_whole_search) *options.used_whole_search = false;
+  if (from.line == 0) from.offset = finder.data_begin();
+  bool proven = finder.usable() && from.line >= 0 && finder.IsLineStart(from.offset) &&
+                (from.offset == finder.data_begin()) == (from.line == 0);
+  std::optional<LineStep> step;
+  if (proven)
+    step = direction == StepDirection::kForward ? StepForward(finder, from, proven)
+                                                : StepBackward(finder, from, options, proven);
+  if (proven) return step;
+  if (options.used_whole_search) *options.used_whole_search = true;
+  return NextResultLine(whole_search().lines, from.line, direction);
+}
+
+}  // namespace
+
 std::optional<LineStep> FindNextLine(const std::string& path, std::u16string_view text,
                                      bool case_sensitive, Encoding encoding, LinePlace from,
                                      StepDirection direction, const FindNextOptions& options) {
-  if (options.used_whole_search) *options.used_whole_search = false;
-  bool proven = true;
-  std::optional<LineStep> step;
-  {
-    LineFinder finder(path, text, case_sensitive, encoding, options.search);
-    if (from.line == 0) from.offset = finder.data_begin();
-    proven = finder.usable() && from.line >= 0 && finder.IsLineStart(from.offset) &&
-             (from.offset == finder.data_begin()) == (from.line == 0);
-    if (proven)
-      step = direction == StepDirection::kForward ? StepForward(finder, from, proven)
-                                                  : StepBackward(finder, from, options, proven);
-  }
-  if (proven) return step;
-  if (options.used_whole_search) *options.used_whole_search = true;
-  const SearchOutcome outcome = SearchLines(path, text, case_sensitive, encoding);
-  return NextResultLine(outcome.lines, from.line, direction);
+  return Step(
+      LineFinder(path, text, case_sensitive, encoding, options.search),
+      [&] { return SearchLines(path, text, case_sensitive, encoding); }, from, direction, options);
+}
+
+std::optional<LineStep> FindNextLine(const std::string& path, const Regex& pattern,
+                                     Encoding encoding, LinePlace from, StepDirection direction,
+                                     const FindNextOptions& options) {
+  return Step(
+      LineFinder(path, pattern, encoding, options.search),
+      [&] {
+        platform::ReadOnlyFile file = OpenFileToSearch(path);
+        return SearchLinesMatching(file, pattern, encoding);
+      },
+      from, direction, options);
 }
 
 std::optional<LinePlace> PlaceOfLine(const std::string& path, Encoding encoding,

@@ -3,7 +3,8 @@
 // wrapping around the file's ends.
 //
 // The answer is defined by the search: forward, the first result of
-// SearchLinesReference whose file line comes after the current one, or else
+// SearchLinesReference (SearchLinesMatchingReference for a regular
+// expression) whose file line comes after the current one, or else
 // its first result (wrapped); backward, the last result before the current
 // line, or else its last result (wrapped). NextResultLine computes exactly
 // that from a search's results; FindNextLine finds the same line from the
@@ -63,6 +64,11 @@ struct FindNextOptions {
 std::optional<LineStep> FindNextLine(const std::string& path, std::u16string_view text,
                                      bool case_sensitive, Encoding encoding, LinePlace from,
                                      StepDirection direction, const FindNextOptions& options = {});
+// The same to the next or previous line that `pattern` matches, as
+// SearchLinesMatchingReference finds them.
+std::optional<LineStep> FindNextLine(const std::string& path, const Regex& pattern,
+                                     Encoding encoding, LinePlace from, StepDirection direction,
+                                     const FindNextOptions& options = {});
 
 // The place of file line `line`, counted in the encoding's line feeds from
 // the data's start (after the decoder's mark); nullopt when the file has no

@@ -52,6 +52,13 @@ int MarkedPixels(TAppForm& form, int row) {
   return marked;
 }
 
+// Presses F3 with `modifiers` on the list and waits until the step beside
+// the window has shown its end.
+void PressF3(TAppForm& form, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(form.ListView1, Qt::Key_F3, modifiers);
+  QTRY_VERIFY(!form.RunningStep);
+}
+
 // Clicks Search and waits until that search has ended and shown its end.
 void SearchAndWait(TAppForm& form) {
   form.BitBtn2->click();
@@ -221,20 +228,68 @@ class TestNavigate : public QObject {
         {Qt::ShiftModifier, 2, QString()},
     };
     for (const Step& step : steps) {
-      QTest::keyClick(form.ListView1, Qt::Key_F3, step.modifiers);
+      PressF3(form, step.modifiers);
       QCOMPARE(form.ListView1->currentRow(), step.row);
       QCOMPARE(form.StatusPanel[0]->text(), step.panel);
     }
     // Case-sensitive "ERROR" is on line 3 alone; an absent text moves nothing.
     form.CheckBox1->setChecked(true);
     form.Edit1->setText(QStringLiteral("ERROR"));
-    QTest::keyClick(form.ListView1, Qt::Key_F3);
+    PressF3(form);
     QCOMPARE(form.ListView1->currentRow(), 2);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Wrapped to the top"));
     form.Edit1->setText(QStringLiteral("absent"));
-    QTest::keyClick(form.ListView1, Qt::Key_F3);
+    PressF3(form);
     QCOMPARE(form.ListView1->currentRow(), 2);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Not found"));
+  }
+
+  // In UTF-16 rows the step starts from the current line's place in
+  // units: U+4E0A holds a 0x0A byte in both orders, which is no line feed.
+  // F3 follows the "Regular Expression" box too.
+  void findNextOnUtf16RowsAndWithAPattern_data() {
+    QTest::addColumn<bool>("big_endian");
+    QTest::newRow("little-endian") << false;
+    QTest::newRow("big-endian") << true;
+  }
+
+  void findNextOnUtf16RowsAndWithAPattern() {
+    QFETCH(bool, big_endian);
+    const QString text =
+        QStringLiteral("\uFEFF\u4E0A start\n\u4E0A\u4E0A\nc error\nd \u4E0A\ne error\nlast");
+    QByteArray bytes;
+    for (QChar c : text) {
+      const char high = static_cast<char>(c.unicode() >> 8), low = static_cast<char>(c.unicode());
+      bytes += big_endian ? high : low;
+      bytes += big_endian ? low : high;
+    }
+    const QString path = dir_.filePath(QStringLiteral("utf16.log"));
+    WriteAll(path, bytes);
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.DosyaAc(path);
+    QCOMPARE(form.ListView1->rowCount(), 6);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.ListView1->showRowCentred(2);
+    PressF3(form);
+    QCOMPARE(form.ListView1->currentRow(), 4);
+    PressF3(form, Qt::ShiftModifier);
+    QCOMPARE(form.ListView1->currentRow(), 2);
+    form.ListView1->showRowCentred(3);
+    PressF3(form, Qt::ShiftModifier);
+    QCOMPARE(form.ListView1->currentRow(), 2);
+
+    // A pattern: the box's, not its text.
+    form.Edit1->setText(QStringLiteral("^[a-d] (error|\u4E0A)$"));
+    PressF3(form);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Not found"));
+    form.RegexBox->setChecked(true);
+    PressF3(form);
+    QCOMPARE(form.ListView1->currentRow(), 3);
+    PressF3(form);
+    QCOMPARE(form.ListView1->currentRow(), 2);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Wrapped to the top"));
   }
 
   void goToLine_data() {

@@ -202,6 +202,33 @@ TEST(RangeReaderTest, LineOffsetIsWhereEachLineBegins) {
   EXPECT_FALSE(LineOffset(file.Reader(), index, -1));
 }
 
+// In UTF-16 a line starts after a line feed unit only: U+4E0A holds a
+// 0x0A byte in both orders, U+0A00 and U+0D0A in one each.
+TEST(RangeReaderTest, LineOffsetCountsUtf16LineFeedsNotTheirBytes) {
+  for (const bool big_endian : {false, true}) {
+    SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+    const std::u16string text = u"\uFEFF\u4E0A\n\u0A00\u0D0A\r\n\n\u4E0A end";
+    std::string bytes;
+    for (char16_t c : text) {
+      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+      bytes += big_endian ? high : low;
+      bytes += big_endian ? low : high;
+    }
+    const MemoryFile file{bytes};
+    for (const std::int64_t spacing : {1, 2, 1000}) {
+      IndexOptions options;
+      options.encoding = big_endian ? LineEncoding::kUtf16BE : LineEncoding::kUtf16LE;
+      options.lines_per_checkpoint = spacing;
+      const LineIndex index = IndexOf(file, options);
+      ASSERT_EQ(index.line_count(), 4);
+      const std::uint64_t starts[] = {2, 6, 14, 16};
+      for (std::int64_t line = 0; line < 4; ++line)
+        EXPECT_EQ(LineOffset(file.Reader(), index, line), starts[line]) << "line " << line;
+      EXPECT_FALSE(LineOffset(file.Reader(), index, 4));
+    }
+  }
+}
+
 TEST(RangeReaderTest, LineOffsetReadsFromANearbyCheckpoint) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += "row " + std::to_string(i) + "\n";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/search/regex.h"
 #include "core/search/search.h"
 #include "core/text/bytescan.h"
 #include "core/text/utf.h"
@@ -59,6 +60,9 @@ std::string Utf16Of(std::u16string_view text, bool big_endian, bool mark) {
   return big_endian ? testing_support::Utf16BeBytes(all) : testing_support::Utf16LeBytes(all);
 }
 
+const std::u16string kLineFeedBytes16 =
+    u"\u4E0A error\n\u4E0A\n\u0A00\u0D0A\r\nfine \u4E0A\n\nERROR \u0A00\n\u4E0A";
+
 struct FileCase {
   const char* name;
   std::string bytes;
@@ -82,6 +86,9 @@ std::vector<FileCase> Files() {
       {"utf16le_with_mark", Utf16Of(text16, false, true)},
       {"utf16be_with_mark_and_an_odd_byte", Utf16Of(text16, true, true) + "Q"},
       {"utf16le_without_mark", Utf16Of(text16, false, false)},
+      // U+4E0A holds a 0x0A byte in both orders, U+0A00 and U+0D0A in one.
+      {"utf16be_with_characters_holding_line_feed_bytes", Utf16Of(kLineFeedBytes16, true, true)},
+      {"utf16le_with_characters_holding_line_feed_bytes", Utf16Of(kLineFeedBytes16, false, true)},
   };
 }
 
@@ -107,8 +114,8 @@ struct TextCase {
   std::u16string text;
   bool case_sensitive;
 };
-const TextCase kTexts[] = {
-    {u"error", false}, {u"ERROR", true}, {u"", false}, {u"\u00e9", true}, {u"\r", true}};
+const TextCase kTexts[] = {{u"error", false}, {u"ERROR", true}, {u"", false},
+                           {u"\u00e9", true}, {u"\r", true},    {u"\u4E0A", true}};
 
 TEST(FindNext, StepsToTheLineTheReferenceResultsGive) {
   for (const FileCase& file_case : Files()) {
@@ -141,6 +148,39 @@ TEST(FindNext, StepsToTheLineTheReferenceResultsGive) {
             // Only "UTF-7", and "UTF-8" near ill-formed bytes, need the whole search.
             if (encoding != Encoding::Utf7 && (encoding != Encoding::Utf8 || well_formed)) {
               EXPECT_FALSE(whole);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The same for regular expressions, against SearchLinesMatchingReference.
+TEST(FindNext, StepsToTheLineTheReferenceMatchesGive) {
+  const TextCase patterns[] = {{u"err(or)?", false},
+                               {u"^ERROR", true},
+                               {u"\u4E0A$", true},
+                               {u"^$", false},
+                               {u"x|\u00e9", true}};
+  for (const FileCase& file_case : Files()) {
+    SCOPED_TRACE(file_case.name);
+    ScratchFile file(file_case.bytes);
+    for (Encoding encoding : kEncodings) {
+      SCOPED_TRACE(::testing::Message() << "encoding " << static_cast<int>(encoding));
+      const std::vector<LinePlace> places = Places(file_case.bytes, encoding);
+      for (const TextCase& p : patterns) {
+        SCOPED_TRACE("pattern \"" + Utf16ToUtf8(p.text) + "\"");
+        const Regex pattern(p.text, p.case_sensitive);
+        const SearchOutcome reference =
+            SearchLinesMatchingReference(file.path(), pattern, encoding);
+        for (const LinePlace& from : places) {
+          for (StepDirection direction : {StepDirection::kForward, StepDirection::kBackward}) {
+            const auto got = FindNextLine(file.path(), pattern, encoding, from, direction, kSmall);
+            const auto want = NextResultLine(reference.lines, from.line, direction);
+            ASSERT_EQ(got.has_value(), want.has_value()) << "from line " << from.line;
+            if (want) {
+              EXPECT_EQ(*got, *want) << "from line " << from.line;
             }
           }
         }

@@ -105,6 +105,8 @@ TEST(SearchTool, AFileWithAUtf16MarkIsReadAsUtf16UnlessDefaultIsAsked) {
       {"next F INFO 1", 0, "3\n"},
       {"next F INFO 3 --backward", 0, "1\n"},
       {"next F INFO 1 --encoding default", 1, ""},
+      {"next F 'INFO e' 1 --regex", 0, "3\n"},
+      {"next F '^info' 3 --regex --case-sensitive", 1, ""},
   };
   for (const bool big_endian : {false, true}) {
     ScratchFile file(big_endian ? marvetta::testing_support::Utf16BeBytes(text)
