@@ -78,10 +78,7 @@ void LogView::setGutterOn(bool on) {
   UpdateGutter();
 }
 
-void LogView::setWidestLineNumber(qint64 number) {
-  widest_line_number_ = number;
-  UpdateGutter();
-}
+void LogView::setWidestLineNumber(qint64 number) { widest_line_number_ = number; }
 
 int LogView::gutterWidth() const { return gutter_->isVisible() ? gutter_->width() : 0; }
 

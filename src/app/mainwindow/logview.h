@@ -85,7 +85,7 @@ class LogView : public QAbstractScrollArea {
   // The largest number the gutter may come to show while rows still come
   // (a file being counted, a search under way): the gutter is that wide at
   // once, so the rows do not shift right as the numbers grow. 0: only the
-  // last row's number counts.
+  // last row's number counts. Takes effect with the next row count.
   void setWidestLineNumber(qint64 number);
   // The gutter's width in pixels; 0 while it is not shown.
   int gutterWidth() const;

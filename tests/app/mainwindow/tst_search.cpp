@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <QTimer>
 #include <QWheelEvent>
 #include <csignal>
@@ -1091,12 +1092,24 @@ class TestSearch : public QObject {
     form.Edit1->setText(QStringLiteral("hit"));
     form.CheckBox1->setChecked(true);
     ModalWatcher watcher;
-    ReadGate gate;
-    form.BitBtn2->click();
+    std::optional<ReadGate> gate;
     LogView* list = form.ListView1;
-    QVERIFY(AllowReadsUntil(gate,
-                            [list] { return list->rowCount() > 10 * list->visibleRowCapacity(); }));
-    QVERIFY(form.RunningSearch);
+    // Lines show once the first part is searched. The parts' threads take
+    // the reads in no fixed order, so now and then the first part ends last
+    // and the whole search with it: then it is run again, once what the
+    // last one left beside the window has ended.
+    bool caught_running = false;
+    for (int attempt = 0; attempt < 10 && !caught_running; ++attempt) {
+      gate.reset();
+      QTRY_VERIFY(!form.RunningKeep);
+      gate.emplace();
+      form.BitBtn2->click();
+      QVERIFY(AllowReadsUntil(*gate, [&form, list] {
+        return !form.RunningSearch || list->rowCount() > 10 * list->visibleRowCapacity();
+      }));
+      caught_running = form.RunningSearch != nullptr;
+    }
+    QVERIFY(caught_running);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_PageDown);
     QTest::keyClick(list, Qt::Key_Down);
@@ -1110,7 +1123,7 @@ class TestSearch : public QObject {
     const qint64 top = list->topRow();
     QVERIFY(top > paged);
 
-    gate.Open();
+    gate->Open();
     QTRY_VERIFY(!form.RunningSearch);
     QCOMPARE(list->rowCount(), AllHits(log).size());
     QCOMPARE(list->topRow(), top);
