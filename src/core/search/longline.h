@@ -38,11 +38,9 @@ inline std::size_t LongLineCut(std::string_view line) {
 // The warning after a search that counted `lines` long lines; `lines_text`
 // is that number as the caller writes numbers.
 inline std::string LongLinesMessage(std::uint64_t lines, std::string_view lines_text) {
-  return std::string(lines_text) +
-         (lines == 1 ? " line is longer than 4 MiB: a regular expression is matched on its "
-                       "first 4 MiB only, and the line is kept cut there if found."
-                     : " lines are longer than 4 MiB: a regular expression is matched on their "
-                       "first 4 MiB only, and those found are kept cut there.");
+  return std::string(lines_text) + (lines == 1 ? " line is" : " lines are") +
+         " longer than 4 MiB: a line found is kept cut to its first 4 MiB, and a regular "
+         "expression is matched on that part only.";
 }
 
 }  // namespace marvetta
