@@ -805,6 +805,34 @@ TEST(FastSearchTest, ATextCutByASeamOfALongLineIsFound) {
   }
 }
 
+// "UTF-8": a long line read through in pieces is checked for ill-formed
+// bytes piece by piece, a character cut by a seam being checked whole: a
+// well-formed line is the fast search's, a line with an ill-formed sequence
+// (in it, or cut short at its end) the reference's.
+TEST(FastSearchTest, ALongLineOfUtf8IsCheckedAcrossTheSeamsOfItsPieces) {
+  bool used_reference = false;
+  const FastSearchOptions options{.read_size = 64,
+                                  .part_size = std::uint64_t{1} << 40,
+                                  .threads = 1,
+                                  .hold_bytes = 128,
+                                  .used_reference = &used_reference};
+  for (std::size_t at = 0; at < 150; ++at) {
+    SCOPED_TRACE(::testing::Message() << "characters at " << at);
+    const std::string head(at, 'a');
+    TempFile clean("short\n" + head + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" +
+                   std::string(200, 'b') + "\nend\n");
+    SearchOutcome got = SearchLinesFast(clean.path(), u"\u20ac", true, Encoding::Utf8, options);
+    EXPECT_FALSE(used_reference);
+    ExpectSameOutcome(SearchLinesReference(clean.path(), u"\u20ac", true, Encoding::Utf8), got);
+    for (const std::string& tail : {"\xE2\x82" + std::string(200, 'b'), std::string("\xE2\x82")}) {
+      TempFile ill(head + std::string(200, 'b') + tail + "\nend\n");
+      const SearchOutcome want = SearchLinesReference(ill.path(), u"b", true, Encoding::Utf8);
+      EXPECT_TRUE(want.read_failed);
+      ExpectSameOutcome(want, SearchLinesFast(ill.path(), u"b", true, Encoding::Utf8, options));
+    }
+  }
+}
+
 // Lines around the cap: a text is found anywhere in them, a pattern sees
 // their first kLongLineBytes bytes only, and a line found is kept cut there
 // (before a character the cut would split) with the mark.
