@@ -880,6 +880,10 @@ const LongLineCase kLongLineCases[] = {
      SplitAtCapCut, 1},
     {"a pattern sees no half character", SplitAtCap, Encoding::Utf8, u"\\x{e9}$", true, 1,
      SplitAtCapCut, 1},
+    // "UTF-8" with an ill-formed byte: the reader's blocks are followed on
+    // the bytes (its first block is lost), and the pattern sees the start.
+    {"ill-formed UTF-8: a pattern past the cap", [] { return "\xFF" + AtCap() + AtCap() + "bc"; },
+     Encoding::Utf8, u"c$", true, 0, nullptr, 1},
     {"UTF-16: a text past the cap", PastCap, Encoding::Utf16LE, u"bc x", false, 1, PastCapCut, 1},
     {"UTF-16: a pattern past the cap", PastCap, Encoding::Utf16BE, u"x$", true, 1,
      [] { return std::string("short x"); }, 1},
