@@ -2,7 +2,7 @@
 """The line search side by side with ripgrep on generated logs, warm cache.
 
 usage: bench/compare_search.py BUILD_DIR [--size 2G] [--small-size 200M] [--runs 5] [--keep]
-                                [--only TEXT] [--feeds-size 256M]
+                                [--only TEXT] [--feeds-size 256M] [--long-line 4G]
 
 BUILD_DIR is a build configured with -DMARVETTA_BUILD_BENCH=ON whose bin/
 holds marvetta-tool and make_log. Logs are made by make_log (deterministic)
@@ -13,7 +13,8 @@ For each case `marvetta-tool search ... --count` runs against `rg -c`, and
 the tool printing the lines it found against rg printing them, both into a
 pipe; the two alternate, so load from elsewhere falls on both alike.
 Regular expressions run as `--regex` against rg's own engine. --only runs
-the cases whose label holds TEXT (and skips the memory peaks).
+the cases whose label holds TEXT (and skips the memory peaks); --only
+"empty lines" runs the empty lines (and --long-line) alone, making no log.
 Prints medians and the ratios tool / rg; the peak resident memory of a
 search for "INFO" (most lines) counting and printing; and of a search with
 an empty text (every line found) that keeps every line to save it, against
@@ -26,6 +27,11 @@ Results made of empty lines: a file of nothing but line feeds (--feeds-size)
 searched for "" and for ^$ with --save against `rg '' FILE > out`, both
 written to a file in /tmp, alternated; and the tool's peak memory (goal:
 under 128 MiB) and, with app_work_bench, the window's.
+
+A single line (--long-line SIZE; skipped unless given): a file that is one
+line of SIZE bytes holding "Needle" in its middle and "needle" at its end,
+searched with --count against `rg -c -F`, time and peak memory (goal: under
+256 MiB), and printed against rg printing it. Check the disk's room first.
 """
 import argparse
 import codecs
@@ -177,6 +183,37 @@ def empty_lines(tool, window, feeds, runs):
               f"(goal < 128 MiB: {'met' if peak < 128 * 2**20 else 'MISSED'})")
 
 
+def long_line(tool, size, runs):
+    """One line of `size` bytes searched, against rg."""
+    path = f"/tmp/marvetta-search-bench-{size}-one-line.log"
+    total = size_in_bytes(size)
+    print(f"writing {path} (one line of {size}) ...", flush=True)
+    try:
+        with open(path, "wb") as out:
+            piece = b"x" * (8 << 20)
+            written = 0
+            while written < total - 16:
+                n = min(len(piece), total - 16 - written)
+                out.write(b"Needle" + piece[6:n] if written <= total // 2 < written + n
+                          else piece[:n])
+                written += n
+            out.write(b"needle\n")
+        timed_run(["cat", path])  # warm the cache
+        print(f"one line of {size}:")
+        compare("--count against rg -c -F", [tool, "search", path, "needle", "--count"],
+                ["rg", "-c", "-F", "needle", path], runs, None)
+        compare("printing against rg printing", [tool, "search", path, "needle"],
+                ["rg", "-F", "needle", path], runs, None)
+        for label, command in (("tool --count", [tool, "search", path, "needle", "--count"]),
+                               ("rg -c -F", ["rg", "-c", "-F", "needle", path])):
+            peak = peak_of(command)
+            print(f"  {label:<12} peak RSS {peak / 2**20:9.1f} MiB" +
+                  (f"  (goal < 256 MiB: {'met' if peak < 256 * 2**20 else 'MISSED'})"
+                   if label.startswith("tool") else ""))
+    finally:
+        os.remove(path)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir")
@@ -186,6 +223,7 @@ def main():
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--only", default="")
     parser.add_argument("--feeds-size", default="256M")
+    parser.add_argument("--long-line", default="")
     args = parser.parse_args()
 
     bin_dir = os.path.join(args.build_dir, "bin")
@@ -198,6 +236,17 @@ def main():
     if not os.path.exists(feeds):
         make_line_feeds(args.feeds_size, feeds)
         generated.append(feeds)
+    if args.only == "empty lines":
+        # Only these: no log to make.
+        try:
+            empty_lines(tool, os.path.join(bin_dir, "app_work_bench"), feeds, args.runs)
+            if args.long_line:
+                long_line(tool, args.long_line, args.runs)
+        finally:
+            if not args.keep:
+                for path in generated:
+                    os.remove(path)
+        return
     for path, size in ((big, args.size), (small, args.small_size)):
         if not os.path.exists(path):
             make_log(bin_dir, size, path)
@@ -245,6 +294,8 @@ def main():
             cases = [case for case in cases if args.only in case[0]]
         if not args.only or "empty lines" in args.only:
             empty_lines(tool, os.path.join(bin_dir, "app_work_bench"), feeds, args.runs)
+        if args.long_line:
+            long_line(tool, args.long_line, args.runs)
         for label, path, tool_args, rg_args, count_goal, print_goal in cases:
             print(f"{label}, {sizes[path] / 2**20:.0f} MiB:")
             compare("--count against rg -c", [tool, "search", path, *tool_args, "--count"],

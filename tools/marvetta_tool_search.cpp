@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/browse/logfile.h"
+#include "core/search/longline.h"
 #include "core/search/regex.h"
 #include "core/search/resultsfile.h"
 #include "core/search/search.h"
@@ -50,7 +51,9 @@ void PrintLines(const marvetta::ResultStore& lines, bool numbered) {
 //   also given); with --progress the percentage searched goes to standard
 //   error. With --regex TEXT is a regular expression: one that does not
 //   compile is an error of the arguments (status 2), and lines that reached
-//   its match limit are told on standard error.
+//   its match limit are told on standard error. So are lines longer than
+//   4 MiB (core/search/longline.h) that a pattern saw the start of only, or
+//   that were kept cut.
 int SearchCommand(const ToolArguments& arguments) {
   std::vector<std::string> positional;
   TextOptions options;
@@ -136,6 +139,10 @@ int SearchCommand(const ToolArguments& arguments) {
   if (outcome.limit_hits > 0) {
     const std::string count = std::to_string(outcome.limit_hits);
     std::fprintf(stderr, "%s\n", marvetta::LimitHitsMessage(outcome.limit_hits, count).c_str());
+  }
+  if (outcome.long_lines > 0) {
+    const std::string count = std::to_string(outcome.long_lines);
+    std::fprintf(stderr, "%s\n", marvetta::LongLinesMessage(outcome.long_lines, count).c_str());
   }
   if (outcome.read_failed) {
     std::fprintf(stderr, "Encoding mismatch!\n");

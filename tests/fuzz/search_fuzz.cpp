@@ -1,6 +1,7 @@
 // The fast search against the reference search on a fuzzed file, a fuzzed
 // text, every encoding and both case modes: the same lines, line numbers and
-// mismatch flag, in one part with large reads and in several small parts,
+// mismatch flag, in one part with large reads, in several small parts,
+// with long lines read through in pieces,
 // and with every line it may place in the file placed, before and after
 // their text is kept.
 // This runs every decoder and the line reader over arbitrary bytes.
@@ -44,6 +45,7 @@ class ScratchPath {
 
 void RequireSame(const SearchOutcome& want, const SearchOutcome& got) {
   Require(got.read_failed == want.read_failed, "the same mismatch flag");
+  Require(got.long_lines == want.long_lines, "the same long lines kept cut");
   Require(got.lines.size() == want.lines.size(), "the same number of lines found");
   for (std::size_t i = 0; i < want.lines.size(); ++i) {
     Require(got.lines.line(i) == want.lines.line(i), "the same line text");
@@ -71,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FastSearchOptions option_sets[] = {
       {.read_size = std::size_t{1} << 20, .part_size = std::uint64_t{1} << 40, .threads = 1},
       {.read_size = 7, .part_size = 1, .threads = 3},
+      // Lines longer than 16 bytes read through in pieces of 7.
+      {.read_size = 7, .part_size = 1, .threads = 2, .hold_bytes = 16},
   };
   for (const FastSearchOptions& options : option_sets)
     fuzz::RequireSame(want, SearchLinesFast(path, text, case_sensitive, encoding, options));

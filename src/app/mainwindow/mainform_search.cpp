@@ -15,6 +15,7 @@
 #include "app/mainwindow/mainform.h"
 #include "app/mainwindow/searchjob.h"
 #include "core/browse/logfile.h"
+#include "core/search/longline.h"
 #include "core/search/search.h"
 
 namespace {
@@ -164,7 +165,13 @@ void TAppForm::StartSearchJob(quint64 generation, SearchJob* job) {
           QMessageBox::Warning, QStringLiteral("WARNING"),
           QString::fromStdString(marvetta::LimitHitsMessage(end.limit_hits, count.toStdString())));
     }
-    if (!end.read_failed && end.limit_hits == 0) QApplication::beep();
+    if (end.long_lines > 0) {
+      const QString count = FormatCount(static_cast<qint64>(end.long_lines));
+      ShowMessageBox(
+          QMessageBox::Warning, QStringLiteral("WARNING"),
+          QString::fromStdString(marvetta::LongLinesMessage(end.long_lines, count.toStdString())));
+    }
+    if (!end.read_failed && end.limit_hits == 0 && end.long_lines == 0) QApplication::beep();
     if (ResultLines.has_places()) StartKeep();
   };
   job->Start();

@@ -41,6 +41,7 @@ void SearchJob::Run(const std::shared_ptr<marvetta::platform::ReadOnlyFile>& fil
     end.read_failed = outcome.read_failed;
     end.stopped = outcome.stopped;
     end.limit_hits = outcome.limit_hits;
+    end.long_lines = outcome.long_lines;
   } catch (const std::exception& e) {
     end.error = QString::fromStdString(e.what());
   }

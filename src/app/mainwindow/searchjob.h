@@ -39,6 +39,7 @@ class SearchJob : public BackgroundJob {
     bool read_failed = false;
     bool stopped = false;
     std::uint64_t limit_hits = 0;  // lines a pattern gave up on
+    std::uint64_t long_lines = 0;  // SearchOutcome::long_lines
     double seconds = 0;            // from Start() to the end
     QString error;                 // set when the search failed; the rest is then empty
   };

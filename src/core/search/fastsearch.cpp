@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/search/longline.h"
 #include "core/search/regexprefilter.h"
 #include "core/search/resultsink.h"
 #include "core/search/utf8replay.h"
@@ -108,6 +109,7 @@ struct Plan {
   // (FastSearchOptions::placed_bytes).
   std::shared_ptr<ReadOnlyFile> place_in = nullptr;
   std::size_t placed_bytes = 0;
+  std::size_t hold_bytes = 0;  // FastSearchOptions::hold_bytes
 };
 
 // kDecoded: whether a decoded line holds the text.
@@ -125,15 +127,16 @@ struct Part {
 };
 
 struct PartResult {
-  ResultStore lines;            // file lines counted from the part's start; empty when counting
-  std::string text;             // the lines as written, when writing
-  std::uint64_t found = 0;      // lines found
-  std::int64_t line_feeds = 0;  // passed by the search: all of the part's unless it stopped early
-  bool read_failed = false;     // a NextLine failed (a line too long to hold)
-  bool irregular = false;       // the part cannot be proven: the reference decides
-  bool out_of_memory = false;   // the lines stop where memory ran out
-  bool stopped = false;         // the lines stop where the caller asked to stop
-  bool finished = false;        // searched, or given up
+  ResultStore lines;             // file lines counted from the part's start; empty when counting
+  std::string text;              // the lines as written, when writing
+  std::uint64_t found = 0;       // lines found
+  std::uint64_t long_lines = 0;  // SearchOutcome::long_lines
+  std::int64_t line_feeds = 0;   // passed by the search: all of the part's unless it stopped early
+  bool read_failed = false;      // a NextLine failed (a line too long to hold)
+  bool irregular = false;        // the part cannot be proven: the reference decides
+  bool out_of_memory = false;    // the lines stop where memory ran out
+  bool stopped = false;          // the lines stop where the caller asked to stop
+  bool finished = false;         // searched, or given up
 };
 
 // The one open file all parts read, so that they read the same file even
@@ -183,6 +186,38 @@ std::size_t WholeLines(const Lane* p, std::size_t n, Breaks<Lane> breaks) {
   return last ? static_cast<std::size_t>(last - p) + 1 : 0;
 }
 
+// Checks the bytes of a line for well-formed UTF-8 piece by piece: a
+// character cut by the end of one piece is checked whole with the next.
+class Utf8Pieces {
+ public:
+  bool Add(const std::uint8_t* p, const std::uint8_t* e) {
+    if (!open_.empty()) {
+      const std::size_t need = Length(open_.front()) - open_.size();
+      const std::size_t take = std::min(need, static_cast<std::size_t>(e - p));
+      open_.insert(open_.end(), p, p + take);
+      p += take;
+      if (take < need) return true;
+      if (!scan::IsWellFormedUtf8(open_.data(), open_.data() + open_.size())) return false;
+      open_.clear();
+    }
+    // A character that starts among the last three bytes and ends after them.
+    const std::uint8_t* cut = e;
+    const std::uint8_t* lead = e;
+    while (lead > p && e - lead < 3 && (lead[-1] & 0xC0) == 0x80) --lead;
+    if (lead > p && lead[-1] >= 0xC0 &&
+        static_cast<std::ptrdiff_t>(Length(lead[-1])) > e - lead + 1)
+      cut = lead - 1;
+    open_.assign(cut, e);
+    return scan::IsWellFormedUtf8(p, cut);
+  }
+  // Whether the line ended on a whole character.
+  bool Finish() const { return open_.empty(); }
+
+ private:
+  static std::size_t Length(std::uint8_t lead) { return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+  std::vector<std::uint8_t> open_;
+};
+
 // Searches one part, reading it in large pieces cut back to whole lines.
 template <typename Lane>
 class PartSearch {
@@ -221,6 +256,13 @@ class PartSearch {
       if (stop_.stop_requested()) {
         result_.stopped = true;
         return true;
+      }
+      if (carry == buffer.size() && buffer.size() * sizeof(Lane) >= plan_.hold_bytes) {
+        // A line longer than is held whole: read through in pieces.
+        if (!LongLine(file, part, buffer, carry, offset)) return false;
+        if (result_.stopped || done_ || offset == part.end) return true;
+        carry = 0;
+        continue;
       }
       if (carry == buffer.size() && !Grow(buffer)) {
         // A line longer than memory can hold: the reader's NextLine fails on
@@ -263,6 +305,108 @@ class PartSearch {
   }
 
  private:
+  // Lanes of a long line kept for the pattern and the results: enough for
+  // its first kLongLineBytes of WTF-8 to be whole, a character cut at the
+  // end of the lanes being past them.
+  static constexpr std::size_t kHeadLanes = kLongLineBytes + 8;
+
+  // The line that starts `buffer` and fills its first `held` lanes, which
+  // end in the file at `offset`, is longer than is held: reads it through
+  // in pieces, tests it, and sets `offset` to where the next line starts.
+  // False when the part cannot be proven.
+  bool LongLine(SharedFile& file, Part part, std::vector<Lane>& buffer, std::size_t held,
+                std::uint64_t& offset) {
+    // The last lanes of each piece are looked at again with the next one,
+    // so that a text cut by the seam is found.
+    std::size_t overlap = 0;
+    if (plan_.mode == Mode::kFinder)
+      overlap = (sizeof(Lane) == 1 ? plan_.byte_finder->size() : plan_.unit_finder->size()) - 1;
+    if (buffer.size() < 2 * overlap + 2) buffer.resize(2 * overlap + 2);
+    head_.clear();
+    pending_.clear();
+    decoded_.clear();
+    Utf8Pieces well_formed;
+    bool found = plan_.mode == Mode::kEvery;
+    std::uint64_t counted = offset;  // progress told up to here
+    auto advance = [&](std::uint64_t to) {
+      if (to > counted) progress_.Add(to - counted);
+      counted = std::max(counted, to);
+    };
+    for (std::size_t fresh = 0;;) {  // lanes before `fresh` were looked at
+      const Lane* p = buffer.data();
+      const Lane* end = p + held;
+      const Lane* stop = scan::FindBreak(p + fresh, end, breaks_.lf, breaks_.cr);
+      const bool line_ends = stop < end || offset == part.end;
+      const std::size_t room = kHeadLanes - std::min(head_.size(), kHeadLanes);
+      head_.insert(head_.end(), p + fresh,
+                   p + fresh + std::min(room, static_cast<std::size_t>(stop - (p + fresh))));
+      if constexpr (sizeof(Lane) == 1) {
+        if (plan_.encoding == Encoding::Utf8 && !well_formed.Add(p + fresh, stop)) return false;
+        if (plan_.mode == Mode::kDecoded && !found) found = LookDecoded(p + fresh, stop, line_ends);
+      }
+      if (plan_.mode == Mode::kFinder && !found) found = Find(p, stop) != nullptr;
+      if (stop < end) offset -= static_cast<std::uint64_t>(end - stop) * sizeof(Lane);
+      advance(offset);
+      if (line_ends) break;
+      if (abandon_.load(std::memory_order_relaxed)) return false;
+      if (stop_.stop_requested()) {
+        result_.stopped = true;
+        return true;
+      }
+      const std::size_t kept = std::min(overlap, held);
+      std::memmove(buffer.data(), end - kept, kept * sizeof(Lane));
+      const auto want = static_cast<std::size_t>(
+          std::min<std::uint64_t>((part.end - offset) / sizeof(Lane), buffer.size() - kept));
+      if (!ReadFully(file, offset, buffer.data() + kept, want * sizeof(Lane))) return false;
+      offset += want * sizeof(Lane);
+      fresh = kept;
+      held = kept + want;
+    }
+    if (!well_formed.Finish()) return false;
+
+    // The break at `offset`, unless the line ends the part.
+    Lane after[2] = {};
+    std::size_t break_lanes = 0;
+    if (offset < part.end) {
+      const auto n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(2, (part.end - offset) / sizeof(Lane)));
+      if (!ReadFully(file, offset, after, n * sizeof(Lane))) return false;
+      break_lanes = static_cast<std::size_t>(AfterBreak(after, after + n) - after);
+    }
+    const std::uint64_t next = offset + break_lanes * sizeof(Lane);
+    const Lane* line = head_.data();
+    const Lane* line_end = line + head_.size();
+    // As EachLine does for the last line of the data.
+    if (next == part.end && part.end == plan_.data_end && plan_.empty_line_before_last) {
+      if (plan_.mode == Mode::kPattern)
+        TestPattern(line, line, false);
+      else if (plan_.mode == Mode::kEvery)
+        Emit(line, line, false);
+    }
+    if (plan_.mode == Mode::kPattern)
+      TestPattern(line, line_end, false);
+    else if (found && plan_.mode != Mode::kNever)
+      Emit(line, line_end, false);
+    PassBreak(after, after + break_lanes);
+    advance(next);
+    offset = next;
+    return true;
+  }
+
+  // kDecoded, a long line: decodes its piece [begin, end) after those
+  // before it, each cut where a character ends, and looks for the text in
+  // the piece's text after the last units of the text before it.
+  bool LookDecoded(const Lane* begin, const Lane* end, bool line_ends) {
+    pending_.append(Bytes(begin, end));
+    const std::size_t ready = line_ends ? pending_.size() : plan_.decoder->BlockEnd(pending_);
+    plan_.decoder->Decode(std::string_view(pending_).substr(0, ready), decoded_);
+    pending_.erase(0, ready);
+    const bool found = HoldsText(plan_, decoded_);
+    const std::size_t keep = plan_.folded_text.size() - 1;
+    if (decoded_.size() > keep) decoded_.erase(0, decoded_.size() - keep);
+    return found;
+  }
+
   // Tests the whole lines of [p, p + n); the last may lack its break only
   // at the end of the data (`final`). False when the region cannot be proven.
   // Line numbers: every line feed of the region is counted once, where the
@@ -330,7 +474,9 @@ class PartSearch {
             const Lane* start = before ? before + 1 : from;
             if (!plan_.count_only) CountFeeds(counted, start);
             counted = start;
-            if (plan_.literals.decide)
+            // The pattern is asked about a line that may be long: it sees
+            // only the start of one.
+            if (plan_.literals.decide && !MayBeLong(start, stop))
               Emit(start, stop);
             else
               TestPattern(start, stop);
@@ -362,22 +508,15 @@ class PartSearch {
     }
   }
 
-  // kPattern: tests the line [begin, end) of raw data as its WTF-8 and adds
-  // it when the pattern matches. Bytes that are the line's own UTF-8 are
-  // tested as they are; otherwise the decoder says what the line is.
-  void TestPattern(const Lane* begin, const Lane* end) {
-    std::string_view text;
+  // The line [begin, end) of raw data as WTF-8: its bytes when they are the
+  // line's own UTF-8, else its text decoded into bytes_.
+  std::string_view Wtf8(const Lane* begin, const Lane* end) {
     if constexpr (sizeof(Lane) == 1) {
-      const bool as_is = AsIs(begin, end);
-      if (as_is) {
-        text = Bytes(begin, end);
-      } else {
-        line_.clear();
-        plan_.decoder->Decode(Bytes(begin, end), line_);
-        bytes_.clear();
-        AppendWtf8(line_, bytes_);
-        text = bytes_;
-      }
+      if (AsIs(begin, end)) return Bytes(begin, end);
+      line_.clear();
+      plan_.decoder->Decode(Bytes(begin, end), line_);
+      bytes_.clear();
+      AppendWtf8(line_, bytes_);
     } else {
       const char16_t* units = begin;
       if (plan_.swapped) {
@@ -387,16 +526,29 @@ class PartSearch {
       }
       bytes_.clear();
       AppendAsWtf8(units, units + (end - begin), bytes_);
-      text = bytes_;
     }
-    if (!matcher_->Matches(text)) return;
-    if constexpr (sizeof(Lane) == 1) {
-      Emit(begin, end);
-    } else {
-      ++result_.found;
-      done_ = plan_.first_only;
-      if (!plan_.count_only) Keep(bytes_);
-    }
+    return bytes_;
+  }
+
+  // Whether the line [begin, end) of raw data may be long (longline.h): a
+  // byte or unit of it is at most three bytes of its WTF-8.
+  static bool MayBeLong(const Lane* begin, const Lane* end) {
+    return static_cast<std::size_t>(end - begin) > kLongLineBytes / 3;
+  }
+
+  // kPattern: tests the line [begin, end) of raw data, the start of it when
+  // it is long, and adds it when the pattern matches. `in_buffer`: the line
+  // lies in the read's buffer, where it may be kept as its place.
+  void TestPattern(const Lane* begin, const Lane* end, bool in_buffer = true) {
+    const std::string_view text = Wtf8(begin, end);
+    const std::size_t cut = LongLineCut(text);
+    if (cut < text.size()) ++result_.long_lines;
+    if (!matcher_->Matches(text.substr(0, cut))) return;
+    ++result_.found;
+    done_ = plan_.first_only;
+    if (plan_.count_only) return;
+    if (text.data() != bytes_.data() && cut == text.size()) return KeepWellFormed(text, in_buffer);
+    Keep(text);
   }
 
   // Doubles the buffer for a line longer than it; false when memory runs out.
@@ -460,14 +612,16 @@ class PartSearch {
                                              : scan::IsWellFormedUtf8(begin, end);
   }
 
-  // Adds the line [begin, end) of raw data to the results.
-  void Emit(const Lane* begin, const Lane* end) {
+  // Adds the line [begin, end) of raw data to the results; `in_buffer` as
+  // for TestPattern.
+  void Emit(const Lane* begin, const Lane* end, bool in_buffer = true) {
     ++result_.found;
     done_ = plan_.first_only;
     if (plan_.count_only) return;
+    if (MayBeLong(begin, end)) return Keep(Wtf8(begin, end));
     if constexpr (sizeof(Lane) == 1) {
       if (AsIs(begin, end)) {
-        KeepWellFormed(Bytes(begin, end));
+        KeepWellFormed(Bytes(begin, end), in_buffer);
       } else {
         line_.clear();
         plan_.decoder->Decode(Bytes(begin, end), line_);
@@ -486,18 +640,25 @@ class PartSearch {
     }
   }
 
-  // Keeps or writes a line found, given as WTF-8.
+  // Keeps or writes a line found, given as WTF-8; cut when it is long.
   void Keep(std::string_view wtf8) {
     KeepPlaced();  // the lines found before it come first
+    if (wtf8.size() > kLongLineBytes) {
+      cut_.assign(wtf8.substr(0, LongLineCut(wtf8)));
+      cut_.append(kCutMark);
+      wtf8 = cut_;
+      if (plan_.mode != Mode::kPattern) ++result_.long_lines;  // there, those tested count
+    }
     if (!plan_.writing) return result_.lines.append_utf8(wtf8, feeds_);
     AppendUtf8Line(wtf8, result_.text);
     result_.text.push_back('\n');
   }
 
   // The same for well-formed UTF-8, which holds no surrogate form: the
-  // bytes of the line as read, which may be kept as their place.
-  void KeepWellFormed(std::string_view utf8) {
-    if (plan_.place_in && !plan_.writing) {
+  // bytes of the line as read, which may be kept as their place when they
+  // lie in the read's buffer.
+  void KeepWellFormed(std::string_view utf8, bool in_buffer = true) {
+    if (plan_.place_in && !plan_.writing && in_buffer) {
       placed_.push_back({static_cast<std::size_t>(
                              reinterpret_cast<const std::uint8_t*>(utf8.data()) - BufferBytes()),
                          utf8.size(), feeds_});
@@ -578,6 +739,12 @@ class PartSearch {
   std::optional<LiteralSetFinder<Lane>> literal_finder_;  // kPattern with literals
   std::u16string line_;                                   // scratch: one decoded line
   std::string bytes_;                                     // scratch: one line as stored
+  std::string cut_;                                       // scratch: a long line as kept
+  // A long line: its first lanes, and (kDecoded) its bytes not yet decoded
+  // and the last units decoded.
+  std::vector<Lane> head_;
+  std::string pending_;
+  std::u16string decoded_;
   std::int64_t feeds_ = 0;     // line feeds from the part's start to the current line
   bool done_ = false;          // plan_.first_only: a line was found
   bool region_as_is_ = false;  // the region being searched is known to be its own UTF-8
@@ -738,9 +905,9 @@ class InOrder {
   void HandOn(PartResult& result) {
     try {
       if (sink_.writing())
-        sink_.AddText(result.text, result.found);
+        sink_.AddText(result.text, result.found, result.long_lines);
       else
-        sink_.AddAll(std::move(result.lines), result.found, first_line_);
+        sink_.AddAll(std::move(result.lines), result.found, first_line_, result.long_lines);
       result.text.clear();
       first_line_ += result.line_feeds;
       if (result.read_failed) sink_.ReadFailed();
@@ -943,6 +1110,7 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
             {},
             {}};
   std::atomic<std::uint64_t> limit_hits{0};
+  plan.hold_bytes = options.hold_bytes;
   if (control.place_in.get() == &opened && !plan.count_only && !plan.writing) {
     plan.place_in = control.place_in;
     plan.placed_bytes = options.placed_bytes;
@@ -966,7 +1134,7 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
   }
   end = size;
   SearchOutcome outcome;
-  ResultSink sink(control, outcome);
+  ResultSink sink(control, outcome, !query.regex);
   if (wide) {
     end = begin + (size - begin) / 2 * 2;
     bool big_endian_file = encoding == Encoding::Utf16BE;
@@ -1027,6 +1195,7 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
       std::u16string decoded;
       std::optional<RegexMatcher> matcher;
       if (query.regex) matcher.emplace(*query.regex);
+      std::uint64_t long_lines = 0;  // tested by the pattern
       auto matches = [&](std::string_view line) {
         switch (plan.mode) {
           case Mode::kEvery:
@@ -1037,8 +1206,11 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
             return plan.byte_finder->Find(bytes, bytes + line.size()) != nullptr;
           }
-          case Mode::kPattern:
-            return matcher->Matches(line);
+          case Mode::kPattern: {
+            const std::size_t cut = LongLineCut(line);
+            if (cut < line.size()) ++long_lines;
+            return matcher->Matches(line.substr(0, cut));
+          }
           case Mode::kDecoded:
             break;
         }
@@ -1051,6 +1223,7 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
       outcome.read_failed = replayed.rejected;
       outcome.stopped = replayed.stopped;
       if (matcher) outcome.limit_hits = matcher->limit_hits();
+      if (matcher) outcome.long_lines = long_lines;
       return outcome;
     } catch (const std::exception&) {
       sink.Restart();  // a read error or no memory: the reference decides
@@ -1134,6 +1307,7 @@ LineFinder::LineFinder(const std::string& path, std::u16string_view text, bool c
     s.plan.swapped = (encoding == Encoding::Utf16BE) != (std::endian::native == std::endian::big);
   }
   s.plan.data_end = s.end;
+  s.plan.hold_bytes = options.hold_bytes;
   ChooseMode(s.plan, text);
   s.usable = encoding != Encoding::Utf7;  // always the reference's
 }

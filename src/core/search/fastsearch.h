@@ -38,9 +38,13 @@
 // places in it when they are many (FastSearchOptions::placed_bytes), not
 // as text: finding most lines then costs little more than counting them.
 //
-// A line too long to hold in memory is what it is to the reader, a failed
-// NextLine: the mismatch is reported, an empty line stands for it, and the
-// search goes on with the next line.
+// A line longer than FastSearchOptions::hold_bytes is not held whole: it is
+// read through in pieces, a text being looked for across each seam of two
+// (the last units of one piece are kept before the next), while its first
+// kLongLineBytes and a little more are kept for a regular expression and
+// for the results (longline.h). A part's memory stays within a few times
+// hold_bytes whatever its lines. (The reference, and the replay of a
+// "UTF-8" file with ill-formed bytes, hold each line whole.)
 //
 // Safe from any thread; a call reads only the one file opened for it (by
 // itself or by its caller), even when its name goes to another file meanwhile.
@@ -68,6 +72,9 @@ struct FastSearchOptions {
   // as their places in the file when they hold at least this many bytes;
   // fewer are kept as text, which costs little and needs the file no more.
   std::size_t placed_bytes = ResultStore::kBlockBytes;
+  // A line longer than this is read through in pieces rather than held
+  // whole.
+  std::size_t hold_bytes = std::size_t{8} << 20;
   // When set, told whether the reference search gave the outcome (a file
   // the fast paths cannot prove); for tests and benchmarks.
   bool* used_reference = nullptr;

@@ -20,8 +20,9 @@ namespace marvetta {
 
 class ResultSink {
  public:
-  // Both must outlive the sink.
-  ResultSink(const SearchControl& control, SearchOutcome& outcome);
+  // Both must outlive the sink. A long line added is kept cut (longline.h);
+  // with `count_cut`, the outcome's long_lines counts it.
+  ResultSink(const SearchControl& control, SearchOutcome& outcome, bool count_cut = true);
 
   // A line found on file line `file_line` after those added before, as
   // UTF-16 or as well-formed UTF-8 (or WTF-8) bytes. Throws std::bad_alloc
@@ -30,12 +31,14 @@ class ResultSink {
   void AddUtf8(std::string_view bytes, std::int64_t file_line);
 
   // `found` lines found after those added before, kept in `lines` (empty
-  // when only counting) with file lines counted from `line_shift`.
-  void AddAll(ResultStore&& lines, std::uint64_t found, std::int64_t line_shift);
+  // when only counting) with file lines counted from `line_shift`, of which
+  // `long_lines` count as the outcome's.
+  void AddAll(ResultStore&& lines, std::uint64_t found, std::int64_t line_shift,
+              std::uint64_t long_lines = 0);
 
   // `found` lines found after those added before, already as the text
   // SearchControl::write is given; only when writing().
-  void AddText(std::string_view text, std::uint64_t found);
+  void AddText(std::string_view text, std::uint64_t found, std::uint64_t long_lines = 0);
 
   // Whether the lines found go out as text (SearchControl::write).
   bool writing() const { return control_.write && !control_.count_only; }
@@ -59,6 +62,8 @@ class ResultSink {
 
   const SearchControl& control_;
   SearchOutcome& outcome_;
+  const bool count_cut_;
+  std::string cut_;      // a long line as it is kept
   ResultStore pending_;  // found, not yet handed on
   std::string text_;     // writing(): found, not yet written
   bool delivered_ = false;

@@ -5,6 +5,7 @@
 
 #include "core/search/fastsearch.h"
 #include "core/search/linereader.h"
+#include "core/search/longline.h"
 #include "core/search/resultsink.h"
 #include "platform/platform.h"
 
@@ -35,14 +36,15 @@ SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view 
 
 namespace {
 
-// TLineReader followed step by step; `matches` tests each line.
+// TLineReader followed step by step; `matches` tests each line. With
+// `count_cut`, the long lines kept cut are the outcome's long_lines.
 template <typename LineTest>
 SearchOutcome ReferenceSearch(platform::ReadOnlyFile& file, Encoding encoding,
-                              const SearchControl& control, LineTest matches) {
+                              const SearchControl& control, bool count_cut, LineTest matches) {
   TLineReader reader(file, DecoderFor(encoding));
 
   SearchOutcome outcome;
-  ResultSink sink(control, outcome);
+  ResultSink sink(control, outcome, count_cut);
   ProgressMeter progress(control.progress, reader.FileSize());
   std::u16string line;
   for (;;) {
@@ -81,7 +83,7 @@ SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_
                                    bool case_sensitive, Encoding encoding,
                                    const SearchControl& control) {
   const std::u16string folded_text = FoldAsciiCapitals(text);
-  return ReferenceSearch(file, encoding, control, [&](const std::u16string& line) {
+  return ReferenceSearch(file, encoding, control, true, [&](const std::u16string& line) {
     if (text.empty()) return true;  // an empty text matches every line, empty ones too
     return case_sensitive ? line.find(text) != std::u16string::npos
                           : FoldAsciiCapitals(line).find(folded_text) != std::u16string::npos;
@@ -109,12 +111,17 @@ SearchOutcome SearchLinesMatchingReference(platform::ReadOnlyFile& file, const R
                                            Encoding encoding, const SearchControl& control) {
   RegexMatcher matcher(pattern);
   std::string bytes;
-  SearchOutcome outcome = ReferenceSearch(file, encoding, control, [&](const std::u16string& line) {
-    bytes.clear();
-    AppendWtf8(line, bytes);
-    return matcher.Matches(bytes);
-  });
+  std::uint64_t long_lines = 0;
+  SearchOutcome outcome =
+      ReferenceSearch(file, encoding, control, false, [&](const std::u16string& line) {
+        bytes.clear();
+        AppendWtf8(line, bytes);
+        const std::size_t cut = LongLineCut(bytes);
+        if (cut < bytes.size()) ++long_lines;
+        return matcher.Matches(std::string_view(bytes).substr(0, cut));
+      });
   outcome.limit_hits = matcher.limit_hits();
+  outcome.long_lines = long_lines;
   return outcome;
 }
 

@@ -7,6 +7,8 @@
 //   - case_sensitive: the text's UTF-16 code units occur in the line's;
 //   - otherwise: the same after "A".."Z" are made "a".."z" on both sides;
 //     nothing else is folded ("É" does not find "é").
+// A line longer than kLongLineBytes is matched by a regular expression on
+// its first part only, and kept cut (longline.h).
 // Each line found keeps the number of the file line it begins on, counted
 // from 0 as the list counts lines: the line feeds before it (TLineReader's
 // LineNumber). Lines split at a lone CR share their line's number.
@@ -77,6 +79,11 @@ struct SearchOutcome {
   // count as not matching. A fast search may skip lines that cannot match
   // without asking the pattern, so it counts no more than the reference.
   std::uint64_t limit_hits = 0;
+  // Lines longer than kLongLineBytes (longline.h): with a regular
+  // expression, those it was matched on the first part of (a fast search
+  // counts no more than the reference, as for limit_hits); with a text,
+  // those kept cut (none when only counting).
+  std::uint64_t long_lines = 0;
 };
 
 // Opens `path` read-only for a search. Throws std::runtime_error

@@ -631,6 +631,26 @@ class TestSearch : public QObject {
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 2"));
   }
 
+  void linesLongerThan4MiBAreCountedInAWarning() {
+    // The pattern sees the first 4 MiB of the long line, where "x$" is not.
+    const QString path = dir_.filePath(QStringLiteral("long.log"));
+    WriteAll(path, QByteArray(4 << 20, 'a') + "b x\nshort x\n");
+    TAppForm form;
+    form.DosyaAc(path);
+    form.Edit1->setText(QStringLiteral("x$"));
+    form.RegexBox->setChecked(true);
+    ModalWatcher watcher;
+    SearchAndWait(form);
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("WARNING"));
+    QCOMPARE(watcher.boxes[0].text,
+             QStringLiteral("1 line is longer than 4 MiB: a line found is kept cut to its first "
+                            "4 MiB, and a regular expression is matched on that part only."));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("short x")}));
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 1"));
+  }
+
   void fileThatCannotBeOpenedLeavesTheResults() {
     const QString path = dir_.filePath(QStringLiteral("gone.log"));
     WriteAll(path, "one\ntwo\n");

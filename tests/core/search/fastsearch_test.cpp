@@ -20,11 +20,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/search/longline.h"
 #include "core/text/utf.h"
 #include "pattern_generator.h"
 #include "search_test_support.h"
@@ -95,10 +97,13 @@ bool HasAsciiLetter(std::u16string_view text) {
 }
 
 // The ways the fast search is run: one part with large reads; several parts
-// read in pieces smaller than most lines (long lines make the buffer grow).
+// read in pieces smaller than most lines (long lines make the buffer grow);
+// and lines longer than 256 bytes read through in pieces of 64, as the
+// longest lines are (a text cut by a seam of two pieces).
 const FastSearchOptions kOptionSets[] = {
     {.read_size = std::size_t{1} << 20, .part_size = std::uint64_t{1} << 40, .threads = 1},
     {.read_size = 64, .part_size = 1, .threads = 3},
+    {.read_size = 64, .part_size = 1, .threads = 2, .hold_bytes = 256},
 };
 
 // Whether the fast search may decide itself: for any file but an empty one
@@ -110,6 +115,7 @@ bool FastPathExpected(std::string_view bytes, Encoding encoding) {
 void ExpectSameOutcome(const SearchOutcome& want, const SearchOutcome& got) {
   EXPECT_EQ(got.read_failed, want.read_failed);
   EXPECT_EQ(got.found, want.found);
+  EXPECT_LE(got.long_lines, want.long_lines);  // as for limit_hits; equal for a text
   EXPECT_EQ(got.found, got.lines.size());
   ASSERT_EQ(got.lines.size(), want.lines.size());
   for (std::size_t i = 0; i < want.lines.size(); ++i) {
@@ -550,7 +556,8 @@ constexpr bool kAddressSpaceLimitWorks = true;
 
 // Searches in a process that may grow by only `headroom` more bytes, and
 // ends it printing "failed" or "clean" and each line found as
-// <file line:text>.
+// <file line:text>, a line kept cut as <file line:N bytes cut>, N being
+// the bytes kept before the mark.
 // With `placed`, every line that may be is placed in the file.
 [[noreturn]] void SearchWithLittleMemory(const std::string& path, std::u16string_view text,
                                          std::uint64_t headroom, bool placed = false) {
@@ -565,31 +572,38 @@ constexpr bool kAddressSpaceLimitWorks = true;
   const SearchOutcome got = SearchLinesFast(*file, text, false, Encoding::Default,
                                             {.threads = 1, .placed_bytes = 1}, control);
   std::string printed = got.read_failed ? "failed " : "clean ";
-  for (std::size_t i = 0; i < got.lines.size(); ++i)
-    printed +=
-        "<" + std::to_string(got.lines.file_line(i)) + ":" + std::string(got.lines.line(i)) + ">";
+  for (std::size_t i = 0; i < got.lines.size(); ++i) {
+    std::string line = got.lines.line(i);
+    if (line.ends_with(kCutMark))
+      line = std::to_string(line.size() - kCutMark.size()) + " bytes cut";
+    printed += "<" + std::to_string(got.lines.file_line(i)) + ":" + line + ">";
+  }
   std::fprintf(stderr, "%s\n", printed.c_str());
   std::fflush(stderr);
   std::_Exit(0);
 }
 
-TEST(FastSearchDeathTest, ALineTooLongToHoldIsAFailedLineAndTheSearchGoesOn) {
+TEST(FastSearchDeathTest, ALineLongerThanMemoryIsSearchedToItsEndAndKeptCut) {
   if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "a sanitizer reserves the address space";
   // A line of 512 MiB (a hole in the file: NULs that take no disk) between
-  // two short ones, searched with 128 MiB to spare: as the reader's
-  // NextLine, the line fails, and the lines after it are still searched.
+  // two short ones, its last bytes "needle", searched with 128 MiB to
+  // spare: the line is read through, found when it holds the text, and
+  // kept as its first 4 MiB; the lines after it are searched too.
   constexpr std::uint64_t kLong = std::uint64_t{512} << 20;
   TempFile file("before\n");
-  std::filesystem::resize_file(file.path(), 7 + kLong);
-  std::ofstream(file.path(), std::ios::binary | std::ios::app) << "\nafter\r\nlast";
+  std::filesystem::resize_file(file.path(), 7 + kLong - 6);
+  std::ofstream(file.path(), std::ios::binary | std::ios::app) << "needle\nafter\r\nlast";
   constexpr std::uint64_t kHeadroom = std::uint64_t{128} << 20;
+  const std::string cut = "<1:" + std::to_string(kLongLineBytes) + " bytes cut>";
   EXPECT_EXIT(SearchWithLittleMemory(file.path(), u"", kHeadroom), ::testing::ExitedWithCode(0),
-              "failed <0:before><1:><2:after><3:last>\n");
+              "clean <0:before>" + cut + "<2:after><3:last>\n");
   EXPECT_EXIT(SearchWithLittleMemory(file.path(), u"AFTER", kHeadroom),
-              ::testing::ExitedWithCode(0), "failed <2:after>\n");
-  // Lines placed in the file around the failed one, read back from it.
+              ::testing::ExitedWithCode(0), "clean <2:after>\n");
+  EXPECT_EXIT(SearchWithLittleMemory(file.path(), u"NEEDLE", kHeadroom),
+              ::testing::ExitedWithCode(0), "clean " + cut + "\n");
+  // Lines placed in the file around the long one, read back from it.
   EXPECT_EXIT(SearchWithLittleMemory(file.path(), u"", kHeadroom, true),
-              ::testing::ExitedWithCode(0), "failed <0:before><1:><2:after><3:last>\n");
+              ::testing::ExitedWithCode(0), "clean <0:before>" + cut + "<2:after><3:last>\n");
 }
 #endif
 
@@ -748,6 +762,172 @@ TEST(FastSearchTest, ALineThatReachesTheMatchLimitIsNoResultAndTheSearchGoesOn) 
   ExpectSameOutcome(want, got);
   EXPECT_EQ(want.limit_hits, 3u);
 }
+
+// ---- long lines ----
+
+// A line longer than is held whole is read through in pieces: a text is
+// found wherever a seam of two pieces cuts it, in every encoding and when
+// the text is looked for in the decoded line, and the line's break is
+// found wherever it falls.
+TEST(FastSearchTest, ATextCutByASeamOfALongLineIsFound) {
+  struct Case {
+    Encoding encoding;
+    std::u16string text;
+    std::string needle;  // what the line holds
+  };
+  const Case cases[] = {
+      {Encoding::Default, u"NEEDLE", "needle"},
+      {Encoding::Utf8, u"needle", "needle"},
+      {Encoding::Ascii, u"needle", "needle"},
+      {Encoding::Utf16LE, u"needle", "needle"},
+      {Encoding::Utf16BE, u"Needle", "needle"},
+      {Encoding::Default, u"e\uFFFDn", "e\xFFn"},  // "\xFF" is U+FFFD: decoded lines
+      {Encoding::Default, u"\u00e9dl",
+       "n\xC3\xA9"
+       "dle"},  // a character cut by a seam
+  };
+  const FastSearchOptions options{
+      .read_size = 64, .part_size = std::uint64_t{1} << 40, .threads = 1, .hold_bytes = 128};
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at < 200; at += 3) {
+      SCOPED_TRACE(::testing::Message()
+                   << NameOf(c.encoding) << ", text \"" << Utf16ToUtf8(c.text) << "\" at " << at);
+      const std::string line = std::string(at, 'a') + c.needle + std::string(300 - at, 'b');
+      std::string bytes = "short\n" + line + "\r\n" + line + "\rafter\n";
+      if (c.encoding == Encoding::Utf16LE || c.encoding == Encoding::Utf16BE)
+        bytes = Utf16Bytes(Utf8ToUtf16(bytes), c.encoding == Encoding::Utf16BE);
+      TempFile file(bytes);
+      const SearchOutcome want = SearchLinesReference(file.path(), c.text, false, c.encoding);
+      const SearchOutcome got = SearchLinesFast(file.path(), c.text, false, c.encoding, options);
+      ASSERT_EQ(want.found, 2u);
+      ExpectSameOutcome(want, got);
+    }
+  }
+}
+
+// "UTF-8": a long line read through in pieces is checked for ill-formed
+// bytes piece by piece, a character cut by a seam being checked whole: a
+// well-formed line is the fast search's, a line with an ill-formed sequence
+// (in it, or cut short at its end) the reference's.
+TEST(FastSearchTest, ALongLineOfUtf8IsCheckedAcrossTheSeamsOfItsPieces) {
+  bool used_reference = false;
+  const FastSearchOptions options{.read_size = 64,
+                                  .part_size = std::uint64_t{1} << 40,
+                                  .threads = 1,
+                                  .hold_bytes = 128,
+                                  .used_reference = &used_reference};
+  for (std::size_t at = 0; at < 150; ++at) {
+    SCOPED_TRACE(::testing::Message() << "characters at " << at);
+    const std::string head(at, 'a');
+    TempFile clean("short\n" + head + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" +
+                   std::string(200, 'b') + "\nend\n");
+    SearchOutcome got = SearchLinesFast(clean.path(), u"\u20ac", true, Encoding::Utf8, options);
+    EXPECT_FALSE(used_reference);
+    ExpectSameOutcome(SearchLinesReference(clean.path(), u"\u20ac", true, Encoding::Utf8), got);
+    for (const std::string& tail : {"\xE2\x82" + std::string(200, 'b'), std::string("\xE2\x82")}) {
+      TempFile ill(head + std::string(200, 'b') + tail + "\nend\n");
+      const SearchOutcome want = SearchLinesReference(ill.path(), u"b", true, Encoding::Utf8);
+      EXPECT_TRUE(want.read_failed);
+      ExpectSameOutcome(want, SearchLinesFast(ill.path(), u"b", true, Encoding::Utf8, options));
+    }
+  }
+}
+
+// Lines around the cap: a text is found anywhere in them, a pattern sees
+// their first kLongLineBytes bytes only, and a line found is kept cut there
+// (before a character the cut would split) with the mark.
+struct LongLineCase {
+  const char* name;
+  std::string (*line)();  // UTF-8; followed by a short line "short x"
+  Encoding encoding;
+  std::u16string query;
+  bool regex;
+  std::uint64_t found;       // lines found
+  std::string (*kept)();     // the first line found, as kept; null: none
+  std::uint64_t long_lines;  // the outcome's
+};
+
+void PrintTo(const LongLineCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Cut(std::string line, std::size_t at) {
+  return line.substr(0, at) + std::string(kCutMark);
+}
+
+std::string AtCap() { return std::string(kLongLineBytes, 'a'); }
+std::string PastCap() { return AtCap() + "bc x"; }
+// A two-byte character across the cap.
+std::string SplitAtCap() { return "z" + Repeat("\xC3\xA9", kLongLineBytes / 2) + " x"; }
+std::string PastCapCut() { return Cut(PastCap(), kLongLineBytes); }
+std::string SplitAtCapCut() { return Cut(SplitAtCap(), kLongLineBytes - 1); }
+
+const LongLineCase kLongLineCases[] = {
+    {"a text past the cap is found, the line kept cut", PastCap, Encoding::Default, u"BC", false, 1,
+     PastCapCut, 1},
+    {"a line of exactly the cap is whole", AtCap, Encoding::Default, u"aa", false, 1, AtCap, 0},
+    {"a line one byte past the cap is cut", [] { return AtCap() + "b"; }, Encoding::Default, u"aa",
+     false, 1, [] { return Cut(AtCap() + "b", kLongLineBytes); }, 1},
+    {"only counting, a text keeps nothing cut", PastCap, Encoding::Default, u"bc", false, 1,
+     nullptr, 0},
+    {"a pattern past the cap finds nothing there", PastCap, Encoding::Default, u"bc", true, 0,
+     nullptr, 1},
+    {"a decided pattern past the cap finds nothing there", PastCap, Encoding::Default, u"bc|zz",
+     true, 0, nullptr, 1},
+    {"a pattern in the first part finds the line", PastCap, Encoding::Default, u"^a+", true, 1,
+     PastCapCut, 1},
+    {"the end of the first part is the end to a pattern", PastCap, Encoding::Default, u"a$", true,
+     1, PastCapCut, 1},
+    {"a character the cut would split is left out", SplitAtCap, Encoding::Default, u" x", false, 2,
+     SplitAtCapCut, 1},
+    {"a pattern sees no half character", SplitAtCap, Encoding::Utf8, u"\\x{e9}$", true, 1,
+     SplitAtCapCut, 1},
+    // "UTF-8" with an ill-formed byte: the reader's blocks are followed on
+    // the bytes (its first block is lost), and the pattern sees the start.
+    {"ill-formed UTF-8: a pattern past the cap", [] { return "\xFF" + AtCap() + AtCap() + "bc"; },
+     Encoding::Utf8, u"c$", true, 0, nullptr, 1},
+    {"UTF-16: a text past the cap", PastCap, Encoding::Utf16LE, u"bc x", false, 1, PastCapCut, 1},
+    {"UTF-16: a pattern past the cap", PastCap, Encoding::Utf16BE, u"x$", true, 1,
+     [] { return std::string("short x"); }, 1},
+};
+
+class LongLineTest : public ::testing::TestWithParam<LongLineCase> {};
+
+TEST_P(LongLineTest, IsSearchedAsTheReferenceSearchesIt) {
+  const LongLineCase& c = GetParam();
+  std::string bytes = c.line() + "\nshort x\n";
+  const bool wide = c.encoding == Encoding::Utf16LE || c.encoding == Encoding::Utf16BE;
+  if (wide) bytes = Utf16Bytes(Utf8ToUtf16(bytes), c.encoding == Encoding::Utf16BE);
+  TempFile file(bytes);
+  SearchControl control;
+  control.count_only = std::string_view(c.name).starts_with("only counting");
+  std::optional<Regex> regex;
+  if (c.regex) regex.emplace(c.query, false);
+  auto search = [&](bool reference, const FastSearchOptions& options) {
+    if (regex)
+      return reference ? SearchLinesMatchingReference(file.path(), *regex, c.encoding, control)
+                       : SearchLinesMatchingFast(file.path(), *regex, c.encoding, options, control);
+    return reference ? SearchLinesReference(file.path(), c.query, false, c.encoding, control)
+                     : SearchLinesFast(file.path(), c.query, false, c.encoding, options, control);
+  };
+  const SearchOutcome want = search(true, {});
+  EXPECT_EQ(want.found, c.found);
+  EXPECT_EQ(want.long_lines, c.long_lines);
+  if (c.kept) {
+    ASSERT_FALSE(want.lines.empty());
+    EXPECT_TRUE(want.lines.line(0) == c.kept()) << "kept " << want.lines.line(0).size() << " bytes";
+  }
+  // Held whole, and read through in pieces from 1 MiB on.
+  for (std::size_t hold : {std::size_t{16} << 20, std::size_t{1} << 20}) {
+    SCOPED_TRACE(::testing::Message() << "held up to " << hold << " bytes");
+    const SearchOutcome got = search(false, {.read_size = 1 << 16, .hold_bytes = hold});
+    if (control.count_only)
+      EXPECT_EQ(got.found, want.found);
+    else
+      ExpectSameOutcome(want, got);
+    EXPECT_EQ(got.long_lines, want.long_lines);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LongLineTest, ::testing::ValuesIn(kLongLineCases));
 
 }  // namespace
 }  // namespace marvetta

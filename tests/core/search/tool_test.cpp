@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/search/longline.h"
 #include "search_test_support.h"
 #include "support/tool_run.h"
 
@@ -234,6 +235,24 @@ TEST(SearchTool, LinesThatReachTheMatchLimitAreToldOnStandardError) {
   EXPECT_EQ(run.out,
             "aaa\nThe regular expression reached its match limit on 2 lines, which count as not "
             "matching.\n");
+}
+
+TEST(SearchTool, LinesLongerThan4MiBArePrintedCutAndToldOnStandardError) {
+  const std::string long_line = std::string(marvetta::kLongLineBytes, 'a') + "b needle";
+  ScratchFile file(long_line + "\nshort needle\n");
+  const std::string told =
+      "1 line is longer than 4 MiB: a line found is kept cut to its first 4 MiB, and a regular "
+      "expression is matched on that part only.\n";
+  // A text is found past the cut; the line is printed cut, with the mark.
+  const ToolRun text = Tool("search " + Quoted(file.path()) + " NEEDLE");
+  EXPECT_EQ(text.status, 0);
+  EXPECT_TRUE(text.out == std::string(marvetta::kLongLineBytes, 'a') + " [\xE2\x80\xA6]\n" +
+                              "short needle\n" + told)
+      << text.out.size() << " bytes out";
+  // A pattern sees the first 4 MiB only.
+  const ToolRun pattern = Tool("search " + Quoted(file.path()) + " 'b needle$' --regex");
+  EXPECT_EQ(pattern.status, 0);
+  EXPECT_EQ(pattern.out, told);
 }
 
 }  // namespace
