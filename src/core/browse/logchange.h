@@ -19,12 +19,14 @@
 // modification time changed) is counted again too: a pure append always
 // changes the size, and bytes rewritten between the ends, where the
 // fingerprint does not look, could put rows under other numbers. A look at
-// an unchanged file costs an open, a status call and two reads of 4 KiB.
+// an unchanged file costs an open, a status call, two reads of 4 KiB and
+// one of a line feed.
 //
-// What no look can tell (a rewrite between the ends at the same size within
-// one tick of the file system's clock) a row read can: the reader refuses
-// a checkpoint whose line feed is gone (IndexOutdated), and the caller then
-// counts the file again (RecountLineIndex).
+// What no look can tell a row read may: a rewrite between the ends at the
+// same size within one tick of the file system's clock, or a file written
+// again larger whose first and last 4 KiB counted came back byte for byte.
+// The reader refuses a checkpoint whose line feed is gone (IndexOutdated),
+// and the caller then counts the file again (RecountLineIndex).
 //
 // Not thread-safe for one index; the caller owns it.
 #pragma once
