@@ -166,7 +166,7 @@ def look(build_dir, path):
     for entry in json.loads(result.stdout)["benchmarks"]:
         if entry.get("aggregate_name") == "median":
             scale = {"ms": 1e3, "us": 1.0, "ns": 1e-3}[entry["time_unit"]]
-            medians[entry["run_name"]] = entry["real_time"] * scale
+            medians[entry["run_name"].split("/")[0]] = entry["real_time"] * scale
     return medians["BM_LookAtAnUnchangedLog"], medians["BM_StatusOfALog"]
 
 
