@@ -1,7 +1,10 @@
 // Browsing a log: the load (count, index and the first 1000 rows) and 60
 // rows read at the start and at the end of the file, as the window does
-// them. The file is named by MARVETTA_BENCH_LOG; compare_browse.py makes
-// one and sets it.
+// them; and one look at the followed file when it did not change (its
+// status and fingerprint, RefreshLineIndex) beside a status call alone,
+// which is all a look of `tail -F` costs. The file is named by
+// MARVETTA_BENCH_LOG; compare_browse.py and compare_live.py make one and
+// set it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <string>
 
 #include "core/browse/lineindex.h"
+#include "core/browse/logchange.h"
 #include "core/browse/logfile.h"
 #include "core/browse/rangereader.h"
 
@@ -54,6 +58,23 @@ void BM_RowsAtStart(benchmark::State& state) { ReadSixtyRows(state, false); }
 void BM_RowsAtEnd(benchmark::State& state) { ReadSixtyRows(state, true); }
 BENCHMARK(BM_RowsAtStart)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RowsAtEnd)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_LookAtAnUnchangedLog(benchmark::State& state) {
+  static marvetta::LineIndex index = IndexOf(LogPath());
+  for (auto _ : state) {
+    if (marvetta::RefreshLineIndex(LogPath(), index) != marvetta::LogChange::kNone)
+      state.SkipWithError("the log changed");
+  }
+}
+BENCHMARK(BM_LookAtAnUnchangedLog)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_StatusOfALog(benchmark::State& state) {
+  for (auto _ : state) {
+    auto status = marvetta::platform::StatusOf(LogPath());
+    benchmark::DoNotOptimize(status);
+  }
+}
+BENCHMARK(BM_StatusOfALog)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

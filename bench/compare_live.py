@@ -14,9 +14,14 @@ script writes, and runs both followers on it, one after the other:
   idle        the file unchanged for --idle seconds; CPU time used
   rotation    the file truncated (as after copying it away) and a first
               line written; time until it is printed
+  look        one look at the unchanged file (bench_browse, from a build
+              with -DMARVETTA_BUILD_BENCH=ON): marvetta's status call, open
+              and fingerprint of its first and last 4 KiB against the status
+              call alone that is all a look of tail -F costs
 The log is removed at the end.
 """
 import argparse
+import json
 import os
 import re
 import shutil
@@ -148,6 +153,23 @@ def rotation(command, path):
     return float("inf") if seen is None else seen - start
 
 
+def look(build_dir, path):
+    """Median microseconds of one look at the unchanged log, and of a status
+    call alone."""
+    result = subprocess.run(
+        [os.path.join(build_dir, "bin", "bench_browse"), "--benchmark_format=json",
+         "--benchmark_filter=BM_LookAtAnUnchangedLog|BM_StatusOfALog",
+         "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
+        env=dict(os.environ, MARVETTA_BENCH_LOG=path), check=True, stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL, text=True)
+    medians = {}
+    for entry in json.loads(result.stdout)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            scale = {"ms": 1e3, "us": 1.0, "ns": 1e-3}[entry["time_unit"]]
+            medians[entry["run_name"].split("/")[0]] = entry["real_time"] * scale
+    return medians["BM_LookAtAnUnchangedLog"], medians["BM_StatusOfALog"]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir")
@@ -178,6 +200,9 @@ def main():
             rate, lag, cpu = throughput(command, path, args.seconds)
             print(f"  {name:22} throughput at {rate:.2f} GB/min in 64 KiB writes: behind at the end "
                   f"{lag * 1e3:7.1f} ms (goal < 1000), CPU {cpu * 100:5.2f} % of a core")
+        look_us, status_us = look(args.build_dir, path)
+        print(f"  one look at the unchanged log: {look_us:7.1f} us (goal < 1000), a status call "
+              f"alone (tail -F's look) {status_us:5.2f} us: {look_us / status_us:5.1f} times")
         for name, command in followers.items():
             cpu = idle(command, args.idle)
             print(f"  {name:22} idle {args.idle:.0f} s: CPU {cpu * 100:6.3f} % of a core "

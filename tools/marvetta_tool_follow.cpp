@@ -17,24 +17,27 @@ constexpr std::int64_t kStartRows = 10;
 // The longest wait between two looks when no change is notified.
 constexpr int kPollMs = 1000;
 
-// Prints the rows from `first` that a line feed has ended; returns the
-// first row not printed. A file that changed meanwhile prints nothing now.
-std::int64_t PrintEndedRows(const std::string& path, const marvetta::LineIndex& index,
-                            std::int64_t first) {
+// Prints the rows from `next` that a line feed has ended, and moves `next`
+// past them. A file that changed meanwhile prints nothing now; false when
+// the file no longer matches its index, which is then to be counted again.
+bool PrintEndedRows(const std::string& path, const marvetta::LineIndex& index, std::int64_t& next) {
   const std::int64_t last = index.line_count() - 2;  // the last row is unfinished
-  if (last < first) return first;
+  if (last < next) return true;
   try {
     std::string out;
-    for (const std::u16string& row : marvetta::ReadRows(path, index, first, last)) {
+    for (const std::u16string& row : marvetta::ReadRows(path, index, next, last)) {
       out += marvetta::Utf16ToUtf8(row);
       out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
+  } catch (const marvetta::IndexOutdated&) {
+    return false;
   } catch (const std::exception&) {
-    return first;  // looked at again on the next change
+    return true;  // looked at again on the next change
   }
   if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write the output");
-  return last + 1;
+  next = last + 1;
+  return true;
 }
 
 // follow FILE: the last rows of FILE, then each row once a line feed ends
@@ -48,12 +51,15 @@ int FollowCommand(const ToolArguments& arguments) {
     index = marvetta::BuildLineIndex(file);
   }
   marvetta::platform::ChangeWaiter waiter(path);
-  std::int64_t next =
-      PrintEndedRows(path, index, std::max<std::int64_t>(0, index.line_count() - 1 - kStartRows));
+  std::int64_t next = std::max<std::int64_t>(0, index.line_count() - 1 - kStartRows);
+  bool outdated = !PrintEndedRows(path, index, next);
   bool gone = false;
   for (;;) {
     waiter.Wait(kPollMs);
-    const marvetta::LogChange change = marvetta::RefreshLineIndex(path, index);
+    // A read that found the index outdated counts the file again: a look
+    // cannot always tell such a rewrite (in place, at the same size).
+    const marvetta::LogChange change = outdated ? marvetta::RecountLineIndex(path, index)
+                                                : marvetta::RefreshLineIndex(path, index);
     if (change == marvetta::LogChange::kGone) {
       if (!gone) std::fprintf(stderr, "marvetta-tool: %s is gone; waiting for it\n", path.c_str());
       gone = true;
@@ -62,11 +68,12 @@ int FollowCommand(const ToolArguments& arguments) {
     gone = false;
     if (change == marvetta::LogChange::kRewritten) {
       std::fprintf(stderr,
-                   "marvetta-tool: %s was replaced or truncated; following it from its start\n",
+                   "marvetta-tool: %s was replaced, truncated or rewritten; following it from its "
+                   "start\n",
                    path.c_str());
       next = 0;
     }
-    next = PrintEndedRows(path, index, next);
+    outdated = !PrintEndedRows(path, index, next);
   }
 }
 

@@ -49,6 +49,10 @@ struct FileId {
 struct FileStatus {
   FileId id;
   std::uint64_t size = 0;
+  // When it was last written, in nanoseconds since 1970, as finely as the
+  // file system keeps it (a tick of the kernel's clock, or 2 seconds on
+  // FAT): two writes may give the same time.
+  std::int64_t modified = 0;
 };
 
 // The status of the file at `path` now (links followed); nothing when there

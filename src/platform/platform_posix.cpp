@@ -98,8 +98,11 @@ std::uint64_t ReadOnlyFile::Size() const {
 namespace {
 
 FileStatus StatusFrom(const struct stat& st) {
-  return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-          static_cast<std::uint64_t>(st.st_size)};
+  constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+  return {
+      {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+      static_cast<std::uint64_t>(st.st_size),
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec};
 }
 
 }  // namespace

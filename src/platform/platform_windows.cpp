@@ -142,6 +142,12 @@ std::optional<FileStatus> StatusOfHandle(HANDLE handle) {
   status.id.device = info.dwVolumeSerialNumber;
   status.id.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  // 100-nanosecond ticks since 1601.
+  constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
+  const auto ticks =
+      static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
+  status.modified = (ticks - kTicksFrom1601To1970) * 100;
   return status;
 }
 

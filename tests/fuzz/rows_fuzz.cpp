@@ -6,13 +6,19 @@
 // extended to its end is the index of one pass over the whole. The file is
 // read as lines of bytes.
 //
+// The file changes between looks: read again as a script of changes (see
+// LogScript), each look at the changed file (RefreshLineIndex) leaves the
+// index a fresh pass would make.
+//
 // Input: nine bytes of settings, then the file.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/browse/fingerprint.h"
 #include "core/browse/lineindex.h"
+#include "core/browse/logchange.h"
 #include "core/browse/rangereader.h"
 #include "core/browse/rowtext.h"
 #include "fuzz_input.h"
@@ -49,6 +55,83 @@ void RequireValidCheckpoints(const LineIndex& index, std::string_view file) {
     Require(c.offset == 0 || file[c.offset - 1] == '\n', "a checkpoint is a line start");
     Require(c.line == std::count(file.begin(), file.begin() + c.offset, '\n'),
             "a checkpoint's line number counts the line feeds before it");
+  }
+}
+
+// A log in memory that a script changes: the bytes, and the status a look
+// sees. Every change is a write, and the clock ticks at each, as a file
+// system's fine clock does. The log never grows past what the fingerprint
+// covers whole (its two ends), so that every rewrite can be told: a
+// rewrite between the ends of a larger log that keeps its size and first
+// and last bytes is what a look cannot tell by design (logchange.h).
+struct ChangingLog {
+  std::string bytes;
+  platform::FileStatus status{{1, 1}, 0, 0};
+
+  static constexpr std::size_t kMaxBytes = 2 * kFingerprintSpan;
+
+  ReadAtFunction Reader() const {
+    return [this](std::uint64_t offset, void* buffer, std::size_t size) {
+      if (offset >= bytes.size()) return std::size_t{0};
+      const std::size_t n = std::min<std::size_t>(size, bytes.size() - offset);
+      std::memcpy(buffer, bytes.data() + offset, n);
+      return n;
+    };
+  }
+  void Written() {
+    if (bytes.size() > kMaxBytes) bytes.resize(kMaxBytes);
+    status.size = bytes.size();
+    ++status.modified;
+  }
+};
+
+// Runs the script in `script` on `log`: pieces separated by 0x1E, each a
+// change (its first byte says which) and then, unless that byte says to
+// wait for the next change, a look that must leave `index` as a fresh pass
+// would make it.
+void RunLogScript(std::string_view script, const IndexOptions& options) {
+  ChangingLog log;
+  LineIndex index;
+  while (!script.empty()) {
+    const std::size_t end = std::min(script.find('\x1E'), script.size());
+    std::string_view piece = script.substr(0, end);
+    script.remove_prefix(std::min(end + 1, script.size()));
+    const std::uint8_t how = piece.empty() ? 0 : static_cast<std::uint8_t>(piece[0]);
+    if (!piece.empty()) piece.remove_prefix(1);
+    switch (how % 5) {
+      case 0:  // appended
+        log.bytes += piece;
+        break;
+      case 1:  // truncated and written again
+        log.bytes = piece;
+        break;
+      case 2: {  // written in place from an offset the next byte picks
+        const std::size_t at =
+            piece.empty() ? 0 : static_cast<std::uint8_t>(piece[0]) % (log.bytes.size() + 1);
+        if (!piece.empty()) piece.remove_prefix(1);
+        log.bytes.replace(at, std::min(piece.size(), log.bytes.size() - at), piece);
+        break;
+      }
+      case 3:  // another file at the path
+        log.bytes = piece;
+        ++log.status.id.file;
+        break;
+      case 4:  // truncated to a length the next byte picks
+        log.bytes.resize(
+            piece.empty() ? 0 : static_cast<std::uint8_t>(piece[0]) % (log.bytes.size() + 1));
+        break;
+    }
+    log.Written();
+    if (how & 0x80) continue;  // changed again before the next look
+    const ReadAtFunction read = log.Reader();
+    RefreshLineIndex(read, log.status, index, options);
+    const LineIndex fresh = BuildLineIndex(read, log.bytes.size(), options);
+    Require(index.byte_count() == fresh.byte_count() && index.line_count() == fresh.line_count(),
+            "a look counts the changed file as a fresh pass does");
+    Require(index.checkpoints() == fresh.checkpoints(),
+            "a look leaves the checkpoints of a fresh pass");
+    Require(index.fingerprint() == fresh.fingerprint(),
+            "a look leaves the fingerprint of the bytes counted");
   }
 }
 
@@ -99,8 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::RequireValidCheckpoints(index, file);
   for (const Checkpoint& c : index.checkpoints()) {
     const std::int64_t last = c.line + 2;
-    Require(ReadRows(read, index, c.line, last, range_read_size) ==
-                fuzz::Slice(rows, c.line, last),
+    Require(ReadRows(read, index, c.line, last, range_read_size) == fuzz::Slice(rows, c.line, last),
             "rows from a checkpoint equal rows from the start");
   }
   const std::int64_t count = index.line_count();
@@ -130,5 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ExtendLineIndex(read, extended, lines_alone);
   Require(extended.checkpoints() == BuildLineIndex(read, file.size(), lines_alone).checkpoints(),
           "an extended index is the index of one pass");
+
+  fuzz::RunLogScript(file, lines_alone);
   return 0;
 }

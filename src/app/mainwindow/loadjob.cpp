@@ -27,7 +27,7 @@ void LoadJob::Start() {
 
 void LoadJob::Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexOptions& options,
                   const marvetta::platform::FileStatus& status, std::stop_token stop) {
-  End end{marvetta::LineIndex(status.id), false};
+  End end{marvetta::LineIndex(status), false};
   marvetta::LineIndex& index = end.index;
   marvetta::ProgressMeter meter(PostPercent(), status.size);
   file.AdviseSequential();
@@ -54,6 +54,10 @@ void LoadJob::Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexO
       limit = UINT64_MAX;
       // The rest on every core, the index handed on as its chunks join.
       marvetta::ExtendLineIndex(read, index, options, status.size, show);
+      // What the follower's looks compare the file with.
+      index.TakeFingerprint([&file](std::uint64_t offset, void* buffer, std::size_t size) {
+        return file.ReadAt(offset, buffer, size);
+      });
     }
     end.stopped = stop.stop_requested();
   } catch (const std::exception&) {

@@ -80,6 +80,7 @@ void LogFollower::AbandonLook() {
   if (looking_) looking_->Stop();  // it ends soon, unseen, and deletes itself
   looking_ = nullptr;
   look_again_ = false;
+  recount_ = false;
 }
 
 void LogFollower::setNotifications(bool on) {
@@ -102,6 +103,12 @@ void LogFollower::CheckSoon() {
   soon_->start(static_cast<int>(std::max<qint64>(0, kBurstGapMs - since_check_.elapsed())));
 }
 
+void LogFollower::RecountSoon() {
+  if (path_.isEmpty()) return;
+  recount_ = true;
+  CheckSoon();
+}
+
 void LogFollower::Check() {
   if (path_.isEmpty()) return;
   if (looking_) {
@@ -109,7 +116,8 @@ void LogFollower::Check() {
     return;
   }
   since_check_.restart();
-  auto* job = new RefreshJob(path_.toStdString(), form_->LogIndex, this);
+  auto* job =
+      new RefreshJob(path_.toStdString(), form_->LogIndex, std::exchange(recount_, false), this);
   looking_ = job;
   job->onFinished = [this, job](const RefreshJob::End& end) {
     job->deleteLater();

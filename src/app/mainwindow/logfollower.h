@@ -5,7 +5,8 @@
 // (QFileSystemWatcher on the file and on its folder, so a file renamed or
 // created at the path is seen too) and, for file systems that send none
 // (network mounts), looks at the file once a second; a look at a file that
-// did not change is one status call. Notifications that come in bursts
+// did not change is an open, a status call and two small reads (its
+// fingerprint, core/browse/logchange.h). Notifications that come in bursts
 // (a busy writer) are taken together, at most one look per kBurstGapMs.
 //
 // Each look runs beside the window (RefreshJob), one at a time, on a copy
@@ -67,9 +68,12 @@ class LogFollower : public QObject {
   // Looks at the file now, beside the window, and brings the window up to
   // date when the look ends; during a look, another follows it.
   void Check();
-  // A look soon: after a notification, or a read that found the file
-  // changed under its index.
+  // A look soon: after a notification.
   void CheckSoon();
+  // A look soon that counts the file again from its start: a read found
+  // the file changed under its index, which a look cannot always tell (a
+  // rewrite in place at the same size).
+  void RecountSoon();
 
   // Without notifications, only the poll looks (a file system that sends
   // none). On by default.
@@ -92,4 +96,5 @@ class LogFollower : public QObject {
   bool gone_ = false;
   RefreshJob* looking_ = nullptr;  // the look under way
   bool look_again_ = false;        // a look was asked for during it
+  bool recount_ = false;           // the next look counts again
 };

@@ -165,6 +165,10 @@ class TAppForm : public QMainWindow {
 
   // ---- search and results ----
   marvetta::ResultStore ResultLines;  // the lines the last search found
+  // The log the last search read, as it was when the search began: its
+  // results lead to their places only while the log at LogFileName is
+  // still that log (it may have grown).
+  marvetta::FileVersion ResultsFile;
   // Row `row` of the list while it shows search results.
   QString ResultRowText(qint64 row) const;
   // The Encoding items: each checks itself and unchecks the six others.
@@ -260,6 +264,9 @@ class TAppForm : public QMainWindow {
   void LineDetails1Click();
   // Shows ListView1's current row in DetailsPane while it is shown.
   void ShowLineDetails();
+  // Shows a result's own text, found on file line `line` of a log that has
+  // changed since.
+  void ShowFoundText(qint64 line, const QString& text);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

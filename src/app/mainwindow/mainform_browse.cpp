@@ -200,7 +200,7 @@ std::vector<std::u16string> TAppForm::OkuBFS(const QString& dosyaadi, qint64 bas
   try {
     return marvetta::ReadRows(dosyaadi.toStdString(), LogIndex, basla, bitir);
   } catch (const marvetta::IndexOutdated&) {
-    Follower->CheckSoon();  // the file changed under its index: index it again
+    Follower->RecountSoon();  // the file changed under its index: count it again
     throw;
   }
 }

@@ -7,11 +7,14 @@
 
 #include "app/common/messagebox.h"
 #include "app/mainwindow/linedetailspane.h"
+#include "app/mainwindow/localeformat.h"
+#include "app/mainwindow/logfollower.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "app/services/check.h"
 #include "app/services/settingsstore.h"
 #include "core/browse/linedetails.h"
+#include "core/browse/rangereader.h"
 
 namespace {
 
@@ -64,16 +67,23 @@ void TAppForm::LineDetails1Click() {
 
 void TAppForm::ShowLineDetails() {
   if (!DetailsPane->isVisibleTo(this)) return;
-  // A result row shows the file line it was found on.
+  // A result row shows the file line it was found on, while the log is the
+  // one searched; after that, the text found.
   const qint64 row = ListView1->currentRow();
   qint64 line = row;
-  if (ShowingResults)
-    line = row >= 0 && static_cast<quint64>(row) < ResultLines.size()
-               ? ResultLines.file_line(static_cast<std::size_t>(row))
-               : -1;
+  if (ShowingResults) {
+    if (row < 0 || static_cast<quint64>(row) >= ResultLines.size()) return DetailsPane->Clear();
+    line = ResultLines.file_line(static_cast<std::size_t>(row));
+    if (!marvetta::VersionHolds(LogFileName.toStdString(), ResultsFile))
+      return ShowFoundText(line, ResultRowText(row));
+  }
   std::optional<marvetta::LineDetails> details;
   try {
     if (line >= 0) details = marvetta::ReadLineDetails(LogFileName.toStdString(), LogIndex, line);
+  } catch (const marvetta::IndexOutdated& e) {
+    Follower->RecountSoon();  // the file changed under its index: count it again
+    DetailsPane->ShowError(QString::fromStdString(e.what()));
+    return;
   } catch (const std::exception& e) {
     // Said in the pane, not in a box: the selection moves on, and the next
     // row may read again.
@@ -84,4 +94,11 @@ void TAppForm::ShowLineDetails() {
     DetailsPane->ShowLine(*details);
   else
     DetailsPane->Clear();
+}
+
+void TAppForm::ShowFoundText(qint64 line, const QString& text) {
+  DetailsPane->ShowError(
+      QStringLiteral("Line: %1    as found (the log file changed since this search)")
+          .arg(FormatCount(line + 1)));
+  DetailsPane->Text->SetLine(text);
 }

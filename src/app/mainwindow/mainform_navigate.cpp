@@ -187,6 +187,12 @@ void TAppForm::UpdateViewItems() {
 
 void TAppForm::ListView1Activated(qint64 row) {
   if (!ShowingResults || row < 0 || static_cast<quint64>(row) >= ResultLines.size()) return;
+  // The line numbers are those of the log searched, not of another one at
+  // its path now.
+  if (!marvetta::VersionHolds(LogFileName.toStdString(), ResultsFile))
+    return ShowMessageBox(QMessageBox::Information, QApplication::applicationName(),
+                          QStringLiteral("The log file changed since this search; search again "
+                                         "to go to its lines."));
   ResultsPlace = ListView1->place();
   const qint64 line = ResultLines.file_line(static_cast<std::size_t>(row));
   ShowFileRows();

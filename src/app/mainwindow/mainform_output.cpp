@@ -93,7 +93,7 @@ void TAppForm::Copy1Click() {
     try {
       QGuiApplication::clipboard()->setText(CopyText(ranges, read));
     } catch (const marvetta::IndexOutdated&) {
-      Follower->CheckSoon();  // the file changed under its index: index it again
+      Follower->RecountSoon();  // the file changed under its index: count it again
       throw;
     }
     return;

@@ -106,12 +106,14 @@ void TAppForm::BitBtn2Click() {
   // leaves the list and the last results as they were. As for a load, only
   // a regular file is searched: a device such as /dev/zero would never end.
   marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(LogFileName.toStdString());
+  const marvetta::FileVersion searched = marvetta::VersionOf(file);
   request.encoding = ChosenEncoding();
   AbandonOutput();  // a save or copy may be reading the lines about to go
   AbandonKeep();
   ListView1->setRowCount(0);
   ShowingResults = true;
   ResultLines.clear();
+  ResultsFile = searched;
   request.text = Edit1->text().toStdU16String();
   request.case_sensitive = CheckBox1->isChecked();
   SearchStarted(Edit1->text(), request.case_sensitive, request.pattern.has_value());
@@ -159,6 +161,13 @@ void TAppForm::StartSearchJob(quint64 generation, SearchJob* job) {
     if (end.read_failed)
       ShowMessageBox(QMessageBox::Warning, QStringLiteral("WARNING"),
                      QStringLiteral("Encoding mismatch!"));
+    // Renamed or removed meanwhile, the log was read whole through the
+    // file opened; rewritten, what was found may mix old and new lines.
+    const bool changed = marvetta::RewrittenSince(LogFileName.toStdString(), ResultsFile);
+    if (changed)
+      ShowMessageBox(QMessageBox::Warning, QStringLiteral("WARNING"),
+                     QStringLiteral("The log file changed during the search; search again for "
+                                    "exact results."));
     if (end.limit_hits > 0) {
       const QString count = FormatCount(static_cast<qint64>(end.limit_hits));
       ShowMessageBox(
@@ -171,7 +180,8 @@ void TAppForm::StartSearchJob(quint64 generation, SearchJob* job) {
           QMessageBox::Warning, QStringLiteral("WARNING"),
           QString::fromStdString(marvetta::LongLinesMessage(end.long_lines, count.toStdString())));
     }
-    if (!end.read_failed && end.limit_hits == 0 && end.long_lines == 0) QApplication::beep();
+    if (!end.read_failed && end.limit_hits == 0 && end.long_lines == 0 && !changed)
+      QApplication::beep();
     if (ResultLines.has_places()) StartKeep();
   };
   job->Start();

@@ -2,7 +2,9 @@
 // beside the window (BackgroundJob), so that a log rewritten or replaced by
 // a large one is counted again without holding the window. The look works
 // on a copy of the window's index and hands it back at its end, with what
-// changed, on the window's thread.
+// changed, on the window's thread. A look asked to count again
+// (RecountLineIndex) counts the file from its start whatever it finds: the
+// window read it and found its index outdated.
 //
 // Stop() ends the look early; a stopped look hands back nothing to use.
 #pragma once
@@ -23,8 +25,9 @@ class RefreshJob : public BackgroundJob {
     bool stopped = false;       // ended early: `index` covers part of the file
   };
 
-  // Looks at the file at `path`, whose index so far is `index`.
-  RefreshJob(std::string path, marvetta::LineIndex index, QObject* parent);
+  // Looks at the file at `path`, whose index so far is `index`; with
+  // `recount`, counts it again.
+  RefreshJob(std::string path, marvetta::LineIndex index, bool recount, QObject* parent);
 
   std::function<void(const End& end)> onFinished;
 
@@ -33,4 +36,5 @@ class RefreshJob : public BackgroundJob {
  private:
   std::string path_;
   marvetta::LineIndex index_;  // until Start() hands it to the work
+  bool recount_;
 };

@@ -231,16 +231,19 @@ LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
                          const IndexOptions& options) {
   LineIndex index;
   ExtendLineIndex(read, index, options, size);
+  index.TakeFingerprint(read);
   return index;
 }
 
 LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& options) {
   const platform::FileStatus status = file.Status();
   file.AdviseSequential();
-  LineIndex index(status.id);
-  ExtendLineIndex([&file](std::uint64_t offset, void* buffer,
-                          std::size_t size) { return file.ReadAt(offset, buffer, size); },
-                  index, options, status.size);
+  LineIndex index(status);
+  const ReadAtFunction read = [&file](std::uint64_t offset, void* buffer, std::size_t size) {
+    return file.ReadAt(offset, buffer, size);
+  };
+  ExtendLineIndex(read, index, options, status.size);
+  index.TakeFingerprint(read);
   return index;
 }
 

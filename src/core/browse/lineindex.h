@@ -29,6 +29,13 @@
 //
 // A file that grows is followed by extending its index from where the pass
 // stopped (ExtendLineIndex): the bytes already counted are not read again.
+// To tell such growth from a rewrite, the index keeps which file it counted,
+// that file's modification time, and a fingerprint of the bytes counted
+// (fingerprint.h). A whole pass (BuildLineIndex) takes the fingerprint; an
+// extension does not, since it would read counted bytes again: its caller
+// takes it (TakeFingerprint) once the extension is over. An index whose
+// fingerprint is not of its bytes is taken for rewritten at the next look,
+// which is the safe side.
 //
 // A LineIndex is a plain value: copyable, and safe to read from several
 // threads once built.
@@ -39,6 +46,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/browse/fingerprint.h"
 #include "core/browse/lineencoding.h"
 #include "core/browse/readat.h"
 #include "platform/platform.h"
@@ -74,9 +82,10 @@ class LineIndex {
   // The index of an empty file: no lines, one checkpoint at line 0.
   LineIndex() = default;
 
-  // The index of none of the bytes yet of the file `id`, to be extended
-  // (ExtendLineIndex) as a pass over it goes on.
-  explicit LineIndex(const platform::FileId& id) : file_id_(id) {}
+  // The index of none of the bytes yet of the file that `status` describes,
+  // to be extended (ExtendLineIndex) as a pass over it goes on.
+  explicit LineIndex(const platform::FileStatus& status)
+      : file_id_(status.id), modified_(status.modified) {}
 
   std::int64_t line_count() const { return line_count_; }
   // Bytes counted, the mark and an odd last byte included.
@@ -94,6 +103,20 @@ class LineIndex {
   // The file the index was made from, when it was made from an open file.
   const std::optional<platform::FileId>& file_id() const { return file_id_; }
 
+  // The file's modification time when its bytes were last seen to be the
+  // ones counted (at the pass's start, or by RefreshLineIndex); 0 when the
+  // index was not made from an open file.
+  std::int64_t modified() const { return modified_; }
+  void set_modified(std::int64_t modified) { modified_ = modified; }
+
+  // FingerprintOf the bytes counted, [0, byte_count()), when it was taken
+  // after they last grew; that of no bytes until then.
+  std::uint64_t fingerprint() const { return fingerprint_; }
+  // Takes it from the file behind `read` (two reads of a few KiB).
+  void TakeFingerprint(const ReadAtFunction& read) {
+    fingerprint_ = FingerprintOf(read, byte_count_);
+  }
+
  private:
   friend std::uint64_t ExtendLineIndex(const ReadAtFunction&, LineIndex&, const IndexOptions&,
                                        std::uint64_t, const IndexGrown&);
@@ -103,15 +126,19 @@ class LineIndex {
   LineEncoding encoding_ = LineEncoding::kBytes;
   std::deque<Checkpoint> checkpoints_{{0, 0}};
   std::optional<platform::FileId> file_id_;
+  std::int64_t modified_ = 0;
+  std::uint64_t fingerprint_ = FingerprintOf({}, 0);
 };
 
 // Counts and indexes the file behind `read`, whose size when the pass
-// starts is `size`; bytes appended during the pass are counted too. Errors
-// other than failed reads (no memory, no thread) are thrown.
+// starts is `size`; bytes appended during the pass are counted too; and
+// takes the fingerprint of the bytes counted. Errors other than failed
+// reads (no memory, no thread) are thrown.
 LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
                          const IndexOptions& options = {});
 
-// The same over an open file; the index remembers which file it was.
+// The same over an open file; the index remembers which file it was, and
+// its modification time when the pass began.
 LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& options = {});
 
 // Counts and indexes the bytes of the file behind `read` from
@@ -119,7 +146,8 @@ LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& optio
 // would have: a pass of one chunk over the longer file makes the same
 // index. The bytes already counted are taken to be unchanged (see
 // CheckpointHolds). Returns the number of bytes added. A failed read ends
-// the extension like the end of the file. While the index counts no line
+// the extension like the end of the file. The index's fingerprint is left
+// as it was (see above). While the index counts no line
 // yet, how lines end is decided again as BuildLineIndex decides it (from
 // options.encoding, or the file's mark); after that the index's own.
 // With `until` (the file's size, or the bound of a step), the bytes up to

@@ -1,50 +1,112 @@
 #include "core/browse/logchange.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "core/browse/logfile.h"
 
 namespace marvetta {
+namespace {
+
+// `read` up to `size` bytes: nothing past them.
+ReadAtFunction ReadUpTo(ReadAtFunction read, std::uint64_t size) {
+  return [read = std::move(read), size](std::uint64_t offset, void* buffer,
+                                        std::size_t wanted) -> std::size_t {
+    if (offset >= size) return 0;
+    return read(offset, buffer,
+                static_cast<std::size_t>(std::min<std::uint64_t>(wanted, size - offset)));
+  };
+}
+
+// True when the bytes `index` counted are still the file's first bytes, as
+// far as a look can tell: the same file, at least as long, the same
+// fingerprint, the line feed before the last checkpoint still there, and
+// not written since at the same size. A failed read throws.
+bool CountedBytesHold(const ReadAtFunction& read, const platform::FileStatus& now,
+                      const LineIndex& index) {
+  if (index.file_id() != now.id || now.size < index.byte_count()) return false;
+  if (now.size == index.byte_count() && now.modified != index.modified()) return false;
+  return FingerprintOf(read, index.byte_count()) == index.fingerprint() &&
+         CheckpointHolds(read, index, index.checkpoints().back());
+}
+
+// Counts the file behind `read` from its start into `index`, as it was
+// counted: bytes or UTF-16 as before, on every core.
+void Recount(const ReadAtFunction& read, const platform::FileStatus& now, LineIndex& index,
+             const IndexOptions& options) {
+  IndexOptions again = options;
+  again.encoding = index.encoding();
+  LineIndex fresh(now);
+  ExtendLineIndex(read, fresh, again, now.size);
+  fresh.TakeFingerprint(read);
+  index = std::move(fresh);
+}
+
+// The open file at `path` and its status; nothing when there is none that
+// can be read (gone for now, or no longer a regular file).
+struct OpenFile {
+  platform::ReadOnlyFile file;
+  platform::FileStatus status;
+};
+std::optional<OpenFile> OpenForLook(const std::string& path) {
+  try {
+    platform::ReadOnlyFile file = OpenLogFile(path);
+    const platform::FileStatus status = file.Status();
+    return OpenFile{std::move(file), status};
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+}
+
+// Reads of `file` that end, like the end of the file, once `stop` is
+// requested.
+ReadAtFunction StoppableReads(platform::ReadOnlyFile& file, std::stop_token stop) {
+  return [&file, stop](std::uint64_t offset, void* buffer, std::size_t size) -> std::size_t {
+    if (stop.stop_requested()) return 0;
+    return file.ReadAt(offset, buffer, size);
+  };
+}
+
+}  // namespace
+
+LogChange RefreshLineIndex(const ReadAtFunction& read, const platform::FileStatus& now,
+                           LineIndex& index, const IndexOptions& options) {
+  const ReadAtFunction counted = ReadUpTo(read, now.size);
+  bool holds = false;
+  try {
+    holds = CountedBytesHold(counted, now, index);
+  } catch (const std::runtime_error&) {
+    return LogChange::kGone;  // unreadable for now: the index is kept
+  }
+  if (!holds) {
+    Recount(counted, now, index, options);
+    return LogChange::kRewritten;
+  }
+  if (now.size == index.byte_count()) return LogChange::kNone;
+  // Many bytes appended at once are counted on every core.
+  if (ExtendLineIndex(counted, index, options, now.size) == 0) return LogChange::kNone;
+  index.TakeFingerprint(counted);
+  index.set_modified(now.modified);
+  return LogChange::kGrown;
+}
 
 LogChange RefreshLineIndex(const std::string& path, LineIndex& index, const IndexOptions& options,
                            std::stop_token stop) {
-  const std::optional<platform::FileStatus> seen = platform::StatusOf(path);
-  if (!seen) return LogChange::kGone;
-  if (index.file_id() == seen->id && seen->size == index.byte_count()) return LogChange::kNone;
+  std::optional<OpenFile> open = OpenForLook(path);
+  if (!open) return LogChange::kGone;
+  open->file.AdviseSequential();  // for a count again
+  return RefreshLineIndex(StoppableReads(open->file, stop), open->status, index, options);
+}
 
-  std::optional<platform::ReadOnlyFile> file;
-  platform::FileStatus now;
-  try {
-    file.emplace(OpenLogFile(path));
-    now = file->Status();
-  } catch (const std::runtime_error&) {
-    return LogChange::kGone;  // unreadable for now, or no longer a regular file
-  }
-  // A stop reads nothing more, which ends a pass like the end of the file.
-  const ReadAtFunction read = [&file, &stop](std::uint64_t offset, void* buffer,
-                                             std::size_t size) -> std::size_t {
-    if (stop.stop_requested()) return 0;
-    return file->ReadAt(offset, buffer, size);
-  };
-  bool holds = index.file_id() == now.id && now.size >= index.byte_count();
-  try {
-    holds = holds && CheckpointHolds(read, index, index.checkpoints().back());
-  } catch (const std::runtime_error&) {
-    return LogChange::kGone;
-  }
-  if (!holds) {
-    // Counted again as it was counted, bytes or UTF-16 as before, on
-    // every core.
-    IndexOptions again = options;
-    again.encoding = index.encoding();
-    LineIndex fresh(now.id);
-    file->AdviseSequential();
-    ExtendLineIndex(read, fresh, again, now.size);
-    index = std::move(fresh);
-    return LogChange::kRewritten;
-  }
-  // Many bytes appended at once are counted on every core.
-  return ExtendLineIndex(read, index, options, now.size) > 0 ? LogChange::kGrown : LogChange::kNone;
+LogChange RecountLineIndex(const std::string& path, LineIndex& index, const IndexOptions& options,
+                           std::stop_token stop) {
+  std::optional<OpenFile> open = OpenForLook(path);
+  if (!open) return LogChange::kGone;
+  open->file.AdviseSequential();
+  Recount(ReadUpTo(StoppableReads(open->file, stop), open->status.size), open->status, index,
+          options);
+  return LogChange::kRewritten;
 }
 
 }  // namespace marvetta

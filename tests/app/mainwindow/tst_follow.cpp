@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 #include <functional>
 
 #include "app/common/app.h"
@@ -37,6 +38,13 @@ void Write(const QString& path, const QByteArray& bytes, bool append = false) {
   QFile file(path);
   if (!file.open(append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate)))
     qFatal("cannot write %s", qPrintable(path));
+  file.write(bytes);
+}
+
+// Writes `bytes` over the file's first bytes, without truncating it.
+void WriteInPlace(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) qFatal("cannot write %s", qPrintable(path));
   file.write(bytes);
 }
 
@@ -112,6 +120,13 @@ class TestFollow : public QObject {
         {"rewritten with longer lines",
          [](const QString& p) { Write(p, Lines("a longer line number ", 5000)); }, "Lines: 5,001",
          3000, "a longer line number 3000"},
+        // Lines as wide as the old ones: every line feed where it was.
+        {"copied over by a larger file",
+         [](const QString& p) { Write(p, Lines("new line ", 6000)); }, "Lines: 6,001", 3000,
+         "new line 3000"},
+        {"rewritten in place at the same size",
+         [](const QString& p) { WriteInPlace(p, Lines("new line ", 5000)); }, "Lines: 5,001", 3000,
+         "new line 3000"},
         {"rotated by rename",
          [](const QString& p) {
            QVERIFY(QFile::rename(p, p + ".1"));
@@ -156,6 +171,45 @@ class TestFollow : public QObject {
     QVERIFY(RowsInViewAreTheirLines(form, prefix, first));
     QCOMPARE(form.ListView1->rowCount(), form.LogIndex.line_count());
     QCOMPARE(form.StatusPanel[0]->text(), QString());
+  }
+
+  // A rewrite in place at the same size, between the file's first and last
+  // few KiB, with the time of the last write as it was: no look can tell
+  // it, but a read from the checkpoint whose line feed is gone does, and
+  // the file is counted again.
+  void aReadThatFindsTheIndexOutdatedCountsTheFileAgain() {
+    const QByteArray old_lines = Lines("old line ", 5000);
+    Write(path_, old_lines);
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(path_);
+    QCOMPARE(form.LogIndex.CheckpointBefore(2048).line, 2048);
+    QCOMPARE(form.LogIndex.checkpoints().back().line, 4096);
+
+    // Line 1000 split in two, lines 2047 and 2048 joined: the last
+    // checkpoint's line feed stays.
+    QByteArray rewritten = old_lines;
+    rewritten[rewritten.indexOf("old line 1000\n") + 3] = '\n';
+    rewritten[rewritten.indexOf("old line 2048\n") - 1] = ' ';
+    const auto written = std::filesystem::last_write_time(path_.toStdString());
+    WriteInPlace(path_, rewritten);
+    std::filesystem::last_write_time(path_.toStdString(), written);
+
+    auto row_in_view = [&form](qint64 row) {
+      ScrollTo(form, row - 5);
+      return form.ListView1Data(row);
+    };
+    // Rows from line 2,048 on are read from its checkpoint.
+    QTRY_COMPARE(row_in_view(2060), QStringLiteral("old line 2060"));
+    QCOMPARE(form.LogIndex.CheckpointBefore(2048).offset,
+             static_cast<quint64>(rewritten.indexOf("old line 2047 old line 2048")));
+    QCOMPARE(row_in_view(2048), QStringLiteral("old line 2047 old line 2048"));
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 5,001"));
+    QCOMPARE(row_in_view(1500), QStringLiteral("old line 1499"));
+    ScrollTo(form, 999);
+    QCOMPARE(form.ListView1Data(1000), QStringLiteral("old"));
+    QCOMPARE(form.ListView1Data(1001), QStringLiteral("line 1000"));
   }
 
   void aLastLineFinishedLaterIsReadAgain() {

@@ -72,6 +72,30 @@ class TestLineDetails : public QObject {
     QVERIFY(!next.DetailsPane->isVisibleTo(&next));
   }
 
+  // A result shows the line it was found on while the log is the one
+  // searched; after a rotation, the text found, not the new file's line of
+  // that number.
+  void aResultOfARotatedLogShowsTheTextFound() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.LineDetails1->trigger();
+    const QString path = Write("rotating.log", "first\nan error here\nlast\n");
+    form.DosyaAc(path);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.BitBtn2Click();
+    QTRY_VERIFY(!form.RunningSearch);
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".1")));
+    Write("rotating.log", "other 0\nother 1\nother 2\n");
+
+    form.ListView1->setFocus();
+    QTest::keyClick(form.ListView1, Qt::Key_Down);
+    QCOMPARE(form.ListView1->currentRow(), 0);
+    QCOMPARE(form.DetailsPane->Text->toPlainText(), QStringLiteral("an error here"));
+    QCOMPARE(form.DetailsPane->Header->text(),
+             QStringLiteral("Line: 2    as found (the log file changed since this search)"));
+  }
+
   void followsTheCurrentRow() {
     TAppForm form;
     form.show();

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "app/common/app.h"
 #include "app/mainwindow/logview.h"
@@ -75,7 +76,11 @@ std::function<void(QDialog*)> Answer(const QString& answer) {
   };
 }
 
+using Change = std::function<void(const QString& path)>;
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class TestNavigate : public QObject {
   Q_OBJECT
@@ -206,6 +211,62 @@ class TestNavigate : public QObject {
     QVERIFY(!form.SearchResults1->isEnabled());
     QTest::keyClick(form.ListView1, Qt::Key_Backspace);
     QVERIFY(!form.ShowingResults);
+  }
+
+  // Results belong to the log they were found in: a log that only grew is
+  // still that log; after a rotation or a rewrite their line numbers are
+  // another file's, and going to one says so and stays on the results.
+  void aResultLeadsToItsPlaceOnlyInTheLogSearched_data() {
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("goes");
+    QTest::newRow("appended") << Change([](const QString& p) {
+      QFile file(p);
+      QVERIFY(file.open(QIODevice::Append));
+      file.write("error appended\n");
+    }) << true;
+    QTest::newRow("rotated by rename") << Change([](const QString& p) {
+      QVERIFY(QFile::rename(p, p + ".1"));
+      WriteAll(p, "rotated\n");
+    }) << false;
+    QTest::newRow("rewritten in place at the same size") << Change([](const QString& p) {
+      QFile file(p);
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      file.write(QByteArray(kLog).replace("error", "ERRON"));
+    }) << false;
+    QTest::newRow("copied over by a larger file")
+        << Change([](const QString& p) { WriteAll(p, "new\n" + kLog + "more\n"); }) << false;
+  }
+
+  void aResultLeadsToItsPlaceOnlyInTheLogSearched() {
+    QFETCH(Change, change);
+    QFETCH(bool, goes);
+    const QString path = dir_.filePath(QStringLiteral("changing-%1.log").arg(++changing_));
+    WriteAll(path, kLog);
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.DosyaAc(path);
+    form.Edit1->setText(QStringLiteral("error"));
+    SearchAndWait(form);
+    change(path);
+
+    ModalWatcher watcher;
+    const int y = form.ListView1->rowHeight() * 2 + 2;  // result row 2: line 5
+    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, QPoint(10, y));
+    QTest::keyClick(form.ListView1, Qt::Key_Return);
+    if (goes) {
+      QVERIFY(!form.ShowingResults);
+      QCOMPARE(form.ListView1->currentRow(), 4);
+      QVERIFY(watcher.boxes.isEmpty());
+      return;
+    }
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(
+        watcher.boxes[0].text,
+        QStringLiteral("The log file changed since this search; search again to go to its lines."));
+    QVERIFY(form.ShowingResults);
+    QCOMPARE(form.ListView1->currentRow(), 2);
+    QCOMPARE(form.ListView1Data(2), QStringLiteral("error again"));
   }
 
   void findNextAndPreviousWrapAtTheEnds() {
@@ -451,6 +512,7 @@ class TestNavigate : public QObject {
   QTemporaryDir dir_;
   QTemporaryDir settings_;
   QString log_;
+  int changing_ = 0;  // logs changed under their results
 };
 
 QTEST_MAIN(TestNavigate)

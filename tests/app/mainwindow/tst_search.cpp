@@ -517,6 +517,35 @@ class TestSearch : public QObject {
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 6"));
   }
 
+  // A log rewritten while the search reads it: what was found may mix the
+  // old text and the new, so the end says so once.
+  void aLogRewrittenDuringTheSearchEndsWithOneWarning() {
+    const QString path = dir_.filePath(QStringLiteral("rewritten-during.log"));
+    WriteAll(path, "an error\nfine\nanother error\n");
+    TAppForm form;
+    OpenAndWait(form, path);
+    form.Edit1->setText(QStringLiteral("error"));
+    ModalWatcher watcher;
+    {
+      ReadGate gate;
+      form.BitBtn2->click();
+      QTRY_VERIFY(gate.waiting() >= 1);
+      WriteAll(path, "new text, no error at the same place\n");
+    }
+    QTRY_VERIFY(!form.RunningSearch);
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("WARNING"));
+    QCOMPARE(watcher.boxes[0].text,
+             QStringLiteral("The log file changed during the search; search again for exact "
+                            "results."));
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Warning);
+
+    // Searched again, unchanged: no warning.
+    SearchAndWait(form);
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(ShownRows(form), QStringList{QStringLiteral("new text, no error at the same place")});
+  }
+
   void rejectedBlockEndsWithTheMismatchWarning() {
     const QString path = dir_.filePath(QStringLiteral("latin1.log"));
     WriteAll(path, "caf\xE9 error\nplain error\n");

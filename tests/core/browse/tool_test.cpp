@@ -218,4 +218,19 @@ TEST_F(ToolTest, FollowPrintsTheLastRowsThenEachEndedRowAndStartsOverOnATruncati
   EXPECT_EQ(follower.Line(), "rotated 0");
 }
 
+// The trial's case: a different, larger file copied over the log was taken
+// for growth, and its first lines never printed.
+TEST_F(ToolTest, FollowStartsOverWhenALargerFileIsCopiedOverTheLog) {
+  std::string old_lines, new_lines;
+  for (int i = 0; i < 30; ++i) old_lines += "old " + std::to_string(i) + "\n";
+  for (int i = 0; i < 45; ++i) new_lines += "new " + std::to_string(i) + "\n";
+  const std::string path = Write("copied.log", old_lines);
+  Follower follower(path);
+  for (int i = 20; i < 30; ++i) ASSERT_EQ(follower.Line(), "old " + std::to_string(i));
+
+  std::filesystem::copy_file(Write("larger.log", new_lines), path,
+                             std::filesystem::copy_options::overwrite_existing);
+  for (int i = 0; i < 45; ++i) ASSERT_EQ(follower.Line(), "new " + std::to_string(i));
+}
+
 }  // namespace

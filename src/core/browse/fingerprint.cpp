@@ -1,0 +1,86 @@
+#include "core/browse/fingerprint.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+#include "core/browse/logfile.h"
+
+namespace marvetta {
+namespace {
+
+// Reads [offset, offset + size) into `bytes`; returns how many a read gave.
+std::size_t ReadRange(const ReadAtFunction& read, std::uint64_t offset, std::size_t size,
+                      char* bytes) {
+  if (size == 0) return 0;
+  try {
+    return std::min(read(offset, bytes, size), size);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::uint64_t FingerprintOf(const ReadAtFunction& read, std::uint64_t end) {
+  const auto span = static_cast<std::size_t>(std::min<std::uint64_t>(end, kFingerprintSpan));
+  char head[kFingerprintSpan];
+  char tail[kFingerprintSpan];
+  const std::size_t head_size = ReadRange(read, 0, span, head);
+  const std::size_t tail_size = ReadRange(read, end - span, span, tail);
+  // The head's hash seeds the tail's, so each end counts on its own.
+  return XXH3_64bits_withSeed(tail, tail_size, XXH3_64bits(head, head_size));
+}
+
+FileVersion VersionOf(platform::ReadOnlyFile& file) {
+  const platform::FileStatus status = file.Status();
+  return {status.id, status.size,
+          FingerprintOf([&file](std::uint64_t offset, void* buffer,
+                                std::size_t size) { return file.ReadAt(offset, buffer, size); },
+                        status.size)};
+}
+
+bool VersionHolds(const ReadAtFunction& read, const platform::FileStatus& now,
+                  const FileVersion& version) {
+  return now.id == version.id && now.size >= version.size &&
+         FingerprintOf(read, version.size) == version.fingerprint;
+}
+
+namespace {
+
+// Whether the file at `path` is that of `version`, and if so whether it
+// holds; nothing when there is none that can be read.
+struct Look {
+  bool same_file;
+  bool holds;
+};
+std::optional<Look> LookAt(const std::string& path, const FileVersion& version) {
+  try {
+    platform::ReadOnlyFile file = OpenLogFile(path);
+    const platform::FileStatus now = file.Status();
+    return Look{
+        now.id == version.id,
+        VersionHolds([&file](std::uint64_t offset, void* buffer,
+                             std::size_t size) { return file.ReadAt(offset, buffer, size); },
+                     now, version)};
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // gone, or no longer a file that can be read
+  }
+}
+
+}  // namespace
+
+bool VersionHolds(const std::string& path, const FileVersion& version) {
+  const std::optional<Look> look = LookAt(path, version);
+  return look && look->holds;
+}
+
+bool RewrittenSince(const std::string& path, const FileVersion& version) {
+  const std::optional<Look> look = LookAt(path, version);
+  return look && look->same_file && !look->holds;
+}
+
+}  // namespace marvetta
