@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -176,7 +178,13 @@ class TestBrowse : public QObject {
     QFETCH(QString, reason);
     TAppForm form;
     form.DosyaAc(Write("good.log", "a\nb\nc\n"));
-    form.ShowingResults = true;
+    // The results shown, as after a search (the list then holds as many
+    // rows as there are results, whose line numbers it asks for).
+    form.Edit1->setText(QStringLiteral("b"));
+    form.BitBtn2->click();
+    QTRY_VERIFY(!form.RunningSearch);
+    QVERIFY(form.ShowingResults);
+    QCOMPARE(form.ListView1->rowCount(), 1);
     QString message;
     try {
       form.DosyaAc(path);
