@@ -43,13 +43,10 @@ std::string FixedLines(const char* prefix, int first, int count) {
   return bytes;
 }
 
-// `cp` of a file holding `bytes` over `path`: the same file, truncated and
-// written anew.
+// `cp` of a file holding `bytes` over `path`, as cp does it: the same file,
+// truncated and written anew (MinGW's copy_file cannot overwrite).
 void CopyOver(const fs::path& path, const std::string& bytes) {
-  const fs::path source = fs::path(path) += ".source";
-  Write(source, bytes);
-  fs::copy_file(source, path, fs::copy_options::overwrite_existing);
-  fs::remove(source);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // Writes `bytes` over the file's own from `offset` on, without truncating.
