@@ -10,6 +10,7 @@
 
 #include "core/browse/lineindex.h"
 #include "core/browse/logfile.h"
+#include "core/search/regex.h"
 
 namespace {
 
@@ -80,9 +81,7 @@ bool TakeTextOption(const ToolArguments& arguments, std::size_t& i, TextOptions&
 marvetta::Encoding EncodingToRead(const TextOptions& options, const std::string& path) {
   if (options.encoding) return *options.encoding;
   marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path);
-  switch (marvetta::EncodingOfFile([&file](std::uint64_t offset, void* buffer, std::size_t size) {
-    return file.ReadAt(offset, buffer, size);
-  })) {
+  switch (marvetta::EncodingOfFile(marvetta::ReadsOf(file))) {
     case marvetta::LineEncoding::kUtf16LE:
       return marvetta::Encoding::Utf16LE;
     case marvetta::LineEncoding::kUtf16BE:
@@ -121,6 +120,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "marvetta-tool: %s\nusage: marvetta-tool %.*s %.*s\n", e.what(),
                  static_cast<int>(command->name.size()), command->name.data(),
                  static_cast<int>(command->usage.size()), command->usage.data());
+    return 2;
+  } catch (const marvetta::RegexError& e) {
+    // A --regex pattern that does not compile, told as PCRE2 tells it.
+    std::fprintf(stderr, "%s\n", e.what());
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "marvetta-tool: %s\n", e.what());

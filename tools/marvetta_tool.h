@@ -8,7 +8,8 @@
 // A command gets its arguments after its name, writes its result to
 // standard output and returns the exit status. Errors are thrown as
 // exceptions: main prints them to standard error and exits with 1; a
-// UsageError also prints the command's usage and exits with 2.
+// UsageError also prints the command's usage and exits with 2, and a
+// pattern that does not compile (RegexError) exits with 2.
 #pragma once
 
 #include <optional>

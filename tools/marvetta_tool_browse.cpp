@@ -12,12 +12,6 @@
 
 namespace {
 
-marvetta::ReadAtFunction ReaderOf(marvetta::platform::ReadOnlyFile& file) {
-  return [&file](std::uint64_t offset, void* buffer, std::size_t size) {
-    return file.ReadAt(offset, buffer, size);
-  };
-}
-
 // The arguments of count and rows: the plain ones in order, and the
 // options. --encoding utf-16le|utf-16be reads the file as UTF-16, and
 // --encoding default as bytes; without it, a file with a UTF-16 mark is read
@@ -91,7 +85,7 @@ int RowsCommand(const ToolArguments& arguments) {
   marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(parsed.plain[0]);
   const marvetta::LineIndex index = marvetta::BuildLineIndex(file, parsed.index);
   std::string out;
-  marvetta::VisitRows(ReaderOf(file), index, first, last, [&out](std::u16string& text) {
+  marvetta::VisitRows(marvetta::ReadsOf(file), index, first, last, [&out](std::u16string& text) {
     out += marvetta::Utf16ToUtf8(text);
     out += '\n';
     if (out.size() >= (1u << 16)) {

@@ -44,14 +44,7 @@ int NextCommand(const ToolArguments& arguments) {
   if (!from) throw std::runtime_error("the file has no line " + positional[2]);
   const std::u16string text = marvetta::Utf8ToUtf16(positional[1]);
   std::optional<marvetta::Regex> pattern;
-  if (regex) {
-    try {
-      pattern.emplace(text, options.case_sensitive);
-    } catch (const marvetta::RegexError& error) {
-      std::fprintf(stderr, "%s\n", error.what());
-      return 2;
-    }
-  }
+  if (regex) pattern.emplace(text, options.case_sensitive);
   const auto step = pattern ? marvetta::FindNextLine(path, *pattern, encoding, *from, direction)
                             : marvetta::FindNextLine(path, text, options.case_sensitive, encoding,
                                                      *from, direction);

@@ -21,7 +21,6 @@ namespace {
 // Exit status when lines were found but a block did not decode ("Encoding
 // mismatch!"); 1 and 2 are errors and wrong arguments.
 constexpr int kEncodingMismatchStatus = 3;
-constexpr int kWrongArgumentsStatus = 2;
 
 // With `numbered`, each line is led by its file line's number, from 1, and
 // a colon, as grep -n prints them.
@@ -91,14 +90,7 @@ int SearchCommand(const ToolArguments& arguments) {
 
   const std::u16string text = marvetta::Utf8ToUtf16(positional[1]);
   std::optional<marvetta::Regex> pattern;
-  if (regex) {
-    try {
-      pattern.emplace(text, options.case_sensitive);
-    } catch (const marvetta::RegexError& error) {
-      std::fprintf(stderr, "%s\n", error.what());
-      return kWrongArgumentsStatus;
-    }
-  }
+  if (regex) pattern.emplace(text, options.case_sensitive);
 
   const marvetta::Encoding encoding = EncodingToRead(options, positional[0]);
   StderrPercent percent;

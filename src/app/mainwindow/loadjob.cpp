@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/browse/logfile.h"
 #include "core/work/progress.h"
 
 namespace {
@@ -55,9 +56,7 @@ void LoadJob::Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexO
       // The rest on every core, the index handed on as its chunks join.
       marvetta::ExtendLineIndex(read, index, options, status.size, show);
       // What the follower's looks compare the file with.
-      index.TakeFingerprint([&file](std::uint64_t offset, void* buffer, std::size_t size) {
-        return file.ReadAt(offset, buffer, size);
-      });
+      index.TakeFingerprint(marvetta::ReadsOf(file));
     }
     end.stopped = stop.stop_requested();
   } catch (const std::exception&) {

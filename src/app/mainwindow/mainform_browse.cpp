@@ -58,10 +58,7 @@ void TAppForm::DosyaAc(const QString& str) {
     marvetta::IndexOptions options;
     options.encoding = std::exchange(RowsAskedIn, std::nullopt);
     if (!options.encoding) {
-      options.encoding =
-          marvetta::EncodingOfFile([&file](std::uint64_t offset, void* buffer, std::size_t size) {
-            return file.ReadAt(offset, buffer, size);
-          });
+      options.encoding = marvetta::EncodingOfFile(marvetta::ReadsOf(file));
       CheckEncodingOfMark(*options.encoding);
     }
     if (file.Size() > kCountAtOnceBytes) return StartLoadJob(std::move(file), start, options);

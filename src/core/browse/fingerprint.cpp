@@ -23,6 +23,22 @@ std::size_t ReadRange(const ReadAtFunction& read, std::uint64_t offset, std::siz
   }
 }
 
+// Whether the file at `path` is that of `version`, and if so whether it
+// holds; nothing when there is none that can be read.
+struct Look {
+  bool same_file;
+  bool holds;
+};
+std::optional<Look> LookAt(const std::string& path, const FileVersion& version) {
+  try {
+    platform::ReadOnlyFile file = OpenLogFile(path);
+    const platform::FileStatus now = file.Status();
+    return Look{now.id == version.id, VersionHolds(ReadsOf(file), now, version)};
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // gone, or no longer a file that can be read
+  }
+}
+
 }  // namespace
 
 std::uint64_t FingerprintOf(const ReadAtFunction& read, std::uint64_t end) {
@@ -37,10 +53,7 @@ std::uint64_t FingerprintOf(const ReadAtFunction& read, std::uint64_t end) {
 
 FileVersion VersionOf(platform::ReadOnlyFile& file) {
   const platform::FileStatus status = file.Status();
-  return {status.id, status.size,
-          FingerprintOf([&file](std::uint64_t offset, void* buffer,
-                                std::size_t size) { return file.ReadAt(offset, buffer, size); },
-                        status.size)};
+  return {status.id, status.size, FingerprintOf(ReadsOf(file), status.size)};
 }
 
 bool VersionHolds(const ReadAtFunction& read, const platform::FileStatus& now,
@@ -48,30 +61,6 @@ bool VersionHolds(const ReadAtFunction& read, const platform::FileStatus& now,
   return now.id == version.id && now.size >= version.size &&
          FingerprintOf(read, version.size) == version.fingerprint;
 }
-
-namespace {
-
-// Whether the file at `path` is that of `version`, and if so whether it
-// holds; nothing when there is none that can be read.
-struct Look {
-  bool same_file;
-  bool holds;
-};
-std::optional<Look> LookAt(const std::string& path, const FileVersion& version) {
-  try {
-    platform::ReadOnlyFile file = OpenLogFile(path);
-    const platform::FileStatus now = file.Status();
-    return Look{
-        now.id == version.id,
-        VersionHolds([&file](std::uint64_t offset, void* buffer,
-                             std::size_t size) { return file.ReadAt(offset, buffer, size); },
-                     now, version)};
-  } catch (const std::runtime_error&) {
-    return std::nullopt;  // gone, or no longer a file that can be read
-  }
-}
-
-}  // namespace
 
 bool VersionHolds(const std::string& path, const FileVersion& version) {
   const std::optional<Look> look = LookAt(path, version);

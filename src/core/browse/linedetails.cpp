@@ -77,9 +77,7 @@ std::optional<LineDetails> ReadLineDetails(const std::string& path, const LineIn
                                            std::int64_t line) {
   platform::ReadOnlyFile file = OpenLogFile(path);
   if (index.file_id() && *index.file_id() != file.Status().id) throw IndexOutdated();
-  return ReadLineDetails([&file](std::uint64_t offset, void* buffer,
-                                 std::size_t size) { return file.ReadAt(offset, buffer, size); },
-                         index, line);
+  return ReadLineDetails(ReadsOf(file), index, line);
 }
 
 }  // namespace marvetta

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/browse/logfile.h"
 #include "core/text/newlines.h"
 #include "core/work/threads.h"
 
@@ -239,9 +240,7 @@ LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& optio
   const platform::FileStatus status = file.Status();
   file.AdviseSequential();
   LineIndex index(status);
-  const ReadAtFunction read = [&file](std::uint64_t offset, void* buffer, std::size_t size) {
-    return file.ReadAt(offset, buffer, size);
-  };
+  const ReadAtFunction read = ReadsOf(file);
   ExtendLineIndex(read, index, options, status.size);
   index.TakeFingerprint(read);
   return index;
@@ -278,8 +277,8 @@ std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
   // finish. The last chunk runs on to the end, however far.
   const std::uint64_t chunk =
       std::max<std::uint64_t>(unit, (options.chunk_size + unit - 1) / unit * unit);
-  const Chunks chunks{whole, chunk,
-                      until == kOpenEnd || until <= whole ? 1 : (until - whole + chunk - 1) / chunk};
+  const Chunks chunks{
+      whole, chunk, until == kOpenEnd || until <= whole ? 1 : (until - whole + chunk - 1) / chunk};
   const ScanState going_on{whole, 0, last.offset, since < every ? every - since : 1};
   const unsigned threads = ChooseThreads(until > whole ? until - whole : 0, options);
   ScanChunks(read, encoding, options, chunks, going_on, threads,

@@ -18,4 +18,10 @@ platform::ReadOnlyFile OpenLogFile(const std::string& path) {
   }
 }
 
+ReadAtFunction ReadsOf(platform::ReadOnlyFile& file) {
+  return [&file](std::uint64_t offset, void* buffer, std::size_t size) {
+    return file.ReadAt(offset, buffer, size);
+  };
+}
+
 }  // namespace marvetta

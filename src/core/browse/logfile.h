@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/browse/readat.h"
 #include "platform/platform.h"
 
 namespace marvetta {
@@ -15,5 +16,8 @@ std::string OpenErrorText(const std::string& path, const std::string& reason);
 // Opens `path` read-only. Throws std::runtime_error with OpenErrorText and
 // the system's description of the failure, or "Not a regular file".
 platform::ReadOnlyFile OpenLogFile(const std::string& path);
+
+// Positioned reads of `file`, which must outlive them.
+ReadAtFunction ReadsOf(platform::ReadOnlyFile& file);
 
 }  // namespace marvetta

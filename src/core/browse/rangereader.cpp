@@ -142,9 +142,7 @@ std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& i
   const platform::FileStatus status = file.Status();
   if ((index.file_id() && *index.file_id() != status.id) || status.size < index.byte_count())
     throw IndexOutdated();
-  return ReadRows([&file](std::uint64_t offset, void* buffer,
-                          std::size_t size) { return file.ReadAt(offset, buffer, size); },
-                  index, first, last, std::size_t{1} << 16, long_lines);
+  return ReadRows(ReadsOf(file), index, first, last, std::size_t{1} << 16, long_lines);
 }
 
 }  // namespace marvetta

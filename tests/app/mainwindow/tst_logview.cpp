@@ -15,24 +15,9 @@
 
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/rowlayout.h"
+#include "support/markedpixels.h"
 
 using Ranges = std::vector<std::pair<qint64, qint64>>;
-
-namespace {
-
-// The pixels of row `row` of a list's picture, rows `height` pixels high,
-// in the marker's colour (yellow over white).
-int MarkedPixels(const QImage& image, int row, int height) {
-  int marked = 0;
-  for (int y = row * height; y < (row + 1) * height && y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (c.red() > 200 && c.green() > 150 && c.blue() < 160) ++marked;
-    }
-  return marked;
-}
-
-}  // namespace
 
 class TestLogView : public QObject {
   Q_OBJECT

@@ -20,6 +20,7 @@
 #include "app/common/app.h"
 #include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
+#include "support/markedpixels.h"
 #include "support/modalwatcher.h"
 #include "support/readgate.h"
 
@@ -42,15 +43,8 @@ QList<qint64> Numbers(const LogView* view) {
 
 // The pixels of row `row` in the marker's colour (yellow over white).
 int MarkedPixels(TAppForm& form, int row) {
-  const QImage image = form.ListView1->viewport()->grab().toImage();
-  const int height = form.ListView1->rowHeight();
-  int marked = 0;
-  for (int y = row * height; y < (row + 1) * height && y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (c.red() > 200 && c.green() > 150 && c.blue() < 160) ++marked;
-    }
-  return marked;
+  return MarkedPixels(form.ListView1->viewport()->grab().toImage(), row,
+                      form.ListView1->rowHeight());
 }
 
 // Presses F3 with `modifiers` on the list and waits until the step beside
