@@ -294,6 +294,8 @@ class TAppForm : public QMainWindow {
   bool EndOutput(BackgroundJob* job);
   void StartSearchJob(quint64 generation, SearchJob* job);
   void EndSearch(quint64 generation, SearchJob* job);
+  // Checks `item` alone among the Encoding items.
+  void MarkEncodingItem(QAction* item);
   void CheckEncodingItem(QAction* item);
   void SetupUpdateCheck();
   void SetupLineDetails();

@@ -54,9 +54,13 @@ void TAppForm::SetupSearch() {
 
 // ---- the Encoding menu ----
 
-void TAppForm::CheckEncodingItem(QAction* item) {
+void TAppForm::MarkEncodingItem(QAction* item) {
   for (QAction* each : {Default1, ANSI1, ASCII1, UTF71, UTF81, BigEndianUnicode1, Unicode1})
     each->setChecked(each == item);
+}
+
+void TAppForm::CheckEncodingItem(QAction* item) {
+  MarkEncodingItem(item);
   RowsFollowEncoding(item);
 }
 

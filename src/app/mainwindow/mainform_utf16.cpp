@@ -24,19 +24,15 @@ void TAppForm::RowsFollowEncoding(QAction* item) {
 
 void TAppForm::CheckEncodingOfMark(marvetta::LineEncoding rows) {
   using marvetta::LineEncoding;
-  QAction* const items[] = {Default1, ANSI1, ASCII1, UTF71, UTF81, BigEndianUnicode1, Unicode1};
-  auto check = [&items](QAction* item) {
-    for (QAction* each : items) each->setChecked(each == item);
-  };
   QAction* marked = rows == LineEncoding::kUtf16LE   ? Unicode1
                     : rows == LineEncoding::kUtf16BE ? BigEndianUnicode1
                                                      : nullptr;
   if (marked) {
     if (!EncodingBeforeMark)
-      for (QAction* each : items)
+      for (QAction* each : {Default1, ANSI1, ASCII1, UTF71, UTF81, BigEndianUnicode1, Unicode1})
         if (each->isChecked()) EncodingBeforeMark = each;
-    check(marked);
+    MarkEncodingItem(marked);
   } else if (EncodingBeforeMark) {
-    check(std::exchange(EncodingBeforeMark, nullptr));
+    MarkEncodingItem(std::exchange(EncodingBeforeMark, nullptr));
   }
 }
