@@ -25,7 +25,7 @@
 // cache and panel 1 follow the file underneath.
 //
 // While "Follow End of File" is on, the label "Following" shows at the
-// right of the search row, and the file's rows open at their end: when the
+// right of the file row, and the file's rows open at their end: when the
 // file is loaded, when following is switched on and when the list comes
 // back from the search results.
 //

@@ -130,6 +130,14 @@ void TAppForm::CreateControls() {
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Label1->setTextFormat(Qt::PlainText);
   Panel1->addLeft(Label1, 0);
+  // Shown only while "Follow End of File" is on (LogFollower), at the right
+  // of the file's row, where the path gives way to it: the search row has
+  // no room to spare at the window's width.
+  FollowingLabel = new QLabel(QStringLiteral("Following"), Panel1);
+  FollowingLabel->setObjectName(QStringLiteral("FollowingLabel"));
+  FollowingLabel->setToolTip(QStringLiteral("Follow End of File is on: F turns it off"));
+  FollowingLabel->hide();
+  Panel1->addRight(FollowingLabel, QMargins(3, 3, 6, 0));
 
   Panel2 = new AlignPanel(41, central);
   Edit1 = new QLineEdit(Panel2);
@@ -149,12 +157,6 @@ void TAppForm::CreateControls() {
   // In the window's own font: in the large one its caption would not fit
   // beside "Case-Sensitive" at the window's width.
   Panel2->addLeft(RegexBox, 0);
-  // Shown only while "Follow End of File" is on (LogFollower).
-  FollowingLabel = new QLabel(QStringLiteral("Following"), Panel2);
-  FollowingLabel->setObjectName(QStringLiteral("FollowingLabel"));
-  FollowingLabel->setToolTip(QStringLiteral("Follow End of File is on: F turns it off"));
-  FollowingLabel->hide();
-  Panel2->addRight(FollowingLabel, QMargins(3, 3, 6, 3));
 
   ListView1 = new LogView(central);
   ListView1->setObjectName(QStringLiteral("ListView1"));

@@ -96,7 +96,7 @@ class TAppForm : public QMainWindow {
   QAction* GoToLine1;         // "Go to Line...", Ctrl+G
   QMenu* RecentFiles1;        // File menu: the last logs opened
   QAction* FollowEndOfFile1;  // "Follow End of File", F
-  // "Following", at the right of the search row while following is on.
+  // "Following", at the right of the file row while following is on.
   QLabel* FollowingLabel;
   QMenu* Help1;
   QAction* Help2;  // "Online Help"

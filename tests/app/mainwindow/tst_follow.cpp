@@ -450,7 +450,7 @@ class TestFollow : public QObject {
     SetFollowSetting(false);
   }
 
-  // The label at the right of the search row says "Following" while it is
+  // The label at the right of the file row says "Following" while it is
   // on; F switches it either way, and the label shows which.
   void theFollowingLabelShowsTheStateThatFSwitches() {
     SetFollowSetting(false);
@@ -466,9 +466,11 @@ class TestFollow : public QObject {
     QVERIFY(form.FollowEndOfFile1->isChecked());
     QVERIFY(label->isVisible());
     QCOMPARE(label->text(), QStringLiteral("Following"));
-    // In the search row, at its right, clear of the controls before it.
-    QCOMPARE(label->parentWidget(), form.Edit1->parentWidget());
-    QVERIFY(label->geometry().left() >= form.RegexBox->geometry().right());
+    // In the file row, at its right, clear of the path; the search row's
+    // controls keep their widths.
+    QCOMPARE(label->parentWidget(), form.Label1->parentWidget());
+    QVERIFY(label->geometry().left() >= form.Label1->geometry().right());
+    QCOMPARE(form.RegexBox->width(), form.RegexBox->sizeHint().width());
     QVERIFY(label->geometry().right() < label->parentWidget()->width());
     QVERIFY(label->geometry().right() >= label->parentWidget()->width() - 10);
     QTest::keyClick(form.ListView1, Qt::Key_F);
@@ -477,9 +479,7 @@ class TestFollow : public QObject {
     form.FollowEndOfFile1->trigger();  // from the menu too
     QVERIFY(label->isVisible());
     form.FollowEndOfFile1->trigger();
-    // Off, the search row is as it was: the last control keeps its width.
     QVERIFY(!label->isVisible());
-    QCOMPARE(form.RegexBox->width(), form.RegexBox->sizeHint().width());
   }
 
   void theFollowChoiceIsReadAtStartAndFTypesInTheSearchBox() {
