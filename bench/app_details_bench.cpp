@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/list/logview.h"
 #include "app/mainwindow/linedetailspane.h"
-#include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/mainwindow/logview.h"
+#include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
 
 int main(int argc, char** argv) {
@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     form.DosyaAc(path);
-    while (form.RunningLoad) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (form.Session()->runningLoad())
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
     const qint64 last = form.ListView1->rowCount() - 1;
     const auto start = std::chrono::steady_clock::now();
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     bar->setValue(bar->maximum());
     form.ListView1->viewport()->repaint();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    if (form.RowCache.Find(last) == nullptr) {
+    if (form.Session()->rows().cache.Find(last) == nullptr) {
       std::fprintf(stderr, "the last row was not read\n");
       return 1;
     }

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   TAppForm form;
   form.show();
   form.DosyaAc(QString::fromLocal8Bit(argv[1]));
-  while (form.RunningLoad) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (form.Session()->runningLoad()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   // Grow the window until the list shows the rows wanted.
   LogView* list = form.ListView1;
   form.resize(form.width(), form.height() + kRows * list->rowHeight() - list->viewport()->height());
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
   form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
   form.RegexBox->setChecked(regex);
   form.BitBtn2->click();
-  while (form.RunningSearch) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (form.Session()->runningSearch())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   if (list->rowCount() < (regex ? 1 : kRows)) {
     std::fprintf(stderr, "fewer than %d lines hold the text\n", regex ? 1 : kRows);
     return 1;

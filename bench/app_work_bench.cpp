@@ -21,7 +21,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/mainwindow/logview.h"
+#include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
 
 namespace {
@@ -57,19 +57,21 @@ int main(int argc, char** argv) {
   form.repaint();
   auto start = std::chrono::steady_clock::now();
   form.DosyaAc(QString::fromLocal8Bit(argv[1]));
-  while (form.ListView1->rowCount() == 0 && form.RunningLoad)
+  while (form.ListView1->rowCount() == 0 && form.Session()->runningLoad())
     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   std::printf("rows %.3f\n", SecondsSince(start));
-  while (form.RunningLoad) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (form.Session()->runningLoad()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   std::printf("load %.3f\n", SecondsSince(start));
   for (int i = 2; i < argc; ++i) {
     form.Edit1->setText(QString::fromLocal8Bit(argv[i]));
     start = std::chrono::steady_clock::now();
     form.BitBtn2->click();
-    while (form.RunningSearch) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (form.Session()->runningSearch())
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("search %s %.3f\n", argv[i], SecondsSince(start));
     if (exit_at_once && i == argc - 1) break;
-    while (form.RunningKeep) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (form.Session()->runningKeep())
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("kept %s %.3f\n", argv[i], SecondsSince(start));
   }
   QTimer::singleShot(0, &form, [&form, &start] {

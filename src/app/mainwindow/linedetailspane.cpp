@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/mainwindow/localeformat.h"
+#include "app/common/localeformat.h"
 
 namespace {
 

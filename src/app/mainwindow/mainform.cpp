@@ -5,12 +5,16 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -18,14 +22,18 @@
 
 #include "app/common/appglobals.h"
 #include "app/common/desktop.h"
+#include "app/common/localeformat.h"
 #include "app/common/messagebox.h"
 #include "app/dialogs/about.h"
 #include "app/dialogs/feedback.h"
+#include "app/dialogs/newversion.h"
 #include "app/mainwindow/alignpanel.h"
-#include "app/mainwindow/backgroundjob.h"
-#include "app/mainwindow/logview.h"
-#include "app/mainwindow/opendialog.h"
-#include "app/mainwindow/pathlabel.h"
+#include "app/mainwindow/linedetailspane.h"
+#include "app/mainwindow/recentfiles.h"
+#include "app/services/check.h"
+#include "app/services/settingsstore.h"
+#include "app/session/logfollower.h"
+#include "app/session/outputrunner.h"
 #include "core/about/versioninfo.h"
 #include "platform/platform.h"
 
@@ -59,6 +67,37 @@ QPushButton* MakeButton(const QString& caption, const char* icon, QWidget* paren
   return button;
 }
 
+// Empty once every leading and trailing character at or below U+0020 is
+// removed.
+bool IsBlank(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() > 0x20) return false;
+  return true;
+}
+
+// Reads a "0"/"1" setting of the window; `fallback` when it is missing or
+// not a text.
+bool ReadSwitch(const QString& key, int fallback) {
+  try {
+    return TSettingsStore().ReadInteger(kSettingsSection, key, fallback) == 1;
+  } catch (const std::exception&) {
+    return fallback == 1;
+  }
+}
+
+void WriteSwitch(const QString& key, bool on) {
+  TSettingsStore().WriteInteger(kSettingsSection, key, on ? 1 : 0);
+}
+
+const QString kFollowKey = QStringLiteral("FollowEndOfFile");
+const QString kLineDetailsKey = QStringLiteral("LineDetails");
+const QString kLineNumbersKey = QStringLiteral("LineNumbers");
+
+// The list's and the details pane's shares of their place when the pane is
+// first shown.
+constexpr int kListShare = 3;
+constexpr int kPaneShare = 1;
+
 }  // namespace
 
 TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
@@ -67,15 +106,15 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
   setAcceptDrops(true);
   CreateControls();
   CreateMenus();
+  CreateViewMenu();
   TimerChecker = new QTimer(this);
   TimerChecker->setInterval(1000);
-
-  SetupBrowsing();
-  SetupSearch();
-  SetupOutput();
-  SetupUpdateCheck();
-  SetupLineDetails();
-  SetupNavigation();
+  session_ = NewSession();
+  ListView1 = session_->list();
+  ConnectControls();
+  CreateKeys();
+  ShowSession();
+  TimerChecker->start();
 
   resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -86,14 +125,9 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
 
 TAppForm::~TAppForm() {
   // Closing stops whatever runs beside the window and waits for it.
-  AbandonOutput();
-  AbandonKeep();
-  AbandonSearch();
-  AbandonLoad();
-  // Every job still here waits for its thread before the members it may
-  // read go. (The job classes but BackgroundJob carry no meta-object of
-  // their own, so only it can tell a job from another child.)
-  for (QObject* job : findChildren<BackgroundJob*>(Qt::FindDirectChildrenOnly)) delete job;
+  delete session_;
+  session_ = nullptr;
+  if (cursor_busy_) QApplication::restoreOverrideCursor();
 }
 
 void TAppForm::FormCreate() {
@@ -158,9 +192,14 @@ void TAppForm::CreateControls() {
   // beside "Case-Sensitive" at the window's width.
   Panel2->addLeft(RegexBox, 0);
 
-  ListView1 = new LogView(central);
-  ListView1->setObjectName(QStringLiteral("ListView1"));
-  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The list and the details pane share the list's place, split by a bar
+  // the user can drag.
+  ListSplitter = new QSplitter(Qt::Vertical, central);
+  ListSplitter->setObjectName(QStringLiteral("ListSplitter"));
+  DetailsPane = new LineDetailsPane;
+  DetailsPane->setObjectName(QStringLiteral("DetailsPane"));
+  ListSplitter->addWidget(DetailsPane);
+  ListSplitter->setChildrenCollapsible(false);
 
   Panel3 = new AlignPanel(41, central);
   BitBtn4 = MakeButton(QStringLiteral("Save Results..."), ":/icons/floppy.svg", Panel3);
@@ -171,7 +210,7 @@ void TAppForm::CreateControls() {
   column->addWidget(Panel2);
   auto* list_margins = new QHBoxLayout;
   list_margins->setContentsMargins(3, 0, 3, 0);
-  list_margins->addWidget(ListView1);
+  list_margins->addWidget(ListSplitter);
   column->addLayout(list_margins, 1);
   column->addWidget(Panel3);
   setCentralWidget(central);
@@ -205,8 +244,6 @@ void TAppForm::CreateControls() {
   SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
   // An existing file is replaced without a question.
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-
-  connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
 }
 
 void TAppForm::CreateMenus() {
@@ -220,6 +257,9 @@ void TAppForm::CreateMenus() {
   File1 = menuBar()->addMenu(QStringLiteral("File"));
   SelectLogFile1 =
       add(File1, "SelectLogFile1", QStringLiteral("Select Log File..."), ":/icons/open-folder.svg");
+  // Recent files, under "Select Log File...".
+  RecentFiles1 = File1->addMenu(QStringLiteral("Recent Files"));
+  RecentFiles1->setObjectName(QStringLiteral("RecentFiles1"));
   File1->addSeparator();
   Exit1 = add(File1, "Exit1", QStringLiteral("Exit"), ":/icons/power.svg");
 
@@ -235,7 +275,7 @@ void TAppForm::CreateMenus() {
   for (QAction* item : Encoding1->actions()) item->setCheckable(true);
   Default1->setChecked(true);
 
-  // Additions of our own, between Encoding and Help.
+  // Additions of our own, between Encoding and Help (CreateViewMenu).
   View1 = menuBar()->addMenu(QStringLiteral("View"));
   View1->setObjectName(QStringLiteral("View1"));
 
@@ -256,15 +296,191 @@ void TAppForm::CreateMenus() {
   PopupMenu1 = new QMenu(this);
   Copy1 = PopupMenu1->addAction(QStringLiteral("Copy"));
   Copy1->setObjectName(QStringLiteral("Copy1"));
-  connect(ListView1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu1->popup(ListView1->mapToGlobal(at)); });
+}
 
+void TAppForm::CreateViewMenu() {
+  auto add = [this](const char* name, const QString& caption, const QKeySequence& key) {
+    QAction* action = View1->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(key);
+    return action;
+  };
+  FollowEndOfFile1 =
+      add("FollowEndOfFile1", QStringLiteral("Follow End of File"), QKeySequence(Qt::Key_F));
+  FollowEndOfFile1->setCheckable(true);
+  FollowEndOfFile1->setChecked(ReadSwitch(kFollowKey, 0));
+  LineDetails1 = add("LineDetails1", QStringLiteral("Line Details"), QKeySequence(Qt::Key_F7));
+  LineDetails1->setCheckable(true);
+  LineDetails1->setChecked(ReadSwitch(kLineDetailsKey, 0));
+  DetailsPane->setVisible(LineDetails1->isChecked());
+  LineNumbers1 = add("LineNumbers1", QStringLiteral("Line Numbers"), {});
+  LineNumbers1->setCheckable(true);
+  LineNumbers1->setChecked(TSettingsStore().ReadInteger(kSettingsSection, kLineNumbersKey, 1) != 0);
+  View1->addSeparator();
+  SearchResults1 = add("SearchResults1", QStringLiteral("Search Results"), {});
+  WholeFile1 = add("WholeFile1", QStringLiteral("Whole File"), {});
+  for (QAction* item : {SearchResults1, WholeFile1}) item->setCheckable(true);
+  View1->addSeparator();
+  FindNext1 = add("FindNext1", QStringLiteral("Find Next"), QKeySequence(Qt::Key_F3));
+  FindPrevious1 =
+      add("FindPrevious1", QStringLiteral("Find Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+  GoToLine1 = add("GoToLine1", QStringLiteral("Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G));
+}
+
+void TAppForm::ConnectControls() {
+  connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
   connect(SelectLogFile1, &QAction::triggered, this, Guarded([this] { SelectLogFile1Click(); }));
   connect(Exit1, &QAction::triggered, this, Guarded([this] { Exit1Click(); }));
   connect(Help2, &QAction::triggered, this, Guarded([this] { Help2Click(); }));
   connect(SendFeedback1, &QAction::triggered, this, Guarded([this] { SendFeedback1Click(); }));
   connect(About1, &QAction::triggered, this, Guarded([this] { About1Click(); }));
+  connect(RecentFiles1, &QMenu::aboutToShow, this, [this] { FillRecentFilesMenu(); });
+  FillRecentFilesMenu();
+
+  const std::pair<QAction*, void (TAppForm::*)()> items[] = {
+      {Default1, &TAppForm::Default1Click}, {ANSI1, &TAppForm::ANSI1Click},
+      {ASCII1, &TAppForm::ASCII1Click},     {UTF71, &TAppForm::UTF71Click},
+      {UTF81, &TAppForm::UTF81Click},       {BigEndianUnicode1, &TAppForm::BigEndianUnicode1Click},
+      {Unicode1, &TAppForm::Unicode1Click},
+  };
+  for (const auto& [item, handler] : items)
+    connect(item, &QAction::triggered, this, Guarded([this, h = handler] { (this->*h)(); }));
+  // Enter (and keypad Enter) in Edit1 does what a click does: search, or
+  // stop the search under way.
+  connect(BitBtn2, &QPushButton::clicked, this, Guarded([this] { BitBtn2Click(); }));
+  connect(Edit1, &QLineEdit::returnPressed, this, Guarded([this] { BitBtn2Click(); }));
+  connect(BitBtn4, &QPushButton::clicked, this, Guarded([this] { BitBtn4Click(); }));
+  connect(Copy1, &QAction::triggered, this, Guarded([this] { Copy1Click(); }));
+
+  connect(TimerChecker, &QTimer::timeout, this, Guarded([this] { TimerCheckerTimer(); }));
+  connect(UpdateNotifications1, &QAction::triggered, this,
+          Guarded([this] { UpdateNotifications1Click(); }));
+
+  connect(FollowEndOfFile1, &QAction::triggered, this,
+          Guarded([this] { FollowEndOfFile1Click(); }));
+  connect(LineDetails1, &QAction::triggered, this, Guarded([this] { LineDetails1Click(); }));
+  connect(LineNumbers1, &QAction::triggered, this, Guarded([this] { LineNumbers1Click(); }));
+  connect(SearchResults1, &QAction::triggered, this, Guarded([this] { GoBack(); }));
+  connect(WholeFile1, &QAction::triggered, this, Guarded([this] { GoForward(); }));
+  connect(FindNext1, &QAction::triggered, this, Guarded([this] { FindNext1Click(); }));
+  connect(FindPrevious1, &QAction::triggered, this, Guarded([this] { FindPrevious1Click(); }));
+  connect(GoToLine1, &QAction::triggered, this, Guarded([this] { GoToLine1Click(); }));
 }
+
+void TAppForm::CreateKeys() {
+  // Keys of their own, beside the menus' shortcuts. The menu titles keep
+  // their captions, so Alt and a letter open them here.
+  SelectLogFile1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  auto key = [this](const QKeySequence& sequence, auto handler) {
+    auto* shortcut = new QShortcut(sequence, this);
+    connect(shortcut, &QShortcut::activated, this, Guarded(handler));
+    return shortcut;
+  };
+  // Escape stops the work under way.
+  key(QKeySequence(Qt::Key_Escape), [this] { StopWork(); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+    Edit1->setFocus(Qt::ShortcutFocusReason);
+    Edit1->selectAll();
+  });
+  key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { BitBtn4Click(); });
+  key(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { GoBack(); });
+  key(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { GoForward(); });
+  const std::pair<Qt::Key, QMenu*> menus[] = {
+      {Qt::Key_F, File1}, {Qt::Key_E, Encoding1}, {Qt::Key_V, View1}, {Qt::Key_H, Help1}};
+  for (const auto& [letter, menu] : menus)
+    key(QKeySequence(Qt::ALT | letter),
+        [this, menu = menu] { menuBar()->setActiveAction(menu->menuAction()); });
+  key(QKeySequence(Qt::Key_F10), [this] { menuBar()->setActiveAction(File1->menuAction()); });
+}
+
+// ---- sessions ----
+
+LogSession* TAppForm::NewSession() {
+  auto* list = new LogView;
+  list->setObjectName(QStringLiteral("ListView1"));
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  list->setGutterOn(LineNumbers1->isChecked());
+  ListSplitter->insertWidget(0, list);
+  ListSplitter->setStretchFactor(0, kListShare);
+  ListSplitter->setStretchFactor(1, kPaneShare);
+  auto* session = new LogSession(list, this);
+  session->follower().setFollowing(FollowEndOfFile1->isChecked());
+
+  // What the session reports shows while it is the current one.
+  SessionStatus* status = &session->status();
+  connect(status, &SessionStatus::changed, this, [this, session](int panel) {
+    if (IsCurrent(session)) StatusPanel[panel]->setText(session->status().text(panel));
+  });
+  connect(status, &SessionStatus::busyChanged, this, [this, session] {
+    if (IsCurrent(session)) ShowBusy();
+  });
+  connect(session, &LogSession::searchRunningChanged, this, [this, session](bool running) {
+    if (IsCurrent(session)) ShowSearchRunning(running);
+  });
+  connect(session, &LogSession::encodingChanged, this, [this, session] {
+    if (IsCurrent(session)) MarkEncoding(session->encoding());
+  });
+  connect(session, &LogSession::opening, this, [this, session] {
+    if (IsCurrent(session)) Label1->setText(session->path());
+  });
+  connect(&session->navigation(), &ViewNavigation::viewChanged, this, [this, session] {
+    if (IsCurrent(session)) UpdateViewItems();
+  });
+  connect(session, &LogSession::loaded, this, [this](const QString& path) {
+    RememberRecentFile(path);
+    FillRecentFilesMenu();
+  });
+  connect(session, &LogSession::notice, this, &ShowMessageBox);
+  connect(session, &LogSession::errorRaised, this, &ShowErrorBox);
+
+  // The list's own keys and pop-up menu.
+  connect(list, &QWidget::customContextMenuRequested, this,
+          [this, list](const QPoint& at) { PopupMenu1->popup(list->mapToGlobal(at)); });
+  connect(list, &LogView::rowActivated, this,
+          [this](qint64 row) { Guarded([this, row] { ListView1Activated(row); })(); });
+  connect(list, &LogView::currentRowChanged, this, [this, session] {
+    if (IsCurrent(session)) Guarded([this] { ShowLineDetails(); })();
+  });
+  auto list_key = [this, list](const QKeySequence& sequence, auto handler) {
+    auto* shortcut = new QShortcut(sequence, list);
+    shortcut->setContext(Qt::WidgetShortcut);
+    connect(shortcut, &QShortcut::activated, this, Guarded(handler));
+  };
+  list_key(QKeySequence::Copy, [this] { Copy1Click(); });
+  list_key(QKeySequence(Qt::Key_Backspace), [this] { GoBack(); });
+  return session;
+}
+
+void TAppForm::ShowSession() {
+  for (int i = 0; i < SessionStatus::kPanels; ++i)
+    StatusPanel[i]->setText(session_->status().text(i));
+  Label1->setText(session_->path().isEmpty() ? QStringLiteral("[None]") : session_->path());
+  ShowSearchRunning(session_->searching());
+  ShowBusy();
+  MarkEncoding(session_->encoding());
+  FollowEndOfFile1->setChecked(session_->follower().following());
+  FollowingLabel->setVisible(session_->follower().following());
+  UpdateViewItems();
+  ShowLineDetails();
+}
+
+void TAppForm::ShowSearchRunning(bool running) {
+  BitBtn2->setText(running ? QStringLiteral("Stop") : QStringLiteral("Search"));
+  BitBtn4->setEnabled(!running);
+  Copy1->setEnabled(!running);
+}
+
+void TAppForm::ShowBusy() {
+  const bool busy = session_->status().busy();
+  if (busy == cursor_busy_) return;
+  cursor_busy_ = busy;
+  if (busy)
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+// ---- File and Help menus, drops ----
 
 void TAppForm::ShowOpenDialog() {
   if (const QString folder = DialogFolder(); !folder.isEmpty()) OpenDialog1->setDirectory(folder);
@@ -334,6 +550,214 @@ void TAppForm::SendFeedback1Click() {
   auto* feedback = new TFeedbackForm(this);
   feedback->setAttribute(Qt::WA_DeleteOnClose);
   feedback->exec();
+}
+
+QString TAppForm::DialogFolder() const {
+  const QString log = session_->path().isEmpty() ? RecentFiles().value(0) : session_->path();
+  return log.isEmpty() ? QString() : QFileInfo(log).absolutePath();
+}
+
+void TAppForm::FillRecentFilesMenu() {
+  RecentFiles1->clear();
+  const QStringList files = RecentFiles();
+  for (const QString& path : files) {
+    QAction* item = RecentFiles1->addAction(path);
+    // A file that is gone stays listed, greyed.
+    item->setEnabled(QFileInfo(path).isFile());
+    connect(item, &QAction::triggered, this, Guarded([this, path] { DosyaAc(path); }));
+  }
+  RecentFiles1->setEnabled(!files.isEmpty());
+}
+
+// ---- log browsing ----
+
+void TAppForm::DosyaAc(const QString& str) { session_->Open(str); }
+
+void TAppForm::OpenFromCommandLine(const QString& path) {
+  Guarded([this, &path] { DosyaAc(QFileInfo(path).absoluteFilePath()); })();
+}
+
+QString TAppForm::ListView1Data(qint64 row) const { return session_->RowText(row); }
+
+void TAppForm::ListView1DataHint(qint64 StartIndex, qint64 EndIndex) {
+  session_->PrepareRows(StartIndex, EndIndex);
+}
+
+void TAppForm::MyListCacheEkle(qint64 StartIndex, qint64 EndIndex) {
+  if (session_->rows().Ensure(StartIndex, EndIndex)) session_->status().clear(0);
+}
+
+std::vector<std::u16string> TAppForm::OkuBFS(const QString& dosyaadi, qint64 basla,
+                                             qint64 bitir) const {
+  return session_->rows().Read(dosyaadi, basla, bitir);
+}
+
+// ---- the Encoding menu ----
+
+namespace {
+
+using marvetta::Encoding;
+
+}  // namespace
+
+void TAppForm::MarkEncoding(marvetta::Encoding encoding) {
+  const std::pair<QAction*, Encoding> items[] = {
+      {Default1, Encoding::Default}, {ANSI1, Encoding::Ansi},
+      {ASCII1, Encoding::Ascii},     {UTF71, Encoding::Utf7},
+      {UTF81, Encoding::Utf8},       {BigEndianUnicode1, Encoding::Utf16BE},
+      {Unicode1, Encoding::Utf16LE},
+  };
+  for (const auto& [item, each] : items) item->setChecked(each == encoding);
+}
+
+void TAppForm::ChooseEncoding(marvetta::Encoding encoding) {
+  MarkEncoding(encoding);
+  session_->ChooseEncoding(encoding);
+}
+
+void TAppForm::Default1Click() { ChooseEncoding(Encoding::Default); }
+void TAppForm::ANSI1Click() { ChooseEncoding(Encoding::Ansi); }
+void TAppForm::ASCII1Click() { ChooseEncoding(Encoding::Ascii); }
+void TAppForm::UTF71Click() { ChooseEncoding(Encoding::Utf7); }
+void TAppForm::UTF81Click() { ChooseEncoding(Encoding::Utf8); }
+void TAppForm::BigEndianUnicode1Click() { ChooseEncoding(Encoding::Utf16BE); }
+void TAppForm::Unicode1Click() { ChooseEncoding(Encoding::Utf16LE); }
+
+marvetta::Encoding TAppForm::ChosenEncoding() const { return session_->encoding(); }
+
+// ---- search and results ----
+
+void TAppForm::BitBtn2Click() {
+  if (session_->searching()) return session_->StopSearch();
+  if (IsBlank(session_->path())) {
+    ShowMessageBox(QMessageBox::Warning, QStringLiteral("Warning"),
+                   QStringLiteral("No log file selected!"));
+    return;
+  }
+  session_->Search({Edit1->text(), CheckBox1->isChecked(), RegexBox->isChecked()});
+}
+
+void TAppForm::BitBtn4Click() {
+  if (session_->searching()) return;  // its lines are not all found yet (the button is off)
+  if (const QString folder = DialogFolder(); !folder.isEmpty()) SaveDialog1->setDirectory(folder);
+  if (SaveDialog1->exec() != QDialog::Accepted) return;
+  const QStringList chosen = SaveDialog1->selectedFiles();
+  if (chosen.isEmpty()) return;
+  session_->SaveResults(chosen.first().toStdString());
+}
+
+void TAppForm::Copy1Click() { session_->Copy(); }
+
+void TAppForm::StopWork() { session_->StopWork(); }
+
+// ---- navigation ----
+
+void TAppForm::LineNumbers1Click() {
+  session_->list()->setGutterOn(LineNumbers1->isChecked());
+  WriteSwitch(kLineNumbersKey, LineNumbers1->isChecked());
+}
+
+void TAppForm::UpdateViewItems() {
+  const ViewNavigation& view = session_->navigation();
+  const bool file = !session_->path().isEmpty() && !view.showingResults();
+  SearchResults1->setEnabled(view.resultsKept());
+  SearchResults1->setChecked(view.showingResults() && view.resultsKept());
+  WholeFile1->setEnabled(view.resultsKept() || file);
+  WholeFile1->setChecked(file);
+}
+
+void TAppForm::ListView1Activated(qint64 row) { session_->navigation().Activate(row); }
+void TAppForm::GoBack() { session_->navigation().GoBack(); }
+void TAppForm::GoForward() { session_->navigation().GoForward(); }
+
+void TAppForm::FindNext1Click() {
+  session_->navigation().Step(
+      true, {Edit1->text(), CheckBox1->isChecked(), RegexBox->isChecked(), ChosenEncoding()});
+}
+
+void TAppForm::FindPrevious1Click() {
+  session_->navigation().Step(
+      false, {Edit1->text(), CheckBox1->isChecked(), RegexBox->isChecked(), ChosenEncoding()});
+}
+
+void TAppForm::GoToLine1Click() {
+  if (session_->path().isEmpty() || session_->rows().index.line_count() == 0) return;
+  const qint64 last = session_->rows().FileRowCount();
+  bool accepted = false;
+  const QString answer =
+      QInputDialog::getText(this, QStringLiteral("Go to Line"),
+                            QStringLiteral("Line number (1 to %1):").arg(FormatCount(last)),
+                            QLineEdit::Normal, QString(), &accepted);
+  if (!accepted) return;
+  bool number = false;
+  const qint64 line = answer.trimmed().toLongLong(&number);
+  if (!number) {
+    ShowMessageBox(QMessageBox::Warning, QStringLiteral("Go to Line"),
+                   QStringLiteral("\"%1\" is not a line number.").arg(answer));
+    return;
+  }
+  session_->navigation().GoToLine(line);
+}
+
+// ---- the update check ----
+
+void TAppForm::TimerCheckerTimer() {
+  if (!CheckStarted) {
+    CheckStarted = true;
+    StartCheck();
+    return;
+  }
+  if (!CheckDone.load(std::memory_order_acquire)) return;
+  TimerChecker->stop();
+  if (UpdateSwitchAllowed) {
+    UpdateNotifications1->setEnabled(true);
+    if (ShowUpdateValue == 0) UpdateNotifications1->setChecked(false);
+  }
+  if (NewVersionFound) new TNewVer();
+}
+
+void TAppForm::UpdateNotifications1Click() {
+  // A checkable action has already flipped its mark when this runs: the
+  // new mark says what to store.
+  SettingsStore->WriteInteger(kSettingsSection, QStringLiteral("ShowUpdate"),
+                              UpdateNotifications1->isChecked() ? 1 : 0);
+}
+
+// ---- follow and line details ----
+
+void TAppForm::FollowEndOfFile1Click() {
+  // A checkable action has already flipped its mark when this runs.
+  const bool on = FollowEndOfFile1->isChecked();
+  FollowingLabel->setVisible(on);
+  session_->follower().setFollowing(on);
+  WriteSwitch(kFollowKey, on);
+}
+
+void TAppForm::LineDetails1Click() {
+  const bool shown = LineDetails1->isChecked();
+  DetailsPane->setVisible(shown);
+  ShowLineDetails();
+  WriteSwitch(kLineDetailsKey, shown);
+}
+
+void TAppForm::ShowLineDetails() {
+  if (!DetailsPane->isVisibleTo(this)) return;
+  using Kind = LogSession::RowDetails::Kind;
+  const LogSession::RowDetails details = session_->DetailsOf(session_->list()->currentRow());
+  switch (details.kind) {
+    case Kind::kNone:
+      return DetailsPane->Clear();
+    case Kind::kLine:
+      return DetailsPane->ShowLine(details.line);
+    case Kind::kError:
+      return DetailsPane->ShowError(details.text);
+    case Kind::kFoundText:
+      DetailsPane->ShowError(
+          QStringLiteral("Line: %1    as found (the log file changed since this search)")
+              .arg(FormatCount(details.found_line + 1)));
+      DetailsPane->Text->SetLine(details.text);
+      return;
+  }
 }
 
 QString HelpAddress(const QString& productName) {

@@ -100,7 +100,7 @@ class TestCommandLine : public QObject {
     QVERIFY(QDir::setCurrent(dir_.path()));
     TAppForm form;
     form.OpenFromCommandLine(QStringLiteral("start.log"));
-    QCOMPARE(form.LogFileName, dir_.filePath(QStringLiteral("start.log")));
+    QCOMPARE(form.Session()->path(), dir_.filePath(QStringLiteral("start.log")));
     QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 3"));
     QCOMPARE(form.ListView1Data(1), QStringLiteral("two"));
   }

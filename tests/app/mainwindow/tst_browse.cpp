@@ -16,7 +16,7 @@
 #include <QTest>
 
 #include "app/common/app.h"
-#include "app/mainwindow/logview.h"
+#include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
 
 namespace {
@@ -24,8 +24,19 @@ namespace {
 // The row numbers of RowCache's entries, front first.
 QList<qint64> CachedRows(const TAppForm& form) {
   QList<qint64> rows;
-  for (std::size_t i = 0; i < form.RowCache.size(); ++i) rows << form.RowCache[i].rowno;
+  for (std::size_t i = 0; i < form.Session()->rows().cache.size(); ++i)
+    rows << form.Session()->rows().cache[i].rowno;
   return rows;
+}
+
+// Opens the log at `path` and shows the results of a search for its first
+// character.
+void ShowResultsOf(TAppForm& form, const QString& path) {
+  form.DosyaAc(path);
+  form.Edit1->setText(form.ListView1Data(0).left(1));
+  form.BitBtn2Click();
+  QTRY_VERIFY(!form.Session()->runningSearch());
+  QVERIFY(form.Session()->navigation().showingResults());
 }
 
 // Shows row `row` at the top of the list and paints it.
@@ -68,11 +79,11 @@ class TestBrowse : public QObject {
   void loadShowsTheFilesLines() {
     const QString path = Write("a.log", "first\r\nsecond\n\nfourth caf\xC3\xA9");
     TAppForm form;
-    form.ShowingResults = true;
+    ShowResultsOf(form, Write("before.log", "x\n"));
     form.DosyaAc(path);
-    QCOMPARE(form.LogFileName, path);
+    QCOMPARE(form.Session()->path(), path);
     QCOMPARE(form.Label1->text(), path);
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(!form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->rowCount(), 4);
     QCOMPARE(form.StatusPanel[0]->text(), QString());
     QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 4"));
@@ -125,7 +136,7 @@ class TestBrowse : public QObject {
     form.DosyaAc(Write("empty.log", ""));
     QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 0"));
     QCOMPARE(form.ListView1->rowCount(), 0);
-    QCOMPARE(form.RowCache.size(), 0u);
+    QCOMPARE(form.Session()->rows().cache.size(), 0u);
   }
 
   void moreLinesThanTheCapShowTheCapAndSaySo() {
@@ -143,16 +154,17 @@ class TestBrowse : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.DosyaAc(path);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.RunningLoad, 60000);  // a large file is counted beside
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Session()->runningLoad(),
+                             60000);  // a large file is counted beside
     QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 100,000,001 (100,000,000 shown)"));
     QCOMPARE(form.ListView1->rowCount(), 100'000'000);
-    QCOMPARE(form.LogIndex.line_count(), 100'000'001);
-    QCOMPARE(form.RowCache.size(), 1000u);
+    QCOMPARE(form.Session()->rows().index.line_count(), 100'000'001);
+    QCOMPARE(form.Session()->rows().cache.size(), 1000u);
     // Dragging the scroll bar to the end shows the last rows at once.
     QScrollBar* bar = form.ListView1->verticalScrollBar();
     bar->setValue(bar->maximum());
     form.ListView1->viewport()->repaint();
-    QVERIFY(form.RowCache.Find(99'999'999) != nullptr);
+    QVERIFY(form.Session()->rows().cache.Find(99'999'999) != nullptr);
     QFile::remove(path);
   }
 
@@ -182,8 +194,8 @@ class TestBrowse : public QObject {
     // rows as there are results, whose line numbers it asks for).
     form.Edit1->setText(QStringLiteral("b"));
     form.BitBtn2->click();
-    QTRY_VERIFY(!form.RunningSearch);
-    QVERIFY(form.ShowingResults);
+    QTRY_VERIFY(!form.Session()->runningSearch());
+    QVERIFY(form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->rowCount(), 1);
     QString message;
     try {
@@ -193,13 +205,13 @@ class TestBrowse : public QObject {
     }
     QCOMPARE(message,
              QStringLiteral("Cannot open file \"") + path + QStringLiteral("\". ") + reason);
-    QCOMPARE(form.LogFileName, path);
+    QCOMPARE(form.Session()->path(), path);
     QCOMPARE(form.Label1->text(), path);
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(!form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->rowCount(), 0);
     for (QLabel* panel : form.StatusPanel) QCOMPARE(panel->text(), QString());
-    QCOMPARE(form.RowCache.size(), 0u);
-    QCOMPARE(form.LogIndex.line_count(), 0);
+    QCOMPARE(form.Session()->rows().cache.size(), 0u);
+    QCOMPARE(form.Session()->rows().index.line_count(), 0);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
   }
 
@@ -209,13 +221,13 @@ class TestBrowse : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.DosyaAc(path);
-    form.StatusPanel[0]->setText(QStringLiteral("Found: 1"));
+    form.Session()->status().setText(0, QStringLiteral("Found: 1"));
     ScrollTo(form, 3000);
     QCOMPARE(form.ListView1Data(3000), QStringLiteral("row 3000"));
-    QCOMPARE(form.RowCache[0].rowno, 3000);
+    QCOMPARE(form.Session()->rows().cache[0].rowno, 3000);
     QCOMPARE(form.StatusPanel[0]->text(), QString());  // emptied by the miss
     // The first rows moved back and still serve the top.
-    QVERIFY(form.RowCache.Find(0) != nullptr);
+    QVERIFY(form.Session()->rows().cache.Find(0) != nullptr);
     const QList<qint64> before = CachedRows(form);
     ScrollTo(form, 0);
     QCOMPARE(CachedRows(form), before);
@@ -224,8 +236,7 @@ class TestBrowse : public QObject {
 
   void withResultsShownAnnouncementsLeaveTheCache() {
     TAppForm form;
-    form.DosyaAc(Write("results.log", Numbered(3000)));
-    form.ShowingResults = true;
+    ShowResultsOf(form, Write("results.log", Numbered(3000)));
     const QList<qint64> before = CachedRows(form);
     form.ListView1DataHint(2000, 2030);
     QCOMPARE(CachedRows(form), before);

@@ -20,10 +20,10 @@
 #include <functional>
 
 #include "app/common/app.h"
-#include "app/mainwindow/logfollower.h"
-#include "app/mainwindow/logview.h"
+#include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
-#include "app/mainwindow/refreshjob.h"
+#include "app/session/logfollower.h"
+#include "app/session/refreshjob.h"
 #include "support/readgate.h"
 
 namespace {
@@ -153,7 +153,7 @@ class TestFollow : public QObject {
 
     Write(path_, Lines("old line ", 5000));
     TAppForm form;
-    form.Follower->setNotifications(notifications);
+    form.Session()->follower().setNotifications(notifications);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.DosyaAc(path_);
@@ -169,7 +169,7 @@ class TestFollow : public QObject {
     ScrollTo(form, row - 5);
     QTRY_COMPARE(form.ListView1Data(row), text);
     QVERIFY(RowsInViewAreTheirLines(form, prefix, first));
-    QCOMPARE(form.ListView1->rowCount(), form.LogIndex.line_count());
+    QCOMPARE(form.ListView1->rowCount(), form.Session()->rows().index.line_count());
     QCOMPARE(form.StatusPanel[0]->text(), QString());
   }
 
@@ -184,8 +184,8 @@ class TestFollow : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.DosyaAc(path_);
-    QCOMPARE(form.LogIndex.CheckpointBefore(2048).line, 2048);
-    QCOMPARE(form.LogIndex.checkpoints().back().line, 4096);
+    QCOMPARE(form.Session()->rows().index.CheckpointBefore(2048).line, 2048);
+    QCOMPARE(form.Session()->rows().index.checkpoints().back().line, 4096);
 
     // Line 1000 split in two, lines 2047 and 2048 joined: the last
     // checkpoint's line feed stays.
@@ -202,7 +202,7 @@ class TestFollow : public QObject {
     };
     // Rows from line 2,048 on are read from its checkpoint.
     QTRY_COMPARE(row_in_view(2060), QStringLiteral("old line 2060"));
-    QCOMPARE(form.LogIndex.CheckpointBefore(2048).offset,
+    QCOMPARE(form.Session()->rows().index.CheckpointBefore(2048).offset,
              static_cast<quint64>(rewritten.indexOf("old line 2047 old line 2048")));
     QCOMPARE(row_in_view(2048), QStringLiteral("old line 2047 old line 2048"));
     QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 5,001"));
@@ -236,22 +236,22 @@ class TestFollow : public QObject {
     ScrollTo(form, 100);
     QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, QPoint(5, 3));
     QCOMPARE(form.ListView1->currentRow(), 100);
-    const auto cached = form.RowCache[0];
+    const auto cached = form.Session()->rows().cache[0];
 
     Write(path_, Lines("more ", 10), true);
     QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 3,011"));
     QCOMPARE(form.ListView1->topRow(), 100);
     QCOMPARE(form.ListView1->currentRow(), 100);
     QVERIFY(form.ListView1->isRowSelected(100));
-    QCOMPARE(form.RowCache[0].rowno, cached.rowno);
-    QCOMPARE(form.RowCache[0].rowtext, cached.rowtext);
+    QCOMPARE(form.Session()->rows().cache[0].rowno, cached.rowno);
+    QCOMPARE(form.Session()->rows().cache[0].rowtext, cached.rowtext);
   }
 
   void aFileCountedBesideTheWindowIsFollowedOnceCounted() {
     Write(path_, Lines("a line long enough to make a large file quickly, number ", 100000));
     TAppForm form;
     form.DosyaAc(path_);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.RunningLoad, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Session()->runningLoad(), 60000);
     QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 100,001"));
     Write(path_, Lines("more ", 9), true);
     QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 100,010"));
@@ -327,7 +327,7 @@ class TestFollow : public QObject {
       ReadGate gate;
       Write(path_, Lines("rewritten ", 6000));
       QTRY_VERIFY(gate.waiting() >= 1);
-      look = form.Follower->findChild<RefreshJob*>();
+      look = form.Session()->follower().findChild<RefreshJob*>();
       QVERIFY(look);
       form.DosyaAc(other);  // on the test's thread: its reads pass
       QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 21"));
@@ -336,7 +336,7 @@ class TestFollow : public QObject {
     // count stays.
     QTRY_VERIFY(look.isNull());
     QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 21"));
-    QCOMPARE(form.LogIndex.line_count(), 21);
+    QCOMPARE(form.Session()->rows().index.line_count(), 21);
     QCOMPARE(form.ListView1Data(3), QStringLiteral("other 3"));
   }
 
@@ -344,14 +344,16 @@ class TestFollow : public QObject {
     Write(path_, Lines("line ", 100));
     TAppForm form;
     form.DosyaAc(path_);
-    // Three results shown, as a search would leave them.
-    for (int i = 0; i < 3; ++i) form.ResultLines.append_utf8("line " + std::to_string(i), i);
-    form.ShowingResults = true;
-    form.ListView1->setRowCount(3);
-    Write(path_, Lines("more ", 10), true);
+    // "line 1" and "line 10" to "line 19".
+    form.Edit1->setText(QStringLiteral("line 1"));
+    form.BitBtn2Click();
+    QTRY_VERIFY(!form.Session()->runningSearch());
+    QCOMPARE(form.ListView1->rowCount(), 11);
+    Write(path_, Lines("line 1", 10), true);
     QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 111"));
-    QCOMPARE(form.ListView1->rowCount(), 3);
-    QCOMPARE(form.LogIndex.line_count(), 111);
+    QVERIFY(form.Session()->navigation().showingResults());
+    QCOMPARE(form.ListView1->rowCount(), 11);
+    QCOMPARE(form.Session()->rows().index.line_count(), 111);
   }
 
   void theViewMenuSitsBetweenEncodingAndHelp() {
@@ -426,7 +428,7 @@ class TestFollow : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.DosyaAc(path_);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.RunningLoad, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Session()->runningLoad(), 30000);
     QCOMPARE(form.ListView1->rowCount(), lines + 1);
     QVERIFY(form.ListView1->isAtEnd());
     Write(path_, Lines("more ", 100), true);
@@ -436,12 +438,12 @@ class TestFollow : public QObject {
     // To the results and back to the whole file: at its end again.
     form.Edit1->setText(QStringLiteral("line 1"));
     form.BitBtn2->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!form.RunningSearch, 30000);
-    QVERIFY(form.ShowingResults);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Session()->runningSearch(), 30000);
+    QVERIFY(form.Session()->navigation().showingResults());
     Write(path_, Lines("again ", 100), true);
-    QTRY_COMPARE(form.LogIndex.line_count(), lines + 201);
+    QTRY_COMPARE(form.Session()->rows().index.line_count(), lines + 201);
     form.WholeFile1->trigger();
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(!form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->rowCount(), lines + 201);
     QVERIFY(form.ListView1->isAtEnd());
     Write(path_, Lines("last ", 100), true);

@@ -19,8 +19,8 @@
 #include <QTextLayout>
 
 #include "app/common/app.h"
+#include "app/list/logview.h"
 #include "app/mainwindow/linedetailspane.h"
-#include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "app/services/settingsstore.h"
 
@@ -84,7 +84,7 @@ class TestLineDetails : public QObject {
     form.DosyaAc(path);
     form.Edit1->setText(QStringLiteral("error"));
     form.BitBtn2Click();
-    QTRY_VERIFY(!form.RunningSearch);
+    QTRY_VERIFY(!form.Session()->runningSearch());
     QVERIFY(QFile::rename(path, path + QStringLiteral(".1")));
     Write("rotating.log", "other 0\nother 1\nother 2\n");
 
@@ -118,7 +118,7 @@ class TestLineDetails : public QObject {
     // A result shows the file line it was found on.
     form.Edit1->setText(QStringLiteral("LAST"));
     form.BitBtn2Click();
-    QTRY_VERIFY(!form.RunningSearch);  // the search runs beside the window
+    QTRY_VERIFY(!form.Session()->runningSearch());  // the search runs beside the window
     QCOMPARE(form.DetailsPane->Header->text(), QString());
     QTest::keyClick(form.ListView1, Qt::Key_Down);
     QCOMPARE(form.DetailsPane->Header->text(),
@@ -234,7 +234,7 @@ class TestLineDetails : public QObject {
     TAppForm form;
     form.LineDetails1->trigger();
     form.DosyaAc(Write("huge.log", line));
-    QTRY_VERIFY(!form.RunningLoad);  // a file this large is counted beside the window
+    QTRY_VERIFY(!form.Session()->runningLoad());  // a file this large is counted beside the window
     form.ListView1->setFocus();
     QTest::keyClick(form.ListView1, Qt::Key_Down);
     QCOMPARE(form.DetailsPane->Header->text(),

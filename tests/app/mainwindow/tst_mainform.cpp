@@ -24,8 +24,8 @@
 #include "app/common/app.h"
 #include "app/common/appglobals.h"
 #include "app/common/messagebox.h"
+#include "app/list/logview.h"
 #include "app/mainwindow/alignpanel.h"
-#include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "app/mainwindow/pathlabel.h"
 #include "support/modalwatcher.h"
@@ -97,8 +97,8 @@ class TestMainForm : public QObject {
     QCOMPARE(form.Label1->text(), QStringLiteral("[None]"));
     QCOMPARE(form.ListView1->rowCount(), 0);
     for (QLabel* panel : form.StatusPanel) QVERIFY(panel->text().isEmpty());
-    QVERIFY(form.LogFileName.isEmpty());
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(form.Session()->path().isEmpty());
+    QVERIFY(!form.Session()->navigation().showingResults());
     QVERIFY(!form.CheckBox1->isChecked());
     QVERIFY(form.Edit1->text().isEmpty());
     QVERIFY(form.TimerChecker->isActive());
@@ -191,7 +191,7 @@ class TestMainForm : public QObject {
 
     watcher.onDialog = [&](QDialog* dialog) { ChooseFile(dialog, path); };
     form.SelectLogFile1->trigger();
-    QCOMPARE(form.LogFileName, path);
+    QCOMPARE(form.Session()->path(), path);
     QCOMPARE(form.Label1->text(), path);
     QVERIFY(watcher.boxes.isEmpty());
   }
@@ -228,7 +228,7 @@ class TestMainForm : public QObject {
       }
     };
     form.BitBtn1Click();
-    QCOMPARE(form.LogFileName, dir.filePath(opened));
+    QCOMPARE(form.Session()->path(), dir.filePath(opened));
     QVERIFY(watcher.boxes.isEmpty());
   }
 
@@ -316,15 +316,15 @@ class TestMainForm : public QObject {
     ModalWatcher watcher;
     // Every file in the order given; the folder is passed over.
     form.WMDropFiles({first, dir.filePath("folder"), second});
-    QCOMPARE(form.LogFileName, second);
+    QCOMPARE(form.Session()->path(), second);
     // A dropped file that cannot be opened is passed over without a word,
     // and the next one is still opened.
     form.WMDropFiles({missing, first});
-    QCOMPARE(form.LogFileName, first);
+    QCOMPARE(form.Session()->path(), first);
     form.WMDropFiles({dir.filePath("folder")});
-    QCOMPARE(form.LogFileName, first);
+    QCOMPARE(form.Session()->path(), first);
     form.WMDropFiles({first, missing});
-    QCOMPARE(form.LogFileName, missing);
+    QCOMPARE(form.Session()->path(), missing);
     QCOMPARE(form.Label1->text(), missing);
     QCOMPARE(form.ListView1->rowCount(), 0);
     QCOMPARE(watcher.boxes.size(), 0);
@@ -341,7 +341,7 @@ class TestMainForm : public QObject {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
     QVERIFY(DragAndDrop(&form, &mime));
-    QCOMPARE(form.LogFileName, path);
+    QCOMPARE(form.Session()->path(), path);
   }
 
   void filesDroppedOnTheSearchBoxOpenAndTextDropsIntoIt() {
@@ -356,14 +356,14 @@ class TestMainForm : public QObject {
     file.setUrls({QUrl::fromLocalFile(path)});
     file.setText(QUrl::fromLocalFile(path).toString());
     QVERIFY(DragAndDrop(form.Edit1, &file));
-    QCOMPARE(form.LogFileName, path);
+    QCOMPARE(form.Session()->path(), path);
     QVERIFY(form.Edit1->text().isEmpty());
 
     QMimeData text;
     text.setText(QStringLiteral("needle"));
     QVERIFY(DragAndDrop(form.Edit1, &text));
     QCOMPARE(form.Edit1->text(), QStringLiteral("needle"));
-    QCOMPARE(form.LogFileName, path);
+    QCOMPARE(form.Session()->path(), path);
   }
 
   void aLongPathKeepsTheFileNameAndShowsWholeInTheTooltip() {

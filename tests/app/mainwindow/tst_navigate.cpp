@@ -18,8 +18,9 @@
 #include <functional>
 
 #include "app/common/app.h"
-#include "app/mainwindow/logview.h"
+#include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
+#include "app/mainwindow/recentfiles.h"
 #include "support/markedpixels.h"
 #include "support/modalwatcher.h"
 #include "support/readgate.h"
@@ -51,13 +52,13 @@ int MarkedPixels(TAppForm& form, int row) {
 // the window has shown its end.
 void PressF3(TAppForm& form, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(form.ListView1, Qt::Key_F3, modifiers);
-  QTRY_VERIFY(!form.RunningStep);
+  QTRY_VERIFY(!form.Session()->navigation().runningStep());
 }
 
 // Clicks Search and waits until that search has ended and shown its end.
 void SearchAndWait(TAppForm& form) {
   form.BitBtn2->click();
-  QTRY_VERIFY(!form.RunningSearch);
+  QTRY_VERIFY(!form.Session()->runningSearch());
 }
 
 // Answers the next "Go to Line" question with `answer`.
@@ -155,7 +156,7 @@ class TestNavigate : public QObject {
     QVERIFY(form.ListView1->rowCount() < 1000000);
     const int early = form.ListView1->gutterWidth();
     gate.Open();
-    QTRY_VERIFY(!form.RunningLoad);
+    QTRY_VERIFY(!form.Session()->runningLoad());
     QCOMPARE(form.ListView1->rowCount(), 1258293);
     QCOMPARE(form.ListView1->gutterWidth(), early);
   }
@@ -171,40 +172,40 @@ class TestNavigate : public QObject {
     const int y = form.ListView1->rowHeight() * 2 + 2;  // result row 2: line 5
     QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, QPoint(10, y));
     QTest::mouseDClick(form.ListView1->viewport(), Qt::LeftButton, {}, QPoint(10, y));
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(!form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->rowCount(), 7);
     QCOMPARE(form.ListView1->currentRow(), 4);
     QVERIFY(form.ListView1->isRowSelected(4));
     QVERIFY(form.WholeFile1->isChecked());
 
     QTest::keyClick(form.ListView1, Qt::Key_Backspace);
-    QVERIFY(form.ShowingResults);
+    QVERIFY(form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->currentRow(), 2);
     QCOMPARE(form.ListView1->selectedRanges(), (std::vector<std::pair<qint64, qint64>>{{2, 2}}));
 
     QTest::keyClick(form.ListView1, Qt::Key_Right, Qt::AltModifier);
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(!form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->currentRow(), 4);
     QTest::keyClick(form.ListView1, Qt::Key_Left, Qt::AltModifier);
-    QVERIFY(form.ShowingResults);
+    QVERIFY(form.Session()->navigation().showingResults());
 
     // Enter on a result, and the View menu's items.
     QTest::keyClick(form.ListView1, Qt::Key_Up);
     QTest::keyClick(form.ListView1, Qt::Key_Return);
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(!form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->currentRow(), 2);
     form.SearchResults1->trigger();
-    QVERIFY(form.ShowingResults);
+    QVERIFY(form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->currentRow(), 1);
     form.WholeFile1->trigger();
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(!form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->currentRow(), 2);
 
     // Another file forgets the results.
     form.DosyaAc(log_);
     QVERIFY(!form.SearchResults1->isEnabled());
     QTest::keyClick(form.ListView1, Qt::Key_Backspace);
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(!form.Session()->navigation().showingResults());
   }
 
   // Results belong to the log they were found in: a log that only grew is
@@ -249,7 +250,7 @@ class TestNavigate : public QObject {
     QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {}, QPoint(10, y));
     QTest::keyClick(form.ListView1, Qt::Key_Return);
     if (goes) {
-      QVERIFY(!form.ShowingResults);
+      QVERIFY(!form.Session()->navigation().showingResults());
       QCOMPARE(form.ListView1->currentRow(), 4);
       QVERIFY(watcher.boxes.isEmpty());
       return;
@@ -258,7 +259,7 @@ class TestNavigate : public QObject {
     QCOMPARE(
         watcher.boxes[0].text,
         QStringLiteral("The log file changed since this search; search again to go to its lines."));
-    QVERIFY(form.ShowingResults);
+    QVERIFY(form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->currentRow(), 2);
     QCOMPARE(form.ListView1Data(2), QStringLiteral("error again"));
   }
@@ -375,11 +376,11 @@ class TestNavigate : public QObject {
     QCOMPARE(form.ListView1->currentRow(), row);
     if (box.isEmpty()) {
       QVERIFY(watcher.boxes.isEmpty());
-      QVERIFY(!form.ShowingResults);
+      QVERIFY(!form.Session()->navigation().showingResults());
     } else {
       QCOMPARE(watcher.boxes.size(), 1);
       QCOMPARE(watcher.boxes[0].text, box);
-      QVERIFY(form.ShowingResults);
+      QVERIFY(form.Session()->navigation().showingResults());
     }
   }
 
@@ -433,7 +434,7 @@ class TestNavigate : public QObject {
 
   void recentFilesKeepTheLastTenAndGreyTheGone() {
     TAppForm form;
-    QVERIFY(form.RecentFiles().isEmpty());
+    QVERIFY(RecentFiles().isEmpty());
     QStringList opened;
     for (int i = 0; i < 12; ++i) {
       const QString path = dir_.filePath(QStringLiteral("log%1.log").arg(i));
@@ -443,7 +444,7 @@ class TestNavigate : public QObject {
     }
     form.DosyaAc(opened[3]);  // an entry opened again moves to the front
     opened.move(3, 0);
-    QCOMPARE(form.RecentFiles(), opened.mid(0, 10));
+    QCOMPARE(RecentFiles(), opened.mid(0, 10));
 
     // A new window reads the list; a file that is gone is greyed, not dropped.
     QVERIFY(QFile::remove(opened[1]));
@@ -456,7 +457,7 @@ class TestNavigate : public QObject {
     QVERIFY(!items[1]->isEnabled());
     QVERIFY(items[2]->isEnabled());
     items[2]->trigger();
-    QCOMPARE(next.LogFileName, opened[2]);
+    QCOMPARE(next.Session()->path(), opened[2]);
   }
 
   void theLastSearchTextIsMarkedInTheRowsShown() {

@@ -20,19 +20,20 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <optional>
 #include <QTimer>
 #include <QWheelEvent>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include "app/common/app.h"
-#include "app/mainwindow/backgroundjob.h"
-#include "app/mainwindow/loadjob.h"
-#include "app/mainwindow/localeformat.h"
-#include "app/mainwindow/logview.h"
+#include "app/common/localeformat.h"
+#include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
-#include "app/mainwindow/searchjob.h"
+#include "app/session/backgroundjob.h"
+#include "app/session/loadjob.h"
+#include "app/session/outputrunner.h"
+#include "app/session/searchjob.h"
 #include "core/search/resultsfile.h"
 #include "core/search/search.h"
 #include "support/modalwatcher.h"
@@ -62,7 +63,8 @@ void Overwrite(const QString& path, const QByteArray& bytes) {
 
 QStringList ShownRows(const TAppForm& form) {
   QStringList rows;
-  for (qint64 row = 0; row < form.ListView1->rowCount(); ++row) rows << form.ResultRowText(row);
+  for (qint64 row = 0; row < form.ListView1->rowCount(); ++row)
+    rows << form.Session()->ResultRowText(row);
   return rows;
 }
 
@@ -70,13 +72,13 @@ QStringList ShownRows(const TAppForm& form) {
 // and shown its end.
 void SearchAndWait(TAppForm& form) {
   form.BitBtn2->click();
-  QTRY_VERIFY(!form.RunningSearch);
+  QTRY_VERIFY(!form.Session()->runningSearch());
 }
 
 // Opens `path` and waits until its lines are counted.
 void OpenAndWait(TAppForm& form, const QString& path) {
   form.DosyaAc(path);
-  QTRY_VERIFY(!form.RunningLoad);
+  QTRY_VERIFY(!form.Session()->runningLoad());
 }
 
 // Opens `path` and shows the lines that hold "hit", as a search run to
@@ -220,7 +222,7 @@ class TestSearch : public QObject {
     else
       form.BitBtn2->click();
     gate.Open();  // the held read ends, and the search sees the stop
-    QTRY_VERIFY(!form.RunningSearch);
+    QTRY_VERIFY(!form.Session()->runningSearch());
 
     const QStringList all = AllHits(big_);
     const QStringList shown = ShownRows(form);
@@ -253,8 +255,8 @@ class TestSearch : public QObject {
     TAppForm form;
     ModalWatcher watcher;
     FindHits(form, path);
-    QTRY_VERIFY(!form.RunningKeep);
-    QVERIFY(!form.ResultLines.has_places());
+    QTRY_VERIFY(!form.Session()->runningKeep());
+    QVERIFY(!form.Session()->results().has_places());
     Overwrite(path, QByteArray(ReadAll(path).size(), '#'));
     QCOMPARE(ShownRows(form), all);
     QVERIFY(watcher.boxes.isEmpty());
@@ -276,21 +278,21 @@ class TestSearch : public QObject {
     // has passed; the keeping's are held.
     QDeadlineTimer deadline(30'000);
     int allowed = 0;
-    while (form.RunningSearch && !deadline.hasExpired()) {
+    while (form.Session()->runningSearch() && !deadline.hasExpired()) {
       if (gate.waiting() > 0 && gate.passed() >= allowed) {
         gate.Allow(1);
         ++allowed;
       }
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    QVERIFY(!form.RunningSearch);
-    QVERIFY(form.RunningKeep);
-    QVERIFY(form.ResultLines.has_places());
+    QVERIFY(!form.Session()->runningSearch());
+    QVERIFY(form.Session()->runningKeep());
+    QVERIFY(form.Session()->results().has_places());
     QTRY_VERIFY(gate.waiting() >= 1);  // on each thread that keeps
     QCOMPARE(ShownRows(form), all);    // read from the file, as found
     Overwrite(path, QByteArray(ReadAll(path).size(), '#'));
     gate.Open();
-    QTRY_VERIFY(!form.RunningKeep);
+    QTRY_VERIFY(!form.Session()->runningKeep());
     const QStringList shown = ShownRows(form);
     QCOMPARE(shown.size(), all.size());
     int empty = 0;
@@ -319,17 +321,17 @@ class TestSearch : public QObject {
     ReadGate gate;
     form.BitBtn2->click();
     QTRY_COMPARE(gate.waiting(), 1);
-    QPointer<SearchJob> job = form.RunningSearch;
+    QPointer<SearchJob> job = form.Session()->runningSearch();
     form.DosyaAc(log_);  // read on this thread: the gate lets it through
     QCOMPARE(form.BitBtn2->text(), QStringLiteral("Search"));
     gate.Open();
     QTRY_VERIFY(job.isNull());  // ended and gone
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(!form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->rowCount(), 5);
     QCOMPARE(form.ListView1Data(0), QStringLiteral("ERROR one"));
     QVERIFY(form.StatusPanel[0]->text().isEmpty());
     QVERIFY(form.StatusPanel[2]->text().startsWith(QStringLiteral("Elapsed Load Time: ")));
-    QVERIFY(form.ResultLines.empty());
+    QVERIFY(form.Session()->results().empty());
     QVERIFY(watcher.boxes.isEmpty());
     QVERIFY(!QApplication::overrideCursor());
   }
@@ -351,7 +353,7 @@ class TestSearch : public QObject {
     const qint64 top = form.ListView1->topRow();
     QVERIFY(top > 0);
     gate.Open();
-    QTRY_VERIFY(!form.RunningLoad);
+    QTRY_VERIFY(!form.Session()->runningLoad());
     QVERIFY(form.ListView1->rowCount() > counted);
     QVERIFY(form.ListView1->isRowSelected(5));
     QCOMPARE(form.ListView1->topRow(), top);
@@ -365,7 +367,7 @@ class TestSearch : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&form));
     ReadGate gate;
     form.DosyaAc(big_);
-    QVERIFY(form.RunningLoad);
+    QVERIFY(form.Session()->runningLoad());
     QVERIFY(form.StatusPanel[0]->text().startsWith(QStringLiteral("Loading...")));
     QTRY_COMPARE(gate.waiting(), 1);
     gate.Allow(1);  // the first step: the first screen of rows
@@ -376,7 +378,7 @@ class TestSearch : public QObject {
     QVERIFY(form.StatusPanel[1]->text().isEmpty());
     QTest::keyClick(&form, Qt::Key_Escape);
     gate.Open();
-    QTRY_VERIFY(!form.RunningLoad);
+    QTRY_VERIFY(!form.Session()->runningLoad());
     QVERIFY(form.ListView1->rowCount() >= counted);
     QVERIFY(form.ListView1->rowCount() < 500000);        // far from the file's end
     const qint64 last = form.ListView1->rowCount() - 2;  // the last may be cut short
@@ -408,7 +410,7 @@ class TestSearch : public QObject {
     ReadGate gate;
     form.DosyaAc(big_);
     QTRY_COMPARE(gate.waiting(), 1);
-    QPointer<LoadJob> job = form.RunningLoad;
+    QPointer<LoadJob> job = form.Session()->runningLoad();
     form.DosyaAc(log_);
     gate.Open();
     QTRY_VERIFY(job.isNull());
@@ -422,7 +424,7 @@ class TestSearch : public QObject {
     ReadGate gate;
     form->DosyaAc(big_);
     QTRY_COMPARE(gate.waiting(), 1);
-    QPointer<LoadJob> job = form->RunningLoad;
+    QPointer<LoadJob> job = form->Session()->runningLoad();
     gate.Open();
     delete form;
     QVERIFY(job.isNull());  // its thread was stopped and joined with the window
@@ -436,7 +438,7 @@ class TestSearch : public QObject {
     ReadGate gate;
     form->BitBtn2->click();
     QTRY_COMPARE(gate.waiting(), 1);
-    QPointer<SearchJob> job = form->RunningSearch;
+    QPointer<SearchJob> job = form->Session()->runningSearch();
     gate.Open();
     delete form;
     QVERIFY(job.isNull());  // its thread was stopped and joined with the window
@@ -474,14 +476,14 @@ class TestSearch : public QObject {
   void searchWithoutFileWarnsAndChangesNothing() {
     QFETCH(QString, name);
     TAppForm form;
-    form.LogFileName = name;
+    form.Session()->rows().path = name;
     ModalWatcher watcher;
     SearchAndWait(form);
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Warning"));
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("No log file selected!"));
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Warning);
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(!form.Session()->navigation().showingResults());
     QVERIFY(form.StatusPanel[0]->text().isEmpty());
     QVERIFY(form.BitBtn2->isEnabled());
   }
@@ -494,10 +496,10 @@ class TestSearch : public QObject {
     ModalWatcher watcher;
     SearchAndWait(form);
     QVERIFY(watcher.boxes.isEmpty());  // the beep path
-    QVERIFY(form.ShowingResults);
+    QVERIFY(form.Session()->navigation().showingResults());
     QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("ERROR one"), QStringLiteral("an error"),
                                            QStringLiteral("Errors: 3")}));
-    QCOMPARE(form.ResultLines.size(), 3u);
+    QCOMPARE(form.Session()->results().size(), 3u);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 3"));
     QVERIFY(QRegularExpression(QStringLiteral("^Elapsed Search Time: \\d+[.,]\\d{3} sec$"))
                 .match(form.StatusPanel[2]->text())
@@ -532,7 +534,7 @@ class TestSearch : public QObject {
       QTRY_VERIFY(gate.waiting() >= 1);
       WriteAll(path, "new text, no error at the same place\n");
     }
-    QTRY_VERIFY(!form.RunningSearch);
+    QTRY_VERIFY(!form.Session()->runningSearch());
     QTRY_COMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes[0].caption, QStringLiteral("WARNING"));
     QCOMPARE(watcher.boxes[0].text,
@@ -559,7 +561,7 @@ class TestSearch : public QObject {
     QCOMPARE(watcher.boxes[0].caption, QStringLiteral("WARNING"));
     QCOMPARE(watcher.boxes[0].text, QStringLiteral("Encoding mismatch!"));
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Warning);
-    QVERIFY(form.ShowingResults);
+    QVERIFY(form.Session()->navigation().showingResults());
     QCOMPARE(form.ListView1->rowCount(), 0);  // the only block was rejected
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 0"));
     QVERIFY(form.BitBtn2->isEnabled());
@@ -698,7 +700,7 @@ class TestSearch : public QObject {
     QCOMPARE(watcher.boxes[0].text,
              QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path));
     QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
-    QVERIFY(form.ShowingResults);
+    QVERIFY(form.Session()->navigation().showingResults());
     QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     QCOMPARE(form.StatusPanel[0]->text(), found);
     QVERIFY(form.BitBtn2->isEnabled());
@@ -719,13 +721,13 @@ class TestSearch : public QObject {
     SearchAndWait(form);
     QTRY_VERIFY(removed);  // while the search runs on the file opened before
     QVERIFY(watcher.boxes.isEmpty());
-    QVERIFY(form.ShowingResults);
+    QVERIFY(form.Session()->navigation().showingResults());
     QCOMPARE(ShownRows(form), (QStringList{QStringLiteral("two"), QStringLiteral("three")}));
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 2"));
   }
 
   void somethingNotAFileIsNotSearched_data() {
-    // What a failed load of a dropped device leaves in LogFileName. A device
+    // What a failed load of a dropped device leaves as the log's path. A device
     // like /dev/zero would keep the search going for ever.
     QTest::addColumn<QString>("path");
     const QString fifo = dir_.filePath(QStringLiteral("fifo"));
@@ -741,7 +743,7 @@ class TestSearch : public QObject {
     form.Edit1->setText(QStringLiteral("error"));
     SearchAndWait(form);
     const QStringList found = ShownRows(form);
-    form.LogFileName = path;
+    form.Session()->rows().path = path;
     ModalWatcher watcher;
     form.Edit1->clear();
     SearchAndWait(form);
@@ -775,8 +777,8 @@ class TestSearch : public QObject {
     form.Edit1->setFocus();
     ModalWatcher watcher;
     QTest::keyClick(form.Edit1, Qt::Key(key), modifiers);
-    QTRY_VERIFY(!form.RunningSearch);
-    QVERIFY(form.ShowingResults);
+    QTRY_VERIFY(!form.Session()->runningSearch());
+    QVERIFY(form.Session()->navigation().showingResults());
     QCOMPARE(ShownRows(form), (QStringList{"ERROR one", "an error", "Errors: 3"}));
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 3"));
 
@@ -784,11 +786,11 @@ class TestSearch : public QObject {
     form.Edit1->setText(QStringLiteral("hit"));
     ReadGate gate;
     QTest::keyClick(form.Edit1, Qt::Key(key), modifiers);
-    QVERIFY(form.RunningSearch);
+    QVERIFY(form.Session()->runningSearch());
     QTRY_COMPARE(gate.waiting(), 1);
     QTest::keyClick(form.Edit1, Qt::Key(key), modifiers);
     gate.Open();
-    QTRY_VERIFY(!form.RunningSearch);
+    QTRY_VERIFY(!form.Session()->runningSearch());
     QVERIFY2(form.StatusPanel[0]->text().endsWith(QStringLiteral(" (stopped)")),
              qPrintable(form.StatusPanel[0]->text()));
     QVERIFY(watcher.boxes.isEmpty());
@@ -896,7 +898,7 @@ class TestSearch : public QObject {
     form.Edit1->setText(QStringLiteral("error"));
     SearchAndWait(form);  // results of an earlier search stay in ResultLines
     form.DosyaAc(log_);
-    QVERIFY(!form.ShowingResults);
+    QVERIFY(!form.Session()->navigation().showingResults());
     form.ListView1->setRowSelected(1, true);
     form.ListView1->setRowSelected(3, true);
     form.ListView1->setRowSelected(4, true);
@@ -918,10 +920,10 @@ class TestSearch : public QObject {
     const QString found = form.StatusPanel[0]->text();
     form.ListView1->selectAll();
     form.Copy1->trigger();
-    QVERIFY(form.RunningOutput);
+    QVERIFY(form.Session()->output().running());
     QVERIFY(form.StatusPanel[0]->text().startsWith(QStringLiteral("Copying...")));
     QVERIFY(QApplication::overrideCursor());
-    QTRY_VERIFY(!form.RunningOutput);
+    QTRY_VERIFY(!form.Session()->output().running());
     QCOMPARE(QGuiApplication::clipboard()->text(), WithCrLf(all));
     QCOMPARE(form.StatusPanel[0]->text(), found);
     QVERIFY(!QApplication::overrideCursor());
@@ -945,7 +947,7 @@ class TestSearch : public QObject {
     QTRY_VERIFY(gate.passed() == 1 && gate.waiting() == 1);
     QTest::keyClick(&form, Qt::Key_Escape);
     gate.Open();
-    QTRY_VERIFY(!form.RunningOutput);
+    QTRY_VERIFY(!form.Session()->output().running());
     QVERIFY2(gate.passed() < 10, qPrintable(QString::number(gate.passed())));  // of about 100
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("held before"));
     QVERIFY(form.StatusPanel[0]->text().isEmpty());
@@ -967,15 +969,15 @@ class TestSearch : public QObject {
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
     watcher.onDialog = SaveAs(path);
     form.BitBtn4->click();
-    QVERIFY(form.RunningOutput);
+    QVERIFY(form.Session()->output().running());
     QVERIFY(form.StatusPanel[0]->text().startsWith(QStringLiteral("Saving...")));
-    QTRY_VERIFY(!form.RunningOutput);
+    QTRY_VERIFY(!form.Session()->output().running());
     QVERIFY(watcher.boxes.isEmpty());
     QCOMPARE(form.StatusPanel[0]->text(), found);
     QVERIFY(!QApplication::overrideCursor());
 
     const QString at_once = dir_.filePath(QStringLiteral("at-once.txt"));
-    marvetta::WriteResultsFile(form.ResultLines, at_once.toStdString());
+    marvetta::WriteResultsFile(form.Session()->results(), at_once.toStdString());
     QCOMPARE(ReadAll(path), ReadAll(at_once));
     QCOMPARE(ReadAll(path), WithCrLf(AllHits(big_)).toUtf8());
     struct stat st {};
@@ -1009,16 +1011,16 @@ class TestSearch : public QObject {
     if (existed) WriteAll(path, "old");
     watcher.onDialog = SaveAs(path);
     form->BitBtn4->click();
-    QPointer<BackgroundJob> job = form->RunningOutput;
+    QPointer<BackgroundJob> job = form->Session()->output().running();
     QVERIFY(job);
     if (how == QStringLiteral("stop")) {
-      form->StopOutput();
-      QTRY_VERIFY(!form->RunningOutput);
+      form->Session()->output().Stop();
+      QTRY_VERIFY(!form->Session()->output().running());
       QCOMPARE(form->StatusPanel[0]->text(),
-               QStringLiteral("Found: ") + FormatCount(form->ResultLines.size()));
+               QStringLiteral("Found: ") + FormatCount(form->Session()->results().size()));
     } else if (how == QStringLiteral("open a file")) {
       form->DosyaAc(log_);
-      QVERIFY(!form->RunningOutput);
+      QVERIFY(!form->Session()->output().running());
       QCOMPARE(form->ListView1Data(0), QStringLiteral("ERROR one"));
     } else {
       form.reset();
@@ -1069,8 +1071,8 @@ class TestSearch : public QObject {
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     form.BitBtn4->click();
-    const bool ran_beside = form.RunningOutput != nullptr;
-    QTRY_VERIFY(!form.RunningOutput);
+    const bool ran_beside = form.Session()->output().running() != nullptr;
+    QTRY_VERIFY(!form.Session()->output().running());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
     QCOMPARE(ran_beside, beside);
@@ -1111,20 +1113,20 @@ class TestSearch : public QObject {
     QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_S));
     form.Copy1->trigger();
     form.BitBtn4->click();
-    QVERIFY(!form.RunningOutput);
+    QVERIFY(!form.Session()->output().running());
     QCOMPARE(dialogs, 0);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("held before"));
-    QVERIFY(form.RunningSearch);
+    QVERIFY(form.Session()->runningSearch());
 
     gate.Open();
-    QTRY_VERIFY(!form.RunningSearch);
+    QTRY_VERIFY(!form.Session()->runningSearch());
     const QStringList all = AllHits(big_);
     QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: ") + FormatCount(all.size()));
     QVERIFY(form.BitBtn4->isEnabled());
     QVERIFY(form.Copy1->isEnabled());
     form.ListView1->selectAll();
     form.Copy1->trigger();
-    QTRY_VERIFY(!form.RunningOutput);
+    QTRY_VERIFY(!form.Session()->output().running());
     QCOMPARE(QGuiApplication::clipboard()->text(), WithCrLf(all));
     QVERIFY(watcher.boxes.isEmpty());
   }
@@ -1150,13 +1152,14 @@ class TestSearch : public QObject {
     bool caught_running = false;
     for (int attempt = 0; attempt < 10 && !caught_running; ++attempt) {
       gate.reset();
-      QTRY_VERIFY(!form.RunningKeep);
+      QTRY_VERIFY(!form.Session()->runningKeep());
       gate.emplace();
       form.BitBtn2->click();
       QVERIFY(AllowReadsUntil(*gate, [&form, list] {
-        return !form.RunningSearch || list->rowCount() > 10 * list->visibleRowCapacity();
+        return !form.Session()->runningSearch() ||
+               list->rowCount() > 10 * list->visibleRowCapacity();
       }));
-      caught_running = form.RunningSearch != nullptr;
+      caught_running = form.Session()->runningSearch() != nullptr;
     }
     QVERIFY(caught_running);
     list->setFocus();
@@ -1173,7 +1176,7 @@ class TestSearch : public QObject {
     QVERIFY(top > paged);
 
     gate->Open();
-    QTRY_VERIFY(!form.RunningSearch);
+    QTRY_VERIFY(!form.Session()->runningSearch());
     QCOMPARE(list->rowCount(), AllHits(log).size());
     QCOMPARE(list->topRow(), top);
     QCOMPARE(list->currentRow(), current);

@@ -14,8 +14,8 @@
 #include <QTest>
 
 #include "app/common/app.h"
+#include "app/list/logview.h"
 #include "app/mainwindow/linedetailspane.h"
-#include "app/mainwindow/logview.h"
 #include "app/mainwindow/mainform.h"
 
 namespace {
@@ -35,7 +35,7 @@ QByteArray Utf16(const QString& text, bool big_endian) {
 QStringList Search(TAppForm& form, const QString& text) {
   form.Edit1->setText(text);
   form.BitBtn2->click();
-  if (!QTest::qWaitFor([&form] { return !form.RunningSearch; }, 10000))
+  if (!QTest::qWaitFor([&form] { return !form.Session()->runningSearch(); }, 10000))
     return {QStringLiteral("(the search did not end)")};
   QStringList rows;
   for (qint64 row = 0; row < form.ListView1->rowCount(); ++row) rows << form.ListView1Data(row);
@@ -90,16 +90,16 @@ class TestUtf16Rows : public QObject {
     form.DosyaAc(Write("large.log", QByteArray("\xFF\xFE") + Utf16(text, false)));
     QTRY_COMPARE_WITH_TIMEOUT(form.StatusPanel[1]->text(),
                               QStringLiteral("Lines: ") + QLocale().toString(lines), 60000);
-    QCOMPARE(form.LogIndex.encoding(), marvetta::LineEncoding::kUtf16LE);
+    QCOMPARE(form.Session()->rows().index.encoding(), marvetta::LineEncoding::kUtf16LE);
     QCOMPARE(form.ListView1Data(0), QStringLiteral("line 0 \u010A"));
-    QCOMPARE(form.OkuBFS(form.LogFileName, lines - 2, lines - 2).front(),
+    QCOMPARE(form.OkuBFS(form.Session()->path(), lines - 2, lines - 2).front(),
              (QStringLiteral("line %1 \u010A").arg(lines - 2)).toStdU16String());
 
     // Asked for in the Encoding menu, too.
     form.DosyaAc(Write("large-plain.log", Utf16(text, false)));
     QTRY_VERIFY_WITH_TIMEOUT(form.StatusPanel[1]->text().startsWith(QStringLiteral("Lines: ")),
                              60000);
-    QVERIFY(form.LogIndex.line_count() > lines);  // every 0x0A byte
+    QVERIFY(form.Session()->rows().index.line_count() > lines);  // every 0x0A byte
     form.Unicode1->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(form.StatusPanel[1]->text(),
                               QStringLiteral("Lines: ") + QLocale().toString(lines), 60000);
@@ -189,7 +189,7 @@ class TestUtf16Rows : public QObject {
   void anEncodingChosenWithNoFileShownLoadsNothing() {
     TAppForm form;
     form.Unicode1->trigger();
-    QVERIFY(form.LogFileName.isEmpty());
+    QVERIFY(form.Session()->path().isEmpty());
     QCOMPARE(form.StatusPanel[1]->text(), QString());
     // A file opened afterwards follows its own mark.
     form.DosyaAc(Write("bytes.log", "x\ny"));

@@ -1,0 +1,442 @@
+#include "app/session/logsession.h"
+
+#include <QApplication>
+#include <utility>
+
+#include "app/common/busycursor.h"
+#include "app/common/localeformat.h"
+#include "app/list/logview.h"
+#include "app/session/keepjob.h"
+#include "app/session/loadjob.h"
+#include "app/session/logfollower.h"
+#include "app/session/outputrunner.h"
+#include "app/session/searchjob.h"
+#include "core/browse/logfile.h"
+#include "core/browse/rangereader.h"
+#include "core/search/longline.h"
+#include "core/search/search.h"
+
+namespace {
+
+// Files up to this size are counted at once, in a few milliseconds; larger
+// ones on a thread beside the window (LoadJob).
+constexpr std::uint64_t kCountAtOnceBytes = std::uint64_t{4} << 20;
+
+// The lines a file of `size` bytes is likely to hold, from the count of its
+// first bytes `so_far`: what the gutter is made wide enough for.
+qint64 ExpectedLineCount(const marvetta::LineIndex& so_far, std::uint64_t size) {
+  if (so_far.byte_count() == 0) return so_far.line_count();
+  // The lines so far, at their length so far, over the whole file, with a
+  // quarter more for the lines to come being shorter.
+  const double per_byte =
+      static_cast<double>(so_far.line_count()) / static_cast<double>(so_far.byte_count());
+  const double expected = per_byte * static_cast<double>(size) * 1.25;
+  return std::max<qint64>(so_far.line_count(), static_cast<qint64>(std::min(expected, 1e18)));
+}
+
+marvetta::LineEncoding RowsOf(marvetta::Encoding encoding) {
+  using marvetta::Encoding;
+  using marvetta::LineEncoding;
+  return encoding == Encoding::Utf16LE   ? LineEncoding::kUtf16LE
+         : encoding == Encoding::Utf16BE ? LineEncoding::kUtf16BE
+                                         : LineEncoding::kBytes;
+}
+
+void AppendRow(QString& text, const std::u16string& row) {
+  text.append(QStringView(row));
+  text.append(QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
+LogSession::LogSession(LogView* list, QObject* parent)
+    : QObject(parent),
+      list_(list),
+      navigation_(new ViewNavigation(list, rows_, results_, results_file_, status_, this)),
+      follower_(new LogFollower(rows_, *navigation_, list, status_, this)),
+      output_(new OutputRunner(status_, this)) {
+  rows_.onOutdated = [this] { follower_->RecountSoon(); };
+  list_->setRowTextProvider([this](qint64 row) { return RowText(row); });
+  list_->setRangeHint([this](qint64 first, qint64 last) { PrepareRows(first, last); });
+  list_->setLineNumberProvider([this](qint64 row) {
+    return (navigation_->showingResults() ? results_.file_line(static_cast<std::size_t>(row))
+                                          : row) +
+           1;
+  });
+  connect(navigation_, &ViewNavigation::fileRowsShown, follower_, &LogFollower::ShowEndIfFollowing);
+  connect(navigation_, &ViewNavigation::notice, this, &LogSession::notice);
+  connect(navigation_, &ViewNavigation::errorRaised, this, &LogSession::errorRaised);
+  connect(output_, &OutputRunner::saveFailed, this, &LogSession::errorRaised);
+  connect(output_, &OutputRunner::copyFailed, this, [this](const QString& message) {
+    follower_->CheckSoon();  // the file may have changed under its index
+    emit errorRaised(message);
+  });
+}
+
+LogSession::~LogSession() {
+  output_->Abandon();
+  AbandonKeep();
+  AbandonSearch();
+  AbandonLoad();
+  navigation_->AbandonStep();
+  // Every job still here waits for its thread before the members it may
+  // read go. (The job classes but BackgroundJob carry no meta-object of
+  // their own, so only it can tell a job from another child.)
+  for (QObject* job : findChildren<BackgroundJob*>()) delete job;
+}
+
+// ---- opening and rows ----
+
+void LogSession::Open(const QString& path) {
+  // Nothing of the old file's work may show on this one.
+  output_->Abandon();
+  AbandonSearch();
+  AbandonLoad();
+  // The last results stay (Save Results): what an ended search placed in
+  // the old file is kept.
+  if (!running_keep_ && results_.has_places()) StartKeep();
+  navigation_->FileOpening();
+  follower_->Stop();
+  rows_.Reset(path);
+  list_->setRowCount(0);
+  emit opening();
+  status_.setText(0, QStringLiteral("Loading..."));
+  status_.clear(1);
+  status_.clear(2);
+
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path.toStdString());
+    // Decided here, so the count beside the window reads nothing for it.
+    marvetta::IndexOptions options;
+    options.encoding = std::exchange(rows_asked_in_, std::nullopt);
+    if (!options.encoding) {
+      options.encoding = marvetta::EncodingOfFile(marvetta::ReadsOf(file));
+      FollowMark(*options.encoding);
+    }
+    if (file.Size() > kCountAtOnceBytes) return StartLoadJob(std::move(file), start, options);
+    // Paint the emptied list and "Loading..." before the count holds the
+    // thread. Input waits: a click now must not start another load inside
+    // this one.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    BusyCursor busy;
+    ShowCountedRows(marvetta::BuildLineIndex(file, options));
+  } catch (...) {
+    status_.clear(0);
+    throw;
+  }
+  ShowLoadEnd(start, false);
+}
+
+void LogSession::ShowCountedRows(const marvetta::LineIndex& index) {
+  const bool first = rows_.index.line_count() == 0;
+  rows_.TakeCount(index);
+  if (navigation_->showingResults()) return;  // a search's rows are shown meanwhile
+  // More rows: where the user is and what is selected stay.
+  if (first)
+    list_->setRowCount(rows_.FileRowCount());
+  else
+    list_->changeRowCount(rows_.FileRowCount());
+}
+
+void LogSession::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool stopped) {
+  status_.clear(0);
+  QString count = LogRows::LineCountText(rows_.index.line_count());
+  if (stopped) count += QStringLiteral(" (partial: stopped)");
+  status_.setText(1, count);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  status_.setText(2, QStringLiteral("Elapsed Load Time: ") + FormatElapsed(elapsed.count()) +
+                         QStringLiteral(" sec"));
+  emit loaded(rows_.path);
+  // A count stopped part way is left as it is: following the file would
+  // count the rest.
+  if (!stopped) follower_->Start();
+}
+
+void LogSession::StartLoadJob(marvetta::platform::ReadOnlyFile file,
+                              std::chrono::steady_clock::time_point start,
+                              const marvetta::IndexOptions& options) {
+  const std::uint64_t size = file.Size();
+  auto* job = new LoadJob(std::move(file), options, this);
+  const quint64 generation = ++load_generation_;
+  running_load_ = job;
+  status_.beginBusy();
+  // Each arrival first asks whether its load is still the one shown.
+  job->onCounted = [this, generation, size](const marvetta::LineIndex& so_far) {
+    if (generation != load_generation_) return;
+    list_->setWidestLineNumber(ExpectedLineCount(so_far, size));
+    ShowCountedRows(so_far);
+  };
+  job->onProgress = [this, generation](int percent) {
+    if (generation == load_generation_)
+      status_.setText(0, QStringLiteral("Loading... %1%").arg(percent));
+  };
+  job->onFinished = [this, generation, job, start](const LoadJob::End& end) {
+    job->deleteLater();
+    if (generation != load_generation_) return;
+    AbandonLoad();  // over: the cursor goes back
+    ShowCountedRows(end.index);
+    ShowLoadEnd(start, end.stopped);
+  };
+  job->Start();
+}
+
+void LogSession::StopLoad() {
+  if (running_load_) running_load_->Stop();
+}
+
+void LogSession::AbandonLoad() {
+  if (!running_load_) return;
+  running_load_->Stop();  // it ends soon, unseen, and deletes itself
+  running_load_ = nullptr;
+  ++load_generation_;
+  status_.endBusy();
+}
+
+QString LogSession::RowText(qint64 row) const {
+  if (navigation_->showingResults()) return ResultRowText(row);
+  return rows_.Cached(row);
+}
+
+void LogSession::PrepareRows(qint64 first, qint64 last) {
+  if (navigation_->showingResults()) return;
+  if (rows_.Ensure(first, last)) status_.clear(0);
+}
+
+QString LogSession::ResultRowText(qint64 row) const {
+  if (row < 0 || static_cast<quint64>(row) >= results_.size()) return QString();
+  return QString::fromStdU16String(results_.line_utf16(static_cast<std::size_t>(row)));
+}
+
+LogSession::RowDetails LogSession::DetailsOf(qint64 row) const {
+  RowDetails shown;
+  // A result row shows the file line it was found on, while the log is the
+  // one searched; after that, the text found.
+  qint64 line = row;
+  if (navigation_->showingResults()) {
+    if (row < 0 || static_cast<quint64>(row) >= results_.size()) return shown;
+    line = results_.file_line(static_cast<std::size_t>(row));
+    if (!marvetta::VersionHolds(rows_.path.toStdString(), results_file_)) {
+      shown.kind = RowDetails::Kind::kFoundText;
+      shown.found_line = line;
+      shown.text = ResultRowText(row);
+      return shown;
+    }
+  }
+  if (line < 0) return shown;
+  try {
+    std::optional<marvetta::LineDetails> details =
+        marvetta::ReadLineDetails(rows_.path.toStdString(), rows_.index, line);
+    if (!details) return shown;
+    shown.kind = RowDetails::Kind::kLine;
+    shown.line = *details;
+  } catch (const marvetta::IndexOutdated& e) {
+    follower_->RecountSoon();  // the file changed under its index: count it again
+    shown.kind = RowDetails::Kind::kError;
+    shown.text = QString::fromStdString(e.what());
+  } catch (const std::exception& e) {
+    // Said in the pane, not in a box: the selection moves on, and the next
+    // row may read again.
+    shown.kind = RowDetails::Kind::kError;
+    shown.text = QString::fromStdString(e.what());
+  }
+  return shown;
+}
+
+// ---- encodings ----
+
+void LogSession::ChooseEncoding(marvetta::Encoding encoding) {
+  encoding_ = encoding;
+  encoding_before_mark_.reset();       // the user's choice stands from now on
+  if (!rows_.index.file_id()) return;  // no file is shown
+  const marvetta::LineEncoding wanted = RowsOf(encoding);
+  if (wanted == rows_.index.encoding()) return;
+  rows_asked_in_ = wanted;
+  try {
+    Open(rows_.path);
+  } catch (...) {
+    rows_asked_in_.reset();  // a failed load leaves nothing for the next one
+    throw;
+  }
+}
+
+void LogSession::FollowMark(marvetta::LineEncoding rows) {
+  using marvetta::Encoding;
+  using marvetta::LineEncoding;
+  if (rows == LineEncoding::kUtf16LE || rows == LineEncoding::kUtf16BE) {
+    if (!encoding_before_mark_) encoding_before_mark_ = encoding_;
+    encoding_ = rows == LineEncoding::kUtf16LE ? Encoding::Utf16LE : Encoding::Utf16BE;
+  } else if (encoding_before_mark_) {
+    encoding_ = *std::exchange(encoding_before_mark_, std::nullopt);
+  } else {
+    return;
+  }
+  emit encodingChanged();
+}
+
+// ---- search and results ----
+
+void LogSession::Search(const Query& query) {
+  // A pattern that does not compile is reported before anything changes.
+  SearchJob::Request request;
+  if (query.pattern) request.pattern.emplace(query.text.toStdU16String(), query.case_sensitive);
+  // The file is opened once, before anything changes, and that open file
+  // is searched: a file that cannot be opened (or that vanishes later)
+  // leaves the list and the last results as they were. As for a load, only
+  // a regular file is searched: a device such as /dev/zero would never end.
+  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(rows_.path.toStdString());
+  const marvetta::FileVersion searched = marvetta::VersionOf(file);
+  request.encoding = encoding_;
+  output_->Abandon();  // a save or copy may be reading the lines about to go
+  AbandonKeep();
+  navigation_->SearchStarted(query.text, query.case_sensitive, query.pattern);
+  results_.clear();
+  results_file_ = searched;
+  request.text = query.text.toStdU16String();
+  request.case_sensitive = query.case_sensitive;
+  status_.setText(0, QStringLiteral("Searching..."));
+  StartSearchJob(++search_generation_, new SearchJob(std::move(file), std::move(request), this));
+}
+
+void LogSession::StartSearchJob(quint64 generation, SearchJob* job) {
+  running_search_ = job;
+  status_.beginBusy();
+  // The lines are not all found yet: nothing saves or copies a part of
+  // them as if it were the whole. When the search ends, stopped or not,
+  // Save Results and Copy are on again.
+  emit searchRunningChanged(true);
+  // Each arrival first asks whether its search is still the one shown.
+  job->onLines = [this, generation](marvetta::ResultStore&& lines) {
+    if (generation != search_generation_) return;
+    results_.append_all(std::move(lines));
+    // The file's rows may be shown meanwhile (a result was gone to). Rows
+    // join those shown, which keep their place, selection and current row.
+    if (navigation_->showingResults()) list_->changeRowCount(static_cast<qint64>(results_.size()));
+  };
+  job->onRestart = [this, generation] {
+    if (generation != search_generation_) return;
+    results_.clear();
+    if (navigation_->showingResults()) list_->setRowCount(0);
+  };
+  job->onProgress = [this, generation](int percent) {
+    if (generation != search_generation_) return;
+    status_.setText(0, QStringLiteral("Searching... %1%").arg(percent));
+  };
+  job->onFinished = [this, generation, job](const SearchJob::End& end) {
+    job->deleteLater();
+    if (generation != search_generation_) return;
+    EndSearch(generation, job);
+    navigation_->SearchEnded();
+    if (!end.error.isEmpty()) return emit errorRaised(end.error);
+    status_.setText(0, QStringLiteral("Found: ") +
+                           FormatCount(static_cast<qint64>(results_.size())) +
+                           (end.stopped ? QStringLiteral(" (stopped)") : QString()));
+    status_.setText(2, QStringLiteral("Elapsed Search Time: ") + FormatElapsed(end.seconds) +
+                           QStringLiteral(" sec"));
+    const QString warning = QStringLiteral("WARNING");
+    if (end.read_failed)
+      emit notice(QMessageBox::Warning, warning, QStringLiteral("Encoding mismatch!"));
+    // Renamed or removed meanwhile, the log was read whole through the
+    // file opened; rewritten, what was found may mix old and new lines.
+    const bool changed = marvetta::RewrittenSince(rows_.path.toStdString(), results_file_);
+    if (changed)
+      emit notice(QMessageBox::Warning, warning,
+                  QStringLiteral("The log file changed during the search; search again for "
+                                 "exact results."));
+    if (end.limit_hits > 0) {
+      const QString count = FormatCount(static_cast<qint64>(end.limit_hits));
+      emit notice(
+          QMessageBox::Warning, warning,
+          QString::fromStdString(marvetta::LimitHitsMessage(end.limit_hits, count.toStdString())));
+    }
+    if (end.long_lines > 0) {
+      const QString count = FormatCount(static_cast<qint64>(end.long_lines));
+      emit notice(
+          QMessageBox::Warning, warning,
+          QString::fromStdString(marvetta::LongLinesMessage(end.long_lines, count.toStdString())));
+    }
+    if (!end.read_failed && end.limit_hits == 0 && end.long_lines == 0 && !changed)
+      QApplication::beep();
+    if (results_.has_places()) StartKeep();
+  };
+  job->Start();
+}
+
+void LogSession::EndSearch(quint64 generation, SearchJob* job) {
+  if (generation != search_generation_ || job != running_search_) return;
+  running_search_ = nullptr;
+  status_.endBusy();
+  emit searchRunningChanged(false);
+}
+
+void LogSession::StopSearch() {
+  if (running_search_) running_search_->Stop();
+}
+
+void LogSession::AbandonSearch() {
+  if (!running_search_) return;
+  running_search_->Stop();  // it ends soon, unseen, and deletes itself
+  EndSearch(search_generation_, running_search_);
+  ++search_generation_;
+}
+
+void LogSession::StartKeep() {
+  auto* job = new KeepJob(results_, this);
+  running_keep_ = job;
+  job->onFinished = [this, job](const KeepJob::End& end) {
+    job->deleteLater();
+    running_keep_ = nullptr;
+    if (end.lost > 0 && !end.stopped)
+      emit notice(QMessageBox::Warning, QStringLiteral("WARNING"),
+                  QStringLiteral("The log file changed before %1 of the lines found could be "
+                                 "kept; they show empty.")
+                      .arg(FormatCount(static_cast<qint64>(end.lost))));
+  };
+  job->Start();
+}
+
+void LogSession::AbandonKeep() {
+  if (running_keep_) running_keep_->Finish();  // its end runs now, as a stop
+}
+
+void LogSession::SaveResults(const std::string& path) {
+  if (running_search_) return;  // its lines are not all found yet
+  // The lines stay as they are while they are written: no search runs
+  // meanwhile, none starts before the save is abandoned.
+  output_->Save(results_, path);
+}
+
+void LogSession::Copy() {
+  if (running_search_) return;  // as for a save
+  const RowRanges ranges = list_->selectedRanges();
+  RowTextReader read;
+  if (navigation_->showingResults()) {
+    // Result rows are the lines of the results.
+    read = [lines = &results_](qint64 first, qint64 last, QString& text) {
+      const qint64 end = std::min<qint64>(last, static_cast<qint64>(lines->size()) - 1);
+      for (qint64 row = first; row <= end; ++row)
+        AppendRow(text, lines->line_utf16(static_cast<std::size_t>(row)));
+    };
+  } else {
+    // File rows are copied as the list shows them, read from the file, but
+    // whole: a line the list cuts at 64 KiB is copied to its end.
+    read = [path = rows_.path.toStdString(), index = rows_.index](qint64 first, qint64 last,
+                                                                  QString& text) {
+      for (const std::u16string& row :
+           marvetta::ReadRows(path, index, first, last, marvetta::LongLines::kWhole))
+        AppendRow(text, row);
+    };
+  }
+  try {
+    output_->Copy(ranges, std::move(read));
+  } catch (const marvetta::IndexOutdated&) {
+    follower_->RecountSoon();  // the file changed under its index: count it again
+    throw;
+  }
+}
+
+void LogSession::StopWork() {
+  StopSearch();
+  StopLoad();
+  output_->Stop();
+}

@@ -1,0 +1,179 @@
+// LogSession: one shown log and everything that belongs to it: its path,
+// line index and row cache (LogRows), how its rows and its search read its
+// bytes (the chosen encoding), the load that counts it, the last search and
+// its results, keeping what the search placed, Save Results and Copy
+// (OutputRunner), the view's places and find next (ViewNavigation), and
+// following the log as it is written (LogFollower). The window holds one per
+// open log, each feeding its own list, and shows the current one's status.
+//
+// The session tells its list what to show and never draws; it reports what
+// the window shows besides the list through its signals and its
+// SessionStatus. Errors of a request are thrown to the caller; those of
+// work beside the window come as errorRaised, warnings as notice.
+//
+// Lives on the user-interface thread. Destroying it stops every job that
+// runs for it and waits for them.
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "app/session/copyjob.h"
+#include "app/session/logrows.h"
+#include "app/session/sessionstatus.h"
+#include "app/session/viewnavigation.h"
+#include "core/browse/fingerprint.h"
+#include "core/browse/linedetails.h"
+#include "core/search/resultstore.h"
+#include "core/text/encoding.h"
+#include "platform/platform.h"
+
+class KeepJob;
+class LoadJob;
+class LogFollower;
+class LogView;
+class OutputRunner;
+class SearchJob;
+
+class LogSession : public QObject {
+  Q_OBJECT
+
+ public:
+  // What a search looks for: the search box's text and its check boxes.
+  struct Query {
+    QString text;
+    bool case_sensitive = false;
+    bool pattern = false;  // the text is a regular expression
+  };
+
+  // What "Line Details" shows for a row.
+  struct RowDetails {
+    enum class Kind { kNone, kLine, kFoundText, kError };
+    Kind kind = Kind::kNone;
+    marvetta::LineDetails line;  // kLine
+    qint64 found_line = 0;       // kFoundText: the file line it was found on
+    QString text;                // kFoundText: the text found; kError: why
+  };
+
+  // Feeds `list`, which must outlive the session.
+  explicit LogSession(LogView* list, QObject* parent = nullptr);
+  ~LogSession() override;
+
+  LogView* list() const { return list_; }
+  const QString& path() const { return rows_.path; }
+  LogRows& rows() { return rows_; }
+  const LogRows& rows() const { return rows_; }
+  SessionStatus& status() { return status_; }
+  const SessionStatus& status() const { return status_; }
+  ViewNavigation& navigation() { return *navigation_; }
+  const ViewNavigation& navigation() const { return *navigation_; }
+  LogFollower& follower() { return *follower_; }
+  OutputRunner& output() { return *output_; }
+
+  // The search box as it was left while the session was not current.
+  Query draft;
+
+  // ---- opening and rows ----
+  // Opens the log at `path` (a full path). Throws on a file that cannot
+  // be read; the session is then left as a failed load leaves it.
+  void Open(const QString& path);
+  // Stops the running count: the rows counted so far stay, and panel 1
+  // says the count is partial.
+  void StopLoad();
+  LoadJob* runningLoad() const { return running_load_; }
+  // The list's row text: a result line while the results are shown, else
+  // the cached row (empty when it is not cached).
+  QString RowText(qint64 row) const;
+  // The list's announcement of the rows it is about to paint.
+  void PrepareRows(qint64 first, qint64 last);
+  QString ResultRowText(qint64 row) const;
+  // Line Details of list row `row`.
+  RowDetails DetailsOf(qint64 row) const;
+
+  // ---- encodings ----
+  // The encoding the search reads the log in, as the Encoding menu says.
+  marvetta::Encoding encoding() const { return encoding_; }
+  // The user chose `encoding`: UTF-16 ones read the log's rows as UTF-16
+  // in their order, any other as bytes; the log is loaded again when that
+  // changes its rows.
+  void ChooseEncoding(marvetta::Encoding encoding);
+
+  // ---- search and results ----
+  // Searches the log for `query` beside the window; the results show as
+  // they come. A pattern that does not compile, or a file that cannot be
+  // opened, throws before anything changes.
+  void Search(const Query& query);
+  bool searching() const { return running_search_ != nullptr; }
+  SearchJob* runningSearch() const { return running_search_; }
+  KeepJob* runningKeep() const { return running_keep_; }
+  // Stops the running search: its lines so far stay, "(stopped)" follows
+  // the count.
+  void StopSearch();
+  const marvetta::ResultStore& results() const { return results_; }
+  // The log the last search read, as it was when the search began.
+  const marvetta::FileVersion& resultsFile() const { return results_file_; }
+  // "Save Results...": the results to the file at `path`.
+  void SaveResults(const std::string& path);
+  // "Copy": the selected rows as shown, each followed by CR LF.
+  void Copy();
+
+  // Escape: stops the load, the search and the Save or Copy under way.
+  void StopWork();
+
+ signals:
+  // A log is being opened at path().
+  void opening();
+  // A load ended (stopped or not): the log is one to remember.
+  void loaded(const QString& path);
+  // A search began or ended.
+  void searchRunningChanged(bool running);
+  // The encoding changed without the user's choice (a file's UTF-16 mark).
+  void encodingChanged();
+  void notice(QMessageBox::Icon icon, const QString& caption, const QString& text);
+  void errorRaised(const QString& message);
+
+ private:
+  void StartLoadJob(marvetta::platform::ReadOnlyFile file,
+                    std::chrono::steady_clock::time_point start,
+                    const marvetta::IndexOptions& options);
+  void AbandonLoad();
+  // Shows the rows of `index`, counted so far or in full.
+  void ShowCountedRows(const marvetta::LineIndex& index);
+  void ShowLoadEnd(std::chrono::steady_clock::time_point start, bool stopped);
+  // A log opened in `rows` as its mark says: a UTF-16 mark chooses its
+  // encoding, so the search reads the text the list shows; a log without
+  // one gets back the encoding chosen before a mark changed it.
+  void FollowMark(marvetta::LineEncoding rows);
+  void StartSearchJob(quint64 generation, SearchJob* job);
+  void EndSearch(quint64 generation, SearchJob* job);
+  void AbandonSearch();
+  // Lines a search kept as their places in the file get their text kept
+  // beside the window once it ends (KeepJob).
+  void StartKeep();
+  // Ends the keeping now; lines not yet kept stay placed, read from the file.
+  void AbandonKeep();
+
+  LogView* list_;
+  LogRows rows_;
+  SessionStatus status_;
+  marvetta::ResultStore results_;
+  marvetta::FileVersion results_file_;
+  ViewNavigation* navigation_;
+  LogFollower* follower_;
+  OutputRunner* output_;
+
+  // How the next Open reads lines; none: as the file's mark says.
+  std::optional<marvetta::LineEncoding> rows_asked_in_;
+  marvetta::Encoding encoding_ = marvetta::Encoding::Default;
+  std::optional<marvetta::Encoding> encoding_before_mark_;
+
+  LoadJob* running_load_ = nullptr;
+  quint64 load_generation_ = 0;  // counts loads; an older one's counts are dropped
+  SearchJob* running_search_ = nullptr;
+  quint64 search_generation_ = 0;  // counts searches; an older one's lines are dropped
+  KeepJob* running_keep_ = nullptr;
+};
