@@ -11,11 +11,14 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -30,6 +33,7 @@
 #include "app/mainwindow/alignpanel.h"
 #include "app/mainwindow/linedetailspane.h"
 #include "app/mainwindow/recentfiles.h"
+#include "app/mainwindow/tabtitle.h"
 #include "app/services/check.h"
 #include "app/services/settingsstore.h"
 #include "app/session/logfollower.h"
@@ -109,8 +113,7 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
   CreateViewMenu();
   TimerChecker = new QTimer(this);
   TimerChecker->setInterval(1000);
-  session_ = NewSession();
-  ListView1 = session_->list();
+  ShowTab(Tabs->indexOf(NewSession()->list()));
   ConnectControls();
   CreateKeys();
   ShowSession();
@@ -125,8 +128,8 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
 
 TAppForm::~TAppForm() {
   // Closing stops whatever runs beside the window and waits for it.
-  delete session_;
   session_ = nullptr;
+  for (LogSession* session : std::exchange(sessions_, {})) delete session;
   if (cursor_busy_) QApplication::restoreOverrideCursor();
 }
 
@@ -193,13 +196,25 @@ void TAppForm::CreateControls() {
   Panel2->addLeft(RegexBox, 0);
 
   // The list and the details pane share the list's place, split by a bar
-  // the user can drag.
+  // the user can drag. The list is the current tab's; the tab bar shows
+  // only while there are two tabs or more.
   ListSplitter = new QSplitter(Qt::Vertical, central);
   ListSplitter->setObjectName(QStringLiteral("ListSplitter"));
+  Tabs = new QTabWidget;
+  Tabs->setObjectName(QStringLiteral("Tabs"));
+  Tabs->setDocumentMode(true);
+  Tabs->setTabBarAutoHide(true);
+  Tabs->setTabsClosable(true);
+  Tabs->setMovable(true);
+  Tabs->setElideMode(Qt::ElideMiddle);
+  Tabs->tabBar()->installEventFilter(this);  // a middle click closes a tab
   DetailsPane = new LineDetailsPane;
   DetailsPane->setObjectName(QStringLiteral("DetailsPane"));
+  ListSplitter->addWidget(Tabs);
   ListSplitter->addWidget(DetailsPane);
   ListSplitter->setChildrenCollapsible(false);
+  ListSplitter->setStretchFactor(0, kListShare);
+  ListSplitter->setStretchFactor(1, kPaneShare);
 
   Panel3 = new AlignPanel(41, central);
   BitBtn4 = MakeButton(QStringLiteral("Save Results..."), ":/icons/floppy.svg", Panel3);
@@ -257,6 +272,10 @@ void TAppForm::CreateMenus() {
   File1 = menuBar()->addMenu(QStringLiteral("File"));
   SelectLogFile1 =
       add(File1, "SelectLogFile1", QStringLiteral("Select Log File..."), ":/icons/open-folder.svg");
+  OpenInNewTab1 = add(File1, "OpenInNewTab1", QStringLiteral("Open in New Tab..."), nullptr);
+  OpenInNewTab1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  CloseTab1 = add(File1, "CloseTab1", QStringLiteral("Close Tab"), nullptr);
+  CloseTab1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
   // Recent files, under "Select Log File...".
   RecentFiles1 = File1->addMenu(QStringLiteral("Recent Files"));
   RecentFiles1->setObjectName(QStringLiteral("RecentFiles1"));
@@ -330,6 +349,10 @@ void TAppForm::CreateViewMenu() {
 void TAppForm::ConnectControls() {
   connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
   connect(SelectLogFile1, &QAction::triggered, this, Guarded([this] { SelectLogFile1Click(); }));
+  connect(OpenInNewTab1, &QAction::triggered, this, Guarded([this] { OpenInNewTab1Click(); }));
+  connect(CloseTab1, &QAction::triggered, this, Guarded([this] { CloseTab1Click(); }));
+  connect(Tabs, &QTabWidget::currentChanged, this, [this](int index) { ShowTab(index); });
+  connect(Tabs, &QTabWidget::tabCloseRequested, this, [this](int index) { CloseTab(index); });
   connect(Exit1, &QAction::triggered, this, Guarded([this] { Exit1Click(); }));
   connect(Help2, &QAction::triggered, this, Guarded([this] { Help2Click(); }));
   connect(SendFeedback1, &QAction::triggered, this, Guarded([this] { SendFeedback1Click(); }));
@@ -391,6 +414,13 @@ void TAppForm::CreateKeys() {
     key(QKeySequence(Qt::ALT | letter),
         [this, menu = menu] { menuBar()->setActiveAction(menu->menuAction()); });
   key(QKeySequence(Qt::Key_F10), [this] { menuBar()->setActiveAction(File1->menuAction()); });
+  for (const QKeySequence& next :
+       {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+    key(next, [this] { SwitchTab(1); });
+  for (const QKeySequence& previous :
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+        QKeySequence(Qt::CTRL | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+    key(previous, [this] { SwitchTab(-1); });
 }
 
 // ---- sessions ----
@@ -400,11 +430,9 @@ LogSession* TAppForm::NewSession() {
   list->setObjectName(QStringLiteral("ListView1"));
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   list->setGutterOn(LineNumbers1->isChecked());
-  ListSplitter->insertWidget(0, list);
-  ListSplitter->setStretchFactor(0, kListShare);
-  ListSplitter->setStretchFactor(1, kPaneShare);
   auto* session = new LogSession(list, this);
   session->follower().setFollowing(FollowEndOfFile1->isChecked());
+  sessions_.push_back(session);
 
   // What the session reports shows while it is the current one.
   SessionStatus* status = &session->status();
@@ -412,15 +440,24 @@ LogSession* TAppForm::NewSession() {
     if (IsCurrent(session)) StatusPanel[panel]->setText(session->status().text(panel));
   });
   connect(status, &SessionStatus::busyChanged, this, [this, session] {
+    UpdateTab(session);
     if (IsCurrent(session)) ShowBusy();
   });
   connect(session, &LogSession::searchRunningChanged, this, [this, session](bool running) {
+    UpdateTab(session);
     if (IsCurrent(session)) ShowSearchRunning(running);
+  });
+  connect(session, &LogSession::logChanged, this, [this, session] {
+    if (IsCurrent(session)) return;
+    if (std::find(unseen_changes_.begin(), unseen_changes_.end(), session) == unseen_changes_.end())
+      unseen_changes_.push_back(session);
+    UpdateTab(session);
   });
   connect(session, &LogSession::encodingChanged, this, [this, session] {
     if (IsCurrent(session)) MarkEncoding(session->encoding());
   });
   connect(session, &LogSession::opening, this, [this, session] {
+    UpdateTab(session);
     if (IsCurrent(session)) Label1->setText(session->path());
   });
   connect(&session->navigation(), &ViewNavigation::viewChanged, this, [this, session] {
@@ -448,7 +485,120 @@ LogSession* TAppForm::NewSession() {
   };
   list_key(QKeySequence::Copy, [this] { Copy1Click(); });
   list_key(QKeySequence(Qt::Key_Backspace), [this] { GoBack(); });
+
+  Tabs->addTab(list, QString());
+  UpdateTab(session);
   return session;
+}
+
+std::vector<LogSession*> TAppForm::Sessions() const {
+  std::vector<LogSession*> in_order;
+  for (int i = 0; i < Tabs->count(); ++i) in_order.push_back(SessionOf(Tabs->widget(i)));
+  return in_order;
+}
+
+LogSession* TAppForm::SessionOf(QWidget* page) const {
+  for (LogSession* session : sessions_)
+    if (session->list() == page) return session;
+  return nullptr;
+}
+
+namespace {
+
+// A file's path as two tabs of the same log would both have it.
+QString SameFile(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+}  // namespace
+
+int TAppForm::TabOf(const QString& path) const {
+  const QString wanted = SameFile(path);
+  for (int i = 0; i < Tabs->count(); ++i) {
+    const LogSession* session = SessionOf(Tabs->widget(i));
+    if (!session->path().isEmpty() && SameFile(session->path()) == wanted) return i;
+  }
+  return -1;
+}
+
+void TAppForm::UpdateTab(LogSession* session) {
+  const int index = Tabs->indexOf(session->list());
+  if (index < 0) return;
+  TabState state;
+  state.loading = session->runningLoad() != nullptr;
+  state.searching = session->searching();
+  state.following = session->follower().following() && !session->path().isEmpty();
+  state.changed =
+      std::find(unseen_changes_.begin(), unseen_changes_.end(), session) != unseen_changes_.end();
+  const QString name =
+      !session->name.isEmpty() ? session->name : QFileInfo(session->path()).fileName();
+  Tabs->setTabText(index, TabText(name, state));
+  Tabs->setTabToolTip(index, TabToolTip(session->path(), state));
+}
+
+void TAppForm::ShowTab(int index) {
+  LogSession* next = index >= 0 ? SessionOf(Tabs->widget(index)) : nullptr;
+  if (!next || next == session_) return;
+  // The search box belongs to the tab: it is kept with the one left and
+  // comes back with the one shown.
+  if (session_) session_->draft = {Edit1->text(), CheckBox1->isChecked(), RegexBox->isChecked()};
+  session_ = next;
+  ListView1 = next->list();
+  Edit1->setText(next->draft.text);
+  CheckBox1->setChecked(next->draft.case_sensitive);
+  RegexBox->setChecked(next->draft.pattern);
+  std::erase(unseen_changes_, next);
+  UpdateTab(next);
+  ShowSession();
+}
+
+void TAppForm::OpenHere(const QString& path) {
+  const int open = TabOf(path);
+  if (open >= 0 && SessionOf(Tabs->widget(open)) != session_) return Tabs->setCurrentIndex(open);
+  DosyaAc(path);
+}
+
+void TAppForm::OpenInNewTab(const QString& path) {
+  if (const int open = TabOf(path); open >= 0) return Tabs->setCurrentIndex(open);
+  // A tab without a log takes the first one opened.
+  if (!session_->path().isEmpty()) Tabs->setCurrentWidget(NewSession()->list());
+  DosyaAc(path);
+}
+
+void TAppForm::OpenInNewTab1Click() {
+  if (const QString folder = DialogFolder(); !folder.isEmpty()) OpenDialog1->setDirectory(folder);
+  const QString chosen = OpenDialog1->Choose();
+  if (!chosen.isEmpty()) OpenInNewTab(chosen);
+}
+
+void TAppForm::CloseTab1Click() { CloseTab(Tabs->currentIndex()); }
+
+void TAppForm::CloseTab(int index) {
+  LogSession* closing = SessionOf(Tabs->widget(index));
+  if (!closing) return;
+  // The last tab gives way to one without a log.
+  if (Tabs->count() == 1) NewSession();
+  // Another tab becomes current first, so nothing of the closing one shows.
+  Tabs->removeTab(index);
+  ShowTab(Tabs->currentIndex());
+  std::erase(sessions_, closing);
+  std::erase(unseen_changes_, closing);
+  LogView* list = closing->list();
+  delete closing;  // stops its work and waits for it
+  delete list;
+}
+
+void TAppForm::SwitchTab(int step) {
+  const int count = Tabs->count();
+  if (count < 2) return;
+  Tabs->setCurrentIndex(((Tabs->currentIndex() + step) % count + count) % count);
+}
+
+void TAppForm::OpenFiles(const QStringList& paths) {
+  for (const QString& path : paths)
+    Guarded([this, &path] { OpenInNewTab(QFileInfo(path).absoluteFilePath()); })();
 }
 
 void TAppForm::ShowSession() {
@@ -485,7 +635,7 @@ void TAppForm::ShowBusy() {
 void TAppForm::ShowOpenDialog() {
   if (const QString folder = DialogFolder(); !folder.isEmpty()) OpenDialog1->setDirectory(folder);
   const QString chosen = OpenDialog1->Choose();
-  if (!chosen.isEmpty()) DosyaAc(chosen);
+  if (!chosen.isEmpty()) OpenHere(chosen);
 }
 
 void TAppForm::SelectLogFile1Click() { ShowOpenDialog(); }
@@ -493,12 +643,21 @@ void TAppForm::SelectLogFile1Click() { ShowOpenDialog(); }
 void TAppForm::BitBtn1Click() { ShowOpenDialog(); }
 
 void TAppForm::WMDropFiles(const QStringList& paths) {
+  // The first file opens in the current tab, each further one in a tab of
+  // its own.
+  bool first = true;
   for (const QString& path : paths) {
+    const int tabs = Tabs->count();
     try {
       if (marvetta::platform::IsDirectory(path.toStdString())) continue;
-      DosyaAc(path);
+      if (std::exchange(first, false))
+        OpenHere(path);
+      else
+        OpenInNewTab(path);
     } catch (const std::exception&) {
-      // A dropped file that cannot be opened is passed over without a word.
+      // A dropped file that cannot be opened is passed over without a word,
+      // and a tab opened for it goes again.
+      if (Tabs->count() > tabs) CloseTab(Tabs->currentIndex());
     }
   }
 }
@@ -524,6 +683,15 @@ bool TAppForm::eventFilter(QObject* watched, QEvent* event) {
         dropEvent(drag);
       else
         drag->acceptProposedAction();
+      return true;
+    }
+  }
+  // A middle click on a tab closes it.
+  if (watched == Tabs->tabBar() && type == QEvent::MouseButtonRelease) {
+    auto* click = static_cast<QMouseEvent*>(event);
+    const int index = Tabs->tabBar()->tabAt(click->position().toPoint());
+    if (click->button() == Qt::MiddleButton && index >= 0) {
+      CloseTab(index);
       return true;
     }
   }
@@ -564,7 +732,7 @@ void TAppForm::FillRecentFilesMenu() {
     QAction* item = RecentFiles1->addAction(path);
     // A file that is gone stays listed, greyed.
     item->setEnabled(QFileInfo(path).isFile());
-    connect(item, &QAction::triggered, this, Guarded([this, path] { DosyaAc(path); }));
+    connect(item, &QAction::triggered, this, Guarded([this, path] { OpenHere(path); }));
   }
   RecentFiles1->setEnabled(!files.isEmpty());
 }
@@ -730,6 +898,7 @@ void TAppForm::FollowEndOfFile1Click() {
   const bool on = FollowEndOfFile1->isChecked();
   FollowingLabel->setVisible(on);
   session_->follower().setFollowing(on);
+  UpdateTab(session_);
   WriteSwitch(kFollowKey, on);
 }
 

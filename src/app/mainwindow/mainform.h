@@ -5,8 +5,10 @@
 // The window only wires: each open log is a LogSession (app/session), which
 // does the work and feeds its own list; the window's handlers ask the
 // current session and show what it reports (its status panels, its search
-// state, its encoding, its view). Lives on the user-interface thread for
-// the whole run.
+// state, its encoding, its view). Each session's list is a page of Tabs,
+// whose bar shows from the second log on: with one log the window is the
+// one described above. Lives on the user-interface thread for the whole
+// run.
 #pragma once
 
 #include <QFileDialog>
@@ -31,6 +33,7 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
+class QTabWidget;
 class QTimer;
 
 class TAppForm : public QMainWindow {
@@ -58,8 +61,11 @@ class TAppForm : public QMainWindow {
   OpenLogDialog* OpenDialog1;
   QFileDialog* SaveDialog1;
 
+  QTabWidget* Tabs;  // a page per open log: its session's list
   QMenu* File1;
   QAction* SelectLogFile1;
+  QAction* OpenInNewTab1;  // "Open in New Tab...", Ctrl+T
+  QAction* CloseTab1;      // "Close Tab", Ctrl+W
   QAction* Exit1;
   QMenu* Encoding1;
   QAction* Default1;
@@ -92,6 +98,27 @@ class TAppForm : public QMainWindow {
 
   // The session of the log shown.
   LogSession* Session() const { return session_; }
+  // The session of each tab, in the tabs' order.
+  std::vector<LogSession*> Sessions() const;
+
+  // ---- tabs ----
+  // Opens the log at `path` in a tab of its own and makes it current; a
+  // log open in a tab already is switched to, and an empty current tab
+  // takes it. Throws as DosyaAc does; the tab stays, as a failed load
+  // leaves it.
+  void OpenInNewTab(const QString& path);
+  // "Open in New Tab...": the open dialog, into a new tab.
+  void OpenInNewTab1Click();
+  // "Close Tab": closes the current tab, stopping its work; the last tab
+  // closed leaves one without a log.
+  void CloseTab1Click();
+  void CloseTab(int index);
+  // Ctrl+Tab, Ctrl+PgDn (+1) and Ctrl+Shift+Tab, Ctrl+PgUp (-1), wrapping.
+  void SwitchTab(int step);
+  // The files named when the program starts, or by a second start: each in
+  // its tab (a file that cannot be opened gets its tab and the error box),
+  // the last one current.
+  void OpenFiles(const QStringList& paths);
 
   // ---- handlers: start-up, File and Help menus, drops ----
   void SelectLogFile1Click();
@@ -199,8 +226,16 @@ class TAppForm : public QMainWindow {
   void CreateKeys();
   void ConnectControls();
   void ShowOpenDialog();
-  // A new session with a list of its own, wired to the window.
+  // A new session with a list of its own in a new tab, wired to the window.
   LogSession* NewSession();
+  LogSession* SessionOf(QWidget* page) const;
+  // The tab whose log is the file at `path`; -1 when none is.
+  int TabOf(const QString& path) const;
+  // Opens `path` in the current tab, or switches to the tab that shows it.
+  void OpenHere(const QString& path);
+  // The tab at `index` became the current one.
+  void ShowTab(int index);
+  void UpdateTab(LogSession* session);
   // Shows what the current session reports: its panels, search state,
   // encoding, view and follow state.
   void ShowSession();
@@ -213,9 +248,11 @@ class TAppForm : public QMainWindow {
   void UpdateViewItems();
   void FillRecentFilesMenu();
 
-  QSplitter* ListSplitter;  // the list above, the details pane below
+  QSplitter* ListSplitter;  // the tabs above, the details pane below
   LogSession* session_ = nullptr;
-  bool cursor_busy_ = false;  // the busy cursor is shown for the current session
+  std::vector<LogSession*> sessions_;        // in the order they were made
+  std::vector<LogSession*> unseen_changes_;  // changed while not current
+  bool cursor_busy_ = false;                 // the busy cursor is shown for the current session
 };
 
 // The online help page: PublisherSiteAddress + "/help/" + the product name

@@ -134,4 +134,5 @@ void LogFollower::Show(marvetta::LogChange change, const marvetta::LineIndex& in
     list_->changeRowCount(LogRows::ShownRows(count));
     if (follow) list_->scrollToRow(list_->rowCount() - 1);
   }
+  emit logChanged();
 }

@@ -84,6 +84,10 @@ class LogFollower : public QObject {
   // none). On by default.
   void setNotifications(bool on);
 
+ signals:
+  // A look found the log grown, rewritten or replaced.
+  void logChanged();
+
  private:
   void Watch();
   void AbandonLook();

@@ -63,6 +63,7 @@ LogSession::LogSession(LogView* list, QObject* parent)
                                           : row) +
            1;
   });
+  connect(follower_, &LogFollower::logChanged, this, &LogSession::logChanged);
   connect(navigation_, &ViewNavigation::fileRowsShown, follower_, &LogFollower::ShowEndIfFollowing);
   connect(navigation_, &ViewNavigation::notice, this, &LogSession::notice);
   connect(navigation_, &ViewNavigation::errorRaised, this, &LogSession::errorRaised);

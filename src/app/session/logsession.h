@@ -76,6 +76,8 @@ class LogSession : public QObject {
 
   // The search box as it was left while the session was not current.
   Query draft;
+  // What the log is called in its tab; empty: its file's name.
+  QString name;
 
   // ---- opening and rows ----
   // Opens the log at `path` (a full path). Throws on a file that cannot
@@ -133,6 +135,8 @@ class LogSession : public QObject {
   void searchRunningChanged(bool running);
   // The encoding changed without the user's choice (a file's UTF-16 mark).
   void encodingChanged();
+  // The log was seen to grow, or to be rewritten or replaced.
+  void logChanged();
   void notice(QMessageBox::Icon icon, const QString& caption, const QString& text);
   void errorRaised(const QString& message);
 

@@ -1,0 +1,288 @@
+// Several logs in one window: a tab per log session, each keeping its own
+// search, encoding, view and follow state; how logs open into tabs, how
+// tabs close and are switched.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/common/app.h"
+#include "app/list/logview.h"
+#include "app/mainwindow/mainform.h"
+#include "app/session/logfollower.h"
+#include "app/session/searchjob.h"
+#include "support/modalwatcher.h"
+#include "support/readgate.h"
+
+class TestTabs : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("MARVETTA_PUBLISHER_HOST", "127.0.0.1:9");
+    SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    QVERIFY(dir_.isValid());
+  }
+
+  void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+  void withOneLogThereIsNoTabBar() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(Write("one.log", "a\nb\n"));
+    QCOMPARE(form.Tabs->count(), 1);
+    QVERIFY(!form.Tabs->tabBar()->isVisible());
+    QCOMPARE(form.Label1->text(), dir_.filePath(QStringLiteral("one.log")));
+
+    const QString two = Write("two.log", "c\n");
+    form.OpenInNewTab(two);
+    QCOMPARE(form.Tabs->count(), 2);
+    QVERIFY(form.Tabs->tabBar()->isVisible());
+    QCOMPARE(form.Tabs->currentIndex(), 1);
+    QVERIFY(form.Tabs->tabText(0).startsWith(QStringLiteral("one.log")));
+    QVERIFY(form.Tabs->tabText(1).startsWith(QStringLiteral("two.log")));
+    QVERIFY(form.Tabs->tabToolTip(1).startsWith(two));
+    QCOMPARE(form.Label1->text(), two);
+    QCOMPARE(form.ListView1, form.Session()->list());
+    QCOMPARE(form.ListView1->rowCount(), 2);
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 2"));
+  }
+
+  void eachTabKeepsItsSearchEncodingAndViewAcrossSwitches() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(Write("a.log", "alpha 1\nbeta 1\nAlpha 2\nalpha 3\n"));
+    form.UTF81->trigger();
+    form.Edit1->setText(QStringLiteral("alpha"));
+    form.CheckBox1->setChecked(true);
+    SearchAndWait(form);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 2"));
+    form.ListView1->showRowCentred(1);
+
+    form.OpenInNewTab(Write("b.log", "beta 1\nbeta 22\ngamma"));
+    QCOMPARE(form.Edit1->text(), QString());  // a new tab starts with an empty search
+    QVERIFY(!form.CheckBox1->isChecked());
+    QVERIFY(form.Default1->isChecked());
+    form.ASCII1->trigger();
+    form.Edit1->setText(QStringLiteral("beta \\d{2}"));
+    form.RegexBox->setChecked(true);
+    SearchAndWait(form);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 1"));
+
+    form.Tabs->setCurrentIndex(0);
+    QCOMPARE(form.Edit1->text(), QStringLiteral("alpha"));
+    QVERIFY(form.CheckBox1->isChecked());
+    QVERIFY(!form.RegexBox->isChecked());
+    QVERIFY(form.UTF81->isChecked());
+    QVERIFY(!form.ASCII1->isChecked());
+    QCOMPARE(form.ChosenEncoding(), marvetta::Encoding::Utf8);
+    QVERIFY(form.Session()->navigation().showingResults());
+    QVERIFY(form.SearchResults1->isChecked());
+    QCOMPARE(form.ListView1->rowCount(), 2);
+    QCOMPARE(form.ListView1Data(1), QStringLiteral("alpha 3"));
+    QCOMPARE(form.ListView1->currentRow(), 1);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 2"));
+    QCOMPARE(form.Label1->text(), dir_.filePath(QStringLiteral("a.log")));
+
+    form.Tabs->setCurrentIndex(1);
+    QCOMPARE(form.Edit1->text(), QStringLiteral("beta \\d{2}"));
+    QVERIFY(form.RegexBox->isChecked());
+    QVERIFY(form.ASCII1->isChecked());
+    QCOMPARE(form.ListView1Data(0), QStringLiteral("beta 22"));
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 1"));
+    // Going to the log's rows in one tab leaves the other's results.
+    form.WholeFile1->trigger();
+    QCOMPARE(form.ListView1->rowCount(), 3);
+    form.Tabs->setCurrentIndex(0);
+    QVERIFY(form.Session()->navigation().showingResults());
+  }
+
+  void closingATabStopsItsWork() {
+    TAppForm form;
+    form.DosyaAc(Write("first.log", "x\n"));
+    form.OpenInNewTab(Write("busy.log", Lines("some line ", 200'000)));
+    form.Edit1->setText(QStringLiteral("line"));
+    QPointer<SearchJob> job;
+    {
+      ReadGate gate;
+      form.BitBtn2->click();
+      QTRY_VERIFY(gate.waiting() > 0);
+      job = form.Session()->runningSearch();
+      QVERIFY(job);
+      QVERIFY(QApplication::overrideCursor());
+      // Closing waits for the job's thread, which a held read would hold.
+      gate.Open();
+      form.CloseTab1->trigger();
+      QVERIFY(!job);  // gone with its tab
+    }
+    QCOMPARE(form.Tabs->count(), 1);
+    QCOMPARE(form.Label1->text(), dir_.filePath(QStringLiteral("first.log")));
+    QTRY_VERIFY(!job);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(form.BitBtn2->text(), QStringLiteral("Search"));
+    QVERIFY(form.BitBtn4->isEnabled());
+  }
+
+  void closingTheLastTabLeavesOneWithoutALog() {
+    TAppForm form;
+    form.DosyaAc(Write("only.log", "x\n"));
+    form.CloseTab1->trigger();
+    QCOMPARE(form.Tabs->count(), 1);
+    QVERIFY(form.Session()->path().isEmpty());
+    QCOMPARE(form.Label1->text(), QStringLiteral("[None]"));
+    QCOMPARE(form.ListView1->rowCount(), 0);
+    for (QLabel* panel : form.StatusPanel) QCOMPARE(panel->text(), QString());
+  }
+
+  void aLogOpenInATabIsSwitchedToNotOpenedTwice() {
+    TAppForm form;
+    const QString a = Write("twice-a.log", "a\n");
+    const QString b = Write("twice-b.log", "b\n");
+    form.DosyaAc(a);
+    form.OpenInNewTab(b);
+    form.OpenInNewTab(a);
+    QCOMPARE(form.Tabs->count(), 2);
+    QCOMPARE(form.Tabs->currentIndex(), 0);
+    // By another name of the same file too.
+    form.OpenInNewTab(dir_.path() + QStringLiteral("/./twice-b.log"));
+    QCOMPARE(form.Tabs->count(), 2);
+    QCOMPARE(form.Tabs->currentIndex(), 1);
+    // Dropped on the window, it is switched to as well.
+    form.WMDropFiles({a});
+    QCOMPARE(form.Tabs->count(), 2);
+    QCOMPARE(form.Session()->path(), a);
+  }
+
+  void filesGivenAtStartOpenEachInItsTabTheLastCurrent() {
+    TAppForm form;
+    const QString missing = dir_.filePath(QStringLiteral("missing.log"));
+    const QStringList files = {Write("s1.log", "1"), missing, Write("s3.log", "3\n3\n3")};
+    ModalWatcher watcher;
+    form.OpenFiles(files);
+    QCOMPARE(form.Tabs->count(), 3);
+    QCOMPARE(form.Tabs->currentIndex(), 2);
+    QCOMPARE(form.Session()->path(), files[2]);
+    QCOMPARE(form.ListView1->rowCount(), 3);
+    // The file that cannot be opened has its tab and the error box.
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QVERIFY(watcher.boxes[0].text.startsWith(QStringLiteral("Cannot open file \"") + missing));
+    QCOMPARE(form.Sessions()[1]->path(), missing);
+    QCOMPARE(form.Sessions()[1]->list()->rowCount(), 0);
+    QCOMPARE(form.Sessions()[0]->list()->rowCount(), 1);
+  }
+
+  void filesDroppedOpenTheFirstHereAndTheRestInTabs() {
+    TAppForm form;
+    form.DosyaAc(Write("here.log", "old\n"));
+    const QString first = Write("drop1.log", "one\n");
+    const QString second = Write("drop2.log", "two\ntwo\n");
+    QDir(dir_.path()).mkdir(QStringLiteral("folder"));
+    ModalWatcher watcher;
+    form.WMDropFiles({dir_.filePath(QStringLiteral("folder")), first,
+                      dir_.filePath(QStringLiteral("gone.log")), second});
+    QCOMPARE(form.Tabs->count(), 2);
+    QCOMPARE(form.Sessions()[0]->path(), first);
+    QCOMPARE(form.Sessions()[1]->path(), second);
+    QCOMPARE(form.Session()->path(), second);
+    QTest::qWait(50);
+    QVERIFY(watcher.boxes.isEmpty());  // a file that cannot be opened is passed over
+  }
+
+  void keysSwitchAndCloseTabs() {
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenFiles({Write("k1.log", "1\n"), Write("k2.log", "2\n"), Write("k3.log", "3\n")});
+    QCOMPARE(form.Tabs->currentIndex(), 2);
+    QTest::keyClick(&form, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(form.Tabs->currentIndex(), 0);  // wraps
+    QTest::keyClick(&form, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(form.Tabs->currentIndex(), 1);
+    QTest::keyClick(&form, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(form.Tabs->currentIndex(), 0);
+    QTest::keyClick(&form, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(form.Tabs->currentIndex(), 2);
+    QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(form.Tabs->count(), 2);
+    QCOMPARE(form.Label1->text(), form.Session()->path());
+    // A middle click on a tab closes it.
+    QTabBar* bar = form.Tabs->tabBar();
+    QTest::mouseClick(bar, Qt::MiddleButton, {}, bar->tabRect(0).center());
+    QCOMPARE(form.Tabs->count(), 1);
+    QVERIFY(form.Session()->path().endsWith(QStringLiteral("k2.log")));
+  }
+
+  void aFollowedTabThatIsNotCurrentShowsThatItsLogChanged() {
+    TAppForm form;
+    const QString grows = Write("grows.log", "1\n");
+    form.DosyaAc(grows);
+    form.OpenInNewTab(Write("still.log", "s\n"));
+    QFile file(grows);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("2\n3\n");
+    file.close();
+    QTRY_COMPARE(form.Sessions()[0]->rows().index.line_count(), 4);
+    QVERIFY(form.Tabs->tabText(0).contains(QChar(0x2022)));
+    QVERIFY(form.Tabs->tabToolTip(0).contains(QStringLiteral("Changed since last shown")));
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 2"));  // still the other's
+    form.Tabs->setCurrentIndex(0);
+    QVERIFY(!form.Tabs->tabText(0).contains(QChar(0x2022)));
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 4"));
+  }
+
+  void followIsKeptPerTab() {
+    TAppForm form;
+    form.DosyaAc(Write("f1.log", "1\n"));
+    const bool was = form.FollowEndOfFile1->isChecked();
+    form.OpenInNewTab(Write("f2.log", "2\n"));
+    form.FollowEndOfFile1->trigger();
+    QCOMPARE(form.Session()->follower().following(), !was);
+    QCOMPARE(form.FollowingLabel->isVisibleTo(&form), !was);
+    form.Tabs->setCurrentIndex(0);
+    QCOMPARE(form.FollowEndOfFile1->isChecked(), was);
+    QCOMPARE(form.FollowingLabel->isVisibleTo(&form), was);
+    form.FollowEndOfFile1->trigger();  // back as it was in the settings
+    form.Tabs->setCurrentIndex(1);
+    form.FollowEndOfFile1->trigger();
+  }
+
+ private:
+  QString Write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      qFatal("cannot write %s", qPrintable(path));
+    file.write(bytes);
+    return path;
+  }
+
+  static QByteArray Lines(const char* prefix, int count) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) bytes += prefix + QByteArray::number(i) + "\n";
+    return bytes;
+  }
+
+  static void SearchAndWait(TAppForm& form) {
+    form.BitBtn2->click();
+    QTRY_VERIFY(!form.Session()->runningSearch());
+  }
+
+  QTemporaryDir dir_;
+};
+
+QTEST_MAIN(TestTabs)
+#include "tst_tabs.moc"
