@@ -127,6 +127,7 @@ class TestLogSession : public QObject {
     QCOMPARE(list.rowCount(), 200);
     QVERIFY(list.isAtEnd());
     QVERIFY(changed.size() >= 1);
+    session.PrepareRows(190, 199);
     QCOMPARE(session.RowText(198), QStringLiteral("199"));
   }
 
