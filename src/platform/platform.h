@@ -234,6 +234,13 @@ void RemoveFile(const std::string& path) noexcept;
 // The full path of the running executable.
 std::string ExecutablePath();
 
+// This process's id.
+std::int64_t ProcessId();
+
+// True when a process with the id `pid` runs (or may: one that cannot be
+// looked at is taken to run).
+bool ProcessRuns(std::int64_t pid);
+
 // The version block compiled into the executable file at `path`: the bytes
 // of a VS_VERSIONINFO structure. Throws SystemError when the file cannot be
 // read or carries no block.

@@ -398,6 +398,18 @@ std::string ExecutablePath() {
   }
 }
 
+std::int64_t ProcessId() { return ::GetCurrentProcessId(); }
+
+bool ProcessRuns(std::int64_t pid) {
+  if (pid <= 0 || pid > 0xFFFFFFFF) return false;
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool runs = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return runs;
+}
+
 std::vector<std::uint8_t> ReadVersionBlock(const std::string& path) {
   std::wstring name = Wide(path);
   DWORD ignored = 0;

@@ -4,7 +4,9 @@
 //
 // The file lies in a folder of the user's cache folder that only the user
 // may enter, is readable and writable by its owner alone (0600), and is
-// removed when the spool goes (its tab closes, the program ends). A thread
+// removed when the spool goes (its tab closes, the program ends); the files
+// of programs that ended without removing theirs go when the next spool is
+// made. A thread
 // of the spool's own copies the bytes exactly as they come, text or not,
 // whether or not the input ends with a line feed. The signals are emitted
 // on the thread the spool lives on; growth is told at most once per turn of

@@ -93,8 +93,8 @@ class TestCommandLine : public QObject {
   void theHelpTellsOfSeveralFilesStandardInputAndNewWindow() {
     const QString usage = UsageText();
     QVERIFY(usage.startsWith(QStringLiteral("Usage: marvetta [--new-window] [FILE...]\n")));
-    for (const char* told :
-         {"FILE", " - reads standard input", "--new-window", "--help", "--version", "the last one is shown"})
+    for (const char* told : {"FILE", " - reads standard input", "--new-window", "--help",
+                             "--version", "the last one is shown"})
       QVERIFY2(usage.contains(QLatin1String(told)), told);
   }
 

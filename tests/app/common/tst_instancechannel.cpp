@@ -25,23 +25,18 @@ Q_DECLARE_METATYPE(ChannelMessage::State)
 
 namespace {
 
-// `files` passed at `name` from a thread of its own, as from another
-// process, so that this thread's event loop lets the channel answer.
-class PassingThread {
- public:
-  PassingThread(const QString& name, const QStringList& files)
-      : thread_(
-            QThread::create([this, name, files] { passed_ = InstanceChannel(name).Pass(files); })) {
-    thread_->start();
-  }
-  ~PassingThread() { thread_->wait(); }
-  bool Finished() const { return thread_->isFinished(); }
-  bool Passed() const { return passed_; }
-
- private:
-  std::unique_ptr<QThread> thread_;
-  bool passed_ = false;
-};
+// Passes `files` at `name` from a thread of its own, as another process
+// would, while this thread's event loop lets the channel answer; true when
+// they were taken.
+bool PassFromAnotherStart(const QString& name, const QStringList& files) {
+  bool passed = false;
+  std::unique_ptr<QThread> start(
+      QThread::create([&] { passed = InstanceChannel(name).Pass(files); }));
+  start->start();
+  const bool finished = QTest::qWaitFor([&] { return start->isFinished(); }, 10000);
+  start->wait();
+  return finished && passed;
+}
 
 // A message with any mark, version, length and body.
 QByteArray RawMessage(const QByteArray& mark, char version, quint32 length,
@@ -69,9 +64,7 @@ class TestInstanceChannel : public QObject {
     QSignalSpy passed(&window, &InstanceChannel::filesPassed);
     const QStringList files{"/var/log/c.log", "/var/log/a b.log",
                             QString::fromUtf8("/tmp/caf\xC3\xA9.log")};
-    PassingThread start(name_, files);
-    QTRY_VERIFY(start.Finished());
-    QVERIFY(start.Passed());
+    QVERIFY(PassFromAnotherStart(name_, files));
     QCOMPARE(passed.size(), 1);
     QCOMPARE(passed[0][0].toStringList(), files);
   }
@@ -99,9 +92,7 @@ class TestInstanceChannel : public QObject {
     QVERIFY(!start.Pass({"/a.log"}));
     QVERIFY(start.Listen());
     QSignalSpy passed(&start, &InstanceChannel::filesPassed);
-    PassingThread next(name_, {"/b.log"});
-    QTRY_VERIFY(next.Finished());
-    QVERIFY(next.Passed());
+    QVERIFY(PassFromAnotherStart(name_, {"/b.log"}));
     QCOMPARE(passed.size(), 1);
     QCOMPARE(passed[0][0].toStringList(), QStringList{"/b.log"});
   }
@@ -114,9 +105,7 @@ class TestInstanceChannel : public QObject {
     QVERIFY(!start.Pass({"/a.log"}));
     QVERIFY(start.Listen());
     QSignalSpy passed(&start, &InstanceChannel::filesPassed);
-    PassingThread next(name_, {"/b.log"});
-    QTRY_VERIFY(next.Finished());
-    QVERIFY(next.Passed());
+    QVERIFY(PassFromAnotherStart(name_, {"/b.log"}));
     QCOMPARE(passed.size(), 1);
   }
 
@@ -196,9 +185,7 @@ class TestInstanceChannel : public QObject {
     QCOMPARE(peer.bytesAvailable(), 0);
     QCOMPARE(passed.size(), 0);
     // The window goes on listening.
-    PassingThread next(name_, {"/b.log"});
-    QTRY_VERIFY(next.Finished());
-    QVERIFY(next.Passed());
+    QVERIFY(PassFromAnotherStart(name_, {"/b.log"}));
     QCOMPARE(passed.size(), 1);
   }
 

@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -128,6 +132,31 @@ class TestStdinSpool : public QObject {
       QVERIFY(QFile::exists(path));
     }
     QVERIFY(!QFile::exists(path));
+  }
+
+  void theFilesOfProgramsThatEndedWithoutRemovingThemGo() {
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    const qint64 gone = ended.processId();
+    QVERIFY(ended.waitForFinished(10000));
+    const QDir folder(dir_->path());
+    const QString host = QSysInfo::machineHostName();
+    const QString left = QStringLiteral("stdin-%1-%2-aBcDeF.log").arg(gone).arg(host);
+    const QString running =
+        QStringLiteral("stdin-%1-%2-aBcDeF.log").arg(QCoreApplication::applicationPid()).arg(host);
+    const QString elsewhere = QStringLiteral("stdin-%1-another-%2-aBcDeF.log").arg(gone).arg(host);
+    const QString other = QStringLiteral("notes.log");
+    for (const QString& name : {left, running, elsewhere, other}) {
+      QFile file(folder.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    PipedInput input;
+    QVERIFY(input.Valid());
+    StdinSpool spool(dir_->path());
+    QVERIFY(!folder.exists(left));
+    QVERIFY(folder.exists(running));
+    QVERIFY(folder.exists(elsewhere));  // another machine's: its program may run
+    QVERIFY(folder.exists(other));
   }
 
   void goingWhileTheInputIsIdleDoesNotWaitForIt() {

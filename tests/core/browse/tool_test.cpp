@@ -207,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PipedCase{"100,000 lines", ManyLines(), "100001\n"},
         PipedCase{"no final line feed", "one\nan error\ntwo error", "3\n"},
-        PipedCase{"not text", std::string("\x00\xFF\nerror\x01\xC3\n\x00", 11), "3\n"},
-        PipedCase{"a UTF-16 mark", std::string("\xFF\xFEo\0k\0\n\0e\0r\0r\0o\0r\0", 20), "2\n"},
+        PipedCase{"not text", std::string("\x00\xFF\nerror\x01\xC3\n\x00", 12), "3\n"},
+        PipedCase{"a UTF-16 mark", std::string("\xFF\xFEo\0k\0\n\0e\0r\0r\0o\0r\0", 18), "2\n"},
         PipedCase{"nothing", "", "0\n"}),
     [](const ::testing::TestParamInfo<PipedCase>& info) {
       std::string name;
