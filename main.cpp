@@ -3,10 +3,13 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "app/common/app.h"
 #include "app/common/commandline.h"
+#include "app/common/instancechannel.h"
 #include "app/common/messagebox.h"
+#include "app/common/stdinspool.h"
 #include "app/mainwindow/mainform.h"
 #include "app/services/check.h"
 #include "platform/platform.h"
@@ -63,6 +66,26 @@ int AnswerWithoutWindow(const CommandLine& line) {
   return -1;
 }
 
+// Opens `files` in the window in order, as the command line names them or a
+// later start passes them on; the window shows one log, so the last one
+// stays. "-" opens the spool of standard input, made at its first use and
+// kept in `spool` for the program's life. A file that cannot be opened, or
+// a spool that cannot be made, gets the error box; the others still open.
+void OpenFiles(TAppForm& form, const QStringList& files, std::unique_ptr<StdinSpool>& spool) {
+  for (const QString& file : files) {
+    if (file != kStandardInputName) {
+      form.OpenFromCommandLine(file);
+      continue;
+    }
+    try {
+      if (!spool) spool = std::make_unique<StdinSpool>();
+      form.OpenFromCommandLine(spool->path());
+    } catch (const std::exception& e) {
+      ShowErrorBox(QString::fromStdString(e.what()));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,10 +101,20 @@ int main(int argc, char** argv) {
   }
   MarvettaApplication app(argc, argv);
   SetUpApplication(app);
+  // The files go to this user's window when one runs; otherwise this one
+  // becomes the window that later starts pass theirs to.
+  InstanceChannel channel;
+  if (MayPassFiles(line) && channel.Pass(line.files)) return 0;
+  channel.Listen();
   TAppForm form;
+  std::unique_ptr<StdinSpool> spool;
   form.show();
-  if (!line.file.isEmpty())
-    QTimer::singleShot(0, &form, [&form, file = line.file] { form.OpenFromCommandLine(file); });
+  QTimer::singleShot(0, &form, [&] { OpenFiles(form, line.files, spool); });
+  QObject::connect(&channel, &InstanceChannel::filesPassed, &form, [&](const QStringList& files) {
+    OpenFiles(form, files, spool);
+    form.raise();
+    form.activateWindow();
+  });
   const int code = app.exec();
   EndCheckWithTheProgram(code);
   return code;

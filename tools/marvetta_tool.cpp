@@ -78,9 +78,9 @@ bool TakeTextOption(const ToolArguments& arguments, std::size_t& i, TextOptions&
   return true;
 }
 
-marvetta::Encoding EncodingToRead(const TextOptions& options, const std::string& path) {
+marvetta::Encoding EncodingToRead(const TextOptions& options,
+                                  marvetta::platform::ReadOnlyFile& file) {
   if (options.encoding) return *options.encoding;
-  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path);
   switch (marvetta::EncodingOfFile(marvetta::ReadsOf(file))) {
     case marvetta::LineEncoding::kUtf16LE:
       return marvetta::Encoding::Utf16LE;
@@ -90,6 +90,11 @@ marvetta::Encoding EncodingToRead(const TextOptions& options, const std::string&
       break;
   }
   return marvetta::Encoding::Default;
+}
+
+marvetta::platform::ReadOnlyFile OpenInput(const std::string& path) {
+  if (path == kStandardInput) return marvetta::platform::ReadOnlyFile::OfStandardInput();
+  return marvetta::OpenLogFile(path);
 }
 
 int main(int argc, char** argv) {

@@ -20,6 +20,7 @@
 
 #include "core/text/encoding.h"
 #include "core/work/progress.h"
+#include "platform/platform.h"
 
 using ToolArguments = std::vector<std::string>;
 
@@ -63,7 +64,17 @@ struct TextOptions {
 // unknown encoding or a missing value.
 bool TakeTextOption(const ToolArguments& arguments, std::size_t& i, TextOptions& options);
 
-// The encoding `path` is read in: the one asked for; without one, as the
+// The encoding `file` is read in: the one asked for; without one, as the
 // window opens the file: UTF-16 in the order of a UTF-16 mark it starts
-// with, "Default" otherwise. Throws when the file cannot be opened.
-marvetta::Encoding EncodingToRead(const TextOptions& options, const std::string& path);
+// with, "Default" otherwise.
+marvetta::Encoding EncodingToRead(const TextOptions& options,
+                                  marvetta::platform::ReadOnlyFile& file);
+
+// The name that stands for standard input where a command takes a file.
+inline constexpr std::string_view kStandardInput = "-";
+
+// The file a command reads: `path` opened as the window opens it (a
+// regular file only), or for "-" standard input copied to its end into a
+// file of no name (platform::ReadOnlyFile::OfStandardInput), for commands
+// that read their input more than once. Throws when it cannot be opened.
+marvetta::platform::ReadOnlyFile OpenInput(const std::string& path);

@@ -1,6 +1,8 @@
 // marvetta-tool count and rows: the line count of a file, and rows of it as
 // the viewer's list shows them.
+#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,59 @@ BrowseArguments ParseBrowseArguments(const ToolArguments& arguments, bool progre
   return parsed;
 }
 
+// Standard input as positioned reads that only go forward: a read may
+// start anywhere from the start of the one before it on. A count on one
+// thread reads so (the first bytes for a mark, then from the start on), so
+// it can count a pipe as it flows, keeping none of it.
+class ForwardReads {
+ public:
+  std::size_t operator()(std::uint64_t offset, void* buffer, std::size_t size) {
+    if (offset < held_at_) throw std::logic_error("standard input cannot be read backward");
+    for (;;) {
+      // Bytes before `offset` are never asked for again; once they are
+      // passed over, nothing is held or the held bytes start at `offset`.
+      const std::uint64_t skip = std::min<std::uint64_t>(offset - held_at_, held_.size());
+      held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(skip));
+      held_at_ += skip;
+      if (held_at_ == offset && !held_.empty()) break;
+      held_.resize(std::max<std::size_t>(size, 1));
+      held_.resize(input_.Read(held_.data(), held_.size()));
+      if (held_.empty()) return 0;
+    }
+    const std::size_t n = std::min(size, held_.size());
+    std::copy_n(held_.begin(), n, static_cast<char*>(buffer));
+    return n;
+  }
+
+ private:
+  marvetta::platform::InputReader input_;
+  std::vector<char> held_;  // the bytes from held_at_ on, read and not passed over
+  std::uint64_t held_at_ = 0;
+};
+
+// The number of lines of standard input, counted as it comes.
+std::int64_t CountStandardInput(const marvetta::IndexOptions& options) {
+  marvetta::IndexOptions one_thread = options;
+  one_thread.threads = 1;
+  ForwardReads reads;
+  marvetta::LineIndex index;
+  marvetta::ExtendLineIndex([&reads](std::uint64_t offset, void* buffer,
+                                     std::size_t size) { return reads(offset, buffer, size); },
+                            index, one_thread);
+  return index.line_count();
+}
+
 // count FILE [--progress] [--encoding E]: the number of lines, in plain
 // decimal; with --progress the percentage counted goes to standard error.
+// "-" counts standard input as it comes (no percentage: its size is not
+// known before its end).
 int CountCommand(const ToolArguments& arguments) {
   const BrowseArguments parsed = ParseBrowseArguments(arguments, true);
   if (parsed.plain.size() != 1) throw UsageError("count takes one file");
+  if (parsed.plain[0] == kStandardInput) {
+    std::printf("%lld\n", static_cast<long long>(CountStandardInput(parsed.index)));
+    return 0;
+  }
   marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(parsed.plain[0]);
   const std::uint64_t size = file.Size();
   marvetta::LineIndex index;
@@ -76,13 +126,15 @@ int CountCommand(const ToolArguments& arguments) {
 
 // rows FILE FIRST LAST [--encoding E]: rows FIRST to LAST (from 0,
 // inclusive, stopping at the file's last row), in UTF-8, each followed by LF.
+// Standard input ("-") is kept in a file first: its rows are read after it
+// is counted.
 int RowsCommand(const ToolArguments& arguments) {
   const BrowseArguments parsed = ParseBrowseArguments(arguments, false);
   if (parsed.plain.size() != 3) throw UsageError("rows takes a file and two row numbers");
   const long long first = ParseCount(parsed.plain[1], "FIRST");
   const long long last = ParseCount(parsed.plain[2], "LAST");
   if (first > last) throw UsageError("FIRST comes after LAST");
-  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(parsed.plain[0]);
+  marvetta::platform::ReadOnlyFile file = OpenInput(parsed.plain[0]);
   const marvetta::LineIndex index = marvetta::BuildLineIndex(file, parsed.index);
   std::string out;
   marvetta::VisitRows(marvetta::ReadsOf(file), index, first, last, [&out](std::u16string& text) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/browse/logfile.h"
 #include "core/search/findnext.h"
 #include "core/search/regex.h"
 #include "core/text/utf.h"
@@ -39,7 +40,8 @@ int NextCommand(const ToolArguments& arguments) {
   if (line == 0) throw UsageError("LINE counts from 1");
 
   const std::string& path = positional[0];
-  const marvetta::Encoding encoding = EncodingToRead(options, path);
+  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path);
+  const marvetta::Encoding encoding = EncodingToRead(options, file);
   const auto from = marvetta::PlaceOfLine(path, encoding, line - 1);
   if (!from) throw std::runtime_error("the file has no line " + positional[2]);
   const std::u16string text = marvetta::Utf8ToUtf16(positional[1]);

@@ -92,7 +92,12 @@ int SearchCommand(const ToolArguments& arguments) {
   std::optional<marvetta::Regex> pattern;
   if (regex) pattern.emplace(text, options.case_sensitive);
 
-  const marvetta::Encoding encoding = EncodingToRead(options, positional[0]);
+  // Only a regular file, as for count: a FIFO would give nothing, a device
+  // such as /dev/zero would never end. Standard input is kept in a file:
+  // the search reads the first bytes for a mark, then all on two cores,
+  // and may read a "UTF-8" file again another way.
+  marvetta::platform::ReadOnlyFile file = OpenInput(positional[0]);
+  const marvetta::Encoding encoding = EncodingToRead(options, file);
   StderrPercent percent;
   marvetta::SearchControl control;
   if (progress) control.progress = percent.Report();
@@ -115,9 +120,6 @@ int SearchCommand(const ToolArguments& arguments) {
       throw std::runtime_error("reading the file failed part way; the lines printed are not all");
     };
   }
-  // Only a regular file, as for count: a FIFO would give nothing, a device
-  // such as /dev/zero would never end.
-  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(positional[0]);
   const marvetta::SearchOutcome outcome =
       pattern ? marvetta::SearchLinesMatching(file, *pattern, encoding, control)
               : marvetta::SearchLines(file, text, options.case_sensitive, encoding, control);

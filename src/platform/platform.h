@@ -102,6 +102,15 @@ class ReadOnlyFile {
   // Hints that the file will be read from start to end.
   void AdviseSequential();
 
+  // Copies standard input, to its end, into a file that has no name and
+  // that no other process can open (on Linux O_TMPFILE in the temporary
+  // folder, or a made name removed at once; on Windows a temporary file
+  // deleted when closed), and returns that file to be read from its start:
+  // input that can be read only once, such as a pipe, can then be read
+  // again. It is gone once closed. Throws SystemError when it cannot be
+  // made or written, or standard input cannot be read.
+  static ReadOnlyFile OfStandardInput();
+
  private:
   explicit ReadOnlyFile(std::intptr_t handle) : handle_(handle) {}
   void Close() noexcept;
@@ -134,6 +143,32 @@ class NewFile {
  private:
   explicit NewFile(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_ = -1;
+};
+
+// Standard input, read so that another thread can stop a read that waits
+// for bytes (a `journalctl -f` that writes nothing for hours). One thread
+// reads; any thread may call Stop. On POSIX systems a poll of the input
+// and of a pipe that Stop writes to; on Windows a pipe is looked at every
+// few milliseconds and a console waited on with Stop's event. Not movable.
+class InputReader {
+ public:
+  // Throws SystemError when the means of stopping cannot be made.
+  InputReader();
+  InputReader(const InputReader&) = delete;
+  InputReader& operator=(const InputReader&) = delete;
+  ~InputReader();
+
+  // Reads up to `size` bytes of standard input as they come, waiting for
+  // at least one: returns how many, 0 at the input's end and once Stop was
+  // called. Throws SystemError when reading fails.
+  std::size_t Read(void* buffer, std::size_t size);
+
+  // Makes a waiting Read, and every later one, return 0 soon.
+  void Stop() noexcept;
+
+ private:
+  std::intptr_t wake_read_ = -1;  // POSIX: the pipe's ends; Windows: the event
+  std::intptr_t wake_write_ = -1;
 };
 
 // Wakes a waiting thread when the file at a path changes: written,
@@ -198,6 +233,13 @@ void RemoveFile(const std::string& path) noexcept;
 
 // The full path of the running executable.
 std::string ExecutablePath();
+
+// This process's id.
+std::int64_t ProcessId();
+
+// True when a process with the id `pid` runs (or may: one that cannot be
+// looked at is taken to run).
+bool ProcessRuns(std::int64_t pid);
 
 // The version block compiled into the executable file at `path`: the bytes
 // of a VS_VERSIONINFO structure. Throws SystemError when the file cannot be

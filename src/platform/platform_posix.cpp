@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,10 +162,13 @@ NewFile::~NewFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-void NewFile::Write(const void* data, std::size_t size) {
+namespace {
+
+// Writes all `size` bytes to `fd`. Throws SystemError on failure.
+void WriteAll(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = ::write(static_cast<int>(handle_), p, size);
+    ssize_t n = ::write(fd, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw SystemError(errno);
@@ -174,10 +178,76 @@ void NewFile::Write(const void* data, std::size_t size) {
   }
 }
 
+// A new file open for reading and writing that no other process can open:
+// never named where O_TMPFILE is had, else named for a moment.
+int OpenAnonymousFile() {
+  std::error_code ec;
+  std::string folder = std::filesystem::temp_directory_path(ec).string();
+  if (ec) folder = "/tmp";
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = folder + "/marvetta-input-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) throw SystemError(errno);
+  ::unlink(name.c_str());
+  return fd;
+}
+
+}  // namespace
+
+void NewFile::Write(const void* data, std::size_t size) {
+  WriteAll(static_cast<int>(handle_), data, size);
+}
+
 void NewFile::Close() {
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
   if (fd >= 0 && ::close(fd) != 0) throw SystemError(errno);
+}
+
+ReadOnlyFile ReadOnlyFile::OfStandardInput() {
+  ReadOnlyFile file(OpenAnonymousFile());
+  const int fd = static_cast<int>(file.handle_);
+  InputReader input;
+  std::vector<char> buffer(1u << 20);
+  for (std::size_t n; (n = input.Read(buffer.data(), buffer.size())) > 0;)
+    WriteAll(fd, buffer.data(), n);
+  if (::lseek(fd, 0, SEEK_SET) < 0) throw SystemError(errno);
+  return file;
+}
+
+InputReader::InputReader() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) throw SystemError(errno);
+  wake_read_ = ends[0];
+  wake_write_ = ends[1];
+}
+
+InputReader::~InputReader() {
+  ::close(static_cast<int>(wake_read_));
+  ::close(static_cast<int>(wake_write_));
+}
+
+std::size_t InputReader::Read(void* buffer, std::size_t size) {
+  for (;;) {
+    pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {static_cast<int>(wake_read_), POLLIN, 0}};
+    if (::poll(ready, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw SystemError(errno);
+    }
+    if (ready[1].revents != 0) return 0;
+    // Closed input (POLLHUP) is read too: what is left in it, then its end.
+    if (ready[0].revents & POLLNVAL) return 0;
+    const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR && errno != EAGAIN) throw SystemError(errno);
+  }
+}
+
+void InputReader::Stop() noexcept {
+  const char wake = 1;
+  // A full pipe has woken the reader already.
+  [[maybe_unused]] const ssize_t n = ::write(static_cast<int>(wake_write_), &wake, 1);
 }
 
 ChangeWaiter::ChangeWaiter(const std::string& path)
@@ -300,6 +370,13 @@ std::string ExecutablePath() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : path.string();
+}
+
+std::int64_t ProcessId() { return ::getpid(); }
+
+bool ProcessRuns(std::int64_t pid) {
+  // Signal 0 is sent to none: it asks only whether the process is there.
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
 }
 
 namespace {

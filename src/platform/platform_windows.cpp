@@ -201,23 +201,105 @@ NewFile::~NewFile() {
   if (handle_ != kNoHandle) ::CloseHandle(AsHandle(handle_));
 }
 
-void NewFile::Write(const void* data, std::size_t size) {
+namespace {
+
+// Writes all `size` bytes to `handle`. Throws SystemError on failure.
+void WriteAll(HANDLE handle, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
     DWORD put = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!::WriteFile(AsHandle(handle_), bytes, want, &put, nullptr))
-      throw SystemError(LastErrorCode());
+    if (!::WriteFile(handle, bytes, want, &put, nullptr)) throw SystemError(LastErrorCode());
     bytes += put;
     size -= put;
   }
 }
+
+// A new temporary file open for reading and writing, shared with no one,
+// and deleted when its handle closes.
+HANDLE OpenAnonymousFile() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  wchar_t name[MAX_PATH + 1] = {};
+  if (::GetTempPathW(MAX_PATH + 1, folder) == 0 || ::GetTempFileNameW(folder, L"mvt", 0, name) == 0)
+    throw SystemError(LastErrorCode());
+  HANDLE handle = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const int error = LastErrorCode();
+    ::DeleteFileW(name);
+    throw SystemError(error);
+  }
+  return handle;
+}
+
+}  // namespace
+
+void NewFile::Write(const void* data, std::size_t size) { WriteAll(AsHandle(handle_), data, size); }
 
 void NewFile::Close() {
   HANDLE handle = AsHandle(handle_);
   handle_ = kNoHandle;
   if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) throw SystemError(LastErrorCode());
 }
+
+ReadOnlyFile ReadOnlyFile::OfStandardInput() {
+  HANDLE handle = OpenAnonymousFile();
+  ReadOnlyFile file(reinterpret_cast<std::intptr_t>(handle));
+  InputReader input;
+  std::vector<char> buffer(1u << 20);
+  for (std::size_t n; (n = input.Read(buffer.data(), buffer.size())) > 0;)
+    WriteAll(handle, buffer.data(), n);
+  if (!::SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN))
+    throw SystemError(LastErrorCode());
+  return file;
+}
+
+InputReader::InputReader() {
+  HANDLE stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (stop == nullptr) throw SystemError(LastErrorCode());
+  wake_read_ = reinterpret_cast<std::intptr_t>(stop);
+}
+
+InputReader::~InputReader() { ::CloseHandle(AsHandle(wake_read_)); }
+
+std::size_t InputReader::Read(void* buffer, std::size_t size) {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE stop = AsHandle(wake_read_);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return 0;
+  DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  for (;;) {
+    if (::WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return 0;
+    const DWORD type = ::GetFileType(input);
+    if (type == FILE_TYPE_PIPE) {
+      // A read of an empty pipe cannot be stopped: only what is there is read.
+      DWORD available = 0;
+      if (!::PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_BROKEN_PIPE) return 0;
+        throw SystemError(static_cast<int>(error));
+      }
+      if (available == 0) {
+        ::WaitForSingleObject(stop, 20);
+        continue;
+      }
+      want = std::min(want, available);
+    } else if (type == FILE_TYPE_CHAR) {
+      // A console is signalled when it holds input; its read then waits
+      // for the line to end.
+      HANDLE both[2] = {stop, input};
+      if (::WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0) return 0;
+    }
+    DWORD got = 0;
+    if (!::ReadFile(input, buffer, want, &got, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+      throw SystemError(static_cast<int>(error));
+    }
+    return got;
+  }
+}
+
+void InputReader::Stop() noexcept { ::SetEvent(AsHandle(wake_read_)); }
 
 ChangeWaiter::ChangeWaiter(const std::string& path) {
   std::wstring folder = Wide(path);
@@ -314,6 +396,18 @@ std::string ExecutablePath() {
     if (n < path.size()) return Narrow(path.data(), n);
     path.resize(path.size() * 2);
   }
+}
+
+std::int64_t ProcessId() { return ::GetCurrentProcessId(); }
+
+bool ProcessRuns(std::int64_t pid) {
+  if (pid <= 0 || pid > 0xFFFFFFFF) return false;
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool runs = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return runs;
 }
 
 std::vector<std::uint8_t> ReadVersionBlock(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "app/common/commandline.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 
 #include "core/about/versioninfo.h"
 #include "platform/platform.h"
@@ -11,6 +12,14 @@ namespace {
 // application object, which does not exist yet: these are plain options.
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 const QCommandLineOption kVersion(QStringLiteral("version"));
+const QCommandLineOption kNewWindow(QStringLiteral("new-window"));
+
+// A running window may have been started elsewhere: it gets full paths.
+// "-" stays as it is.
+QString FullPath(const QString& file) {
+  if (file == kStandardInputName) return file;
+  return QDir::cleanPath(QDir::current().absoluteFilePath(file));
+}
 
 }  // namespace
 
@@ -18,6 +27,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.addOption(kHelp);
   parser.addOption(kVersion);
+  parser.addOption(kNewWindow);
   CommandLine line;
   if (!parser.parse(QStringList{QStringLiteral("marvetta")} + arguments)) {
     line.action = CommandLine::Action::kWrong;
@@ -26,23 +36,32 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     line.action = CommandLine::Action::kHelp;
   } else if (parser.isSet(kVersion)) {
     line.action = CommandLine::Action::kVersion;
-  } else if (parser.positionalArguments().size() > 1) {
-    line.action = CommandLine::Action::kWrong;
-    line.problem = QStringLiteral("Only one file can be opened at start.");
-  } else if (!parser.positionalArguments().isEmpty()) {
-    line.file = parser.positionalArguments().first();
+  } else {
+    line.new_window = parser.isSet(kNewWindow);
+    for (const QString& file : parser.positionalArguments()) line.files << FullPath(file);
   }
   return line;
 }
 
+bool MayPassFiles(const CommandLine& line) {
+  return !line.files.isEmpty() && !line.new_window && !line.files.contains(kStandardInputName);
+}
+
 QString UsageText() {
   return QStringLiteral(
-      "Usage: marvetta [FILE]\n"
+      "Usage: marvetta [--new-window] [FILE...]\n"
       "A viewer for plain-text log files of any size.\n"
       "\n"
-      "  FILE           the log file to open at start\n"
+      "  FILE           a log file to open at start; several open in order, and\n"
+      "                 the last one is shown; - reads standard input\n"
+      "                 (cmd | marvetta -)\n"
+      "  --new-window   open the files in a window of their own, not in the one\n"
+      "                 already running\n"
       "  -h, --help     show this help and end\n"
-      "  --version      show the program's version and end\n");
+      "  --version      show the program's version and end\n"
+      "\n"
+      "Files named while a window is open are opened in that window, unless\n"
+      "--new-window is given or - is among them.\n");
 }
 
 QString VersionText() {

@@ -1,6 +1,8 @@
-// The command line: `marvetta [FILE]`, --help and --version, read as the
-// program reads them and run as a user runs them, without a display.
+// The command line: `marvetta [--new-window] [FILE...]`, --help and
+// --version, read as the program reads them and run as a user runs them,
+// without a display.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -31,27 +33,69 @@ class TestCommandLine : public QObject {
   void argumentsAreRead_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<CommandLine::Action>("action");
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("new_window");
     using A = CommandLine::Action;
-    QTest::newRow("none") << QStringList{} << A::kRun << QString();
-    QTest::newRow("a file") << QStringList{"/var/log/syslog"} << A::kRun << "/var/log/syslog";
+    const QString here = QDir::currentPath();
+    QTest::newRow("none") << QStringList{} << A::kRun << QStringList{} << false;
+    QTest::newRow("a file") << QStringList{"/var/log/syslog"} << A::kRun
+                            << QStringList{"/var/log/syslog"} << false;
+    QTest::newRow("a file named from the current folder")
+        << QStringList{"logs/../a.log"} << A::kRun << QStringList{here + "/a.log"} << false;
+    QTest::newRow("three files, in their order")
+        << QStringList{"/c.log", "b.log", "/a.log"} << A::kRun
+        << QStringList{"/c.log", here + "/b.log", "/a.log"} << false;
+    QTest::newRow("- for standard input, among files")
+        << QStringList{"/a.log", "-"} << A::kRun << QStringList{"/a.log", "-"} << false;
     QTest::newRow("a file named like an option, after --")
-        << QStringList{"--", "-x.log"} << A::kRun << "-x.log";
-    QTest::newRow("--help") << QStringList{"--help"} << A::kHelp << QString();
-    QTest::newRow("-h, with a file") << QStringList{"a.log", "-h"} << A::kHelp << QString();
-    QTest::newRow("--version") << QStringList{"--version"} << A::kVersion << QString();
-    QTest::newRow("an unknown option") << QStringList{"--tail"} << A::kWrong << QString();
-    QTest::newRow("two files") << QStringList{"a.log", "b.log"} << A::kWrong << QString();
+        << QStringList{"--", "-x.log"} << A::kRun << QStringList{here + "/-x.log"} << false;
+    QTest::newRow("--new-window, after the files")
+        << QStringList{"/a.log", "/b.log", "--new-window"} << A::kRun
+        << QStringList{"/a.log", "/b.log"} << true;
+    QTest::newRow("--new-window alone")
+        << QStringList{"--new-window"} << A::kRun << QStringList{} << true;
+    QTest::newRow("--help") << QStringList{"--help"} << A::kHelp << QStringList{} << false;
+    QTest::newRow("-h, with a file")
+        << QStringList{"a.log", "-h"} << A::kHelp << QStringList{} << false;
+    QTest::newRow("--version") << QStringList{"--version"} << A::kVersion << QStringList{} << false;
+    QTest::newRow("an unknown option")
+        << QStringList{"--tail"} << A::kWrong << QStringList{} << false;
   }
 
   void argumentsAreRead() {
     QFETCH(QStringList, arguments);
     QFETCH(CommandLine::Action, action);
-    QFETCH(QString, file);
+    QFETCH(QStringList, files);
+    QFETCH(bool, new_window);
     const CommandLine line = ParseCommandLine(arguments);
     QCOMPARE(line.action, action);
-    QCOMPARE(line.file, file);
+    QCOMPARE(line.files, files);
+    QCOMPARE(line.new_window, new_window);
     QCOMPARE(line.problem.isEmpty(), action != CommandLine::Action::kWrong);
+  }
+
+  void filesGoToTheRunningWindowUnlessTheyMayNot_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("passed");
+    QTest::newRow("files") << QStringList{"/a.log", "/b.log"} << true;
+    QTest::newRow("no file: a window of its own") << QStringList{} << false;
+    QTest::newRow("--new-window") << QStringList{"--new-window", "/a.log"} << false;
+    QTest::newRow("standard input, which belongs to this process")
+        << QStringList{"/a.log", "-"} << false;
+  }
+
+  void filesGoToTheRunningWindowUnlessTheyMayNot() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, passed);
+    QCOMPARE(MayPassFiles(ParseCommandLine(arguments)), passed);
+  }
+
+  void theHelpTellsOfSeveralFilesStandardInputAndNewWindow() {
+    const QString usage = UsageText();
+    QVERIFY(usage.startsWith(QStringLiteral("Usage: marvetta [--new-window] [FILE...]\n")));
+    for (const char* told : {"FILE", " - reads standard input", "--new-window", "--help",
+                             "--version", "the last one is shown"})
+      QVERIFY2(usage.contains(QLatin1String(told)), told);
   }
 
   void helpAndVersionNeedNoDisplay_data() {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -152,6 +153,69 @@ TEST_F(ToolTest, HelpAndVersionPrintOnStandardOutputAndSucceed) {
   EXPECT_TRUE(std::regex_match(version.out, std::regex("marvetta-tool [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.out;
 }
+
+// The same bytes piped to "-" and read from a file: each command gives the
+// same output and status. `cat` writes the pipe in pieces of its own size,
+// so the count and the spool see input that arrives in parts.
+struct PipedCase {
+  const char* name;
+  std::string bytes;
+  const char* count;  // what count prints for them
+};
+
+class StandardInputTest : public ToolTest, public ::testing::WithParamInterface<PipedCase> {};
+
+TEST_P(StandardInputTest, APipeGivesWhatTheSameBytesInAFileGive) {
+  const std::string path = Write("piped.log", GetParam().bytes);
+  EXPECT_EQ(ToolPipedFrom(path, "count -").out, GetParam().count);
+  const std::string commands[] = {
+      "count $F",
+      "count $F --encoding default",
+      "rows $F 0 100000",
+      "rows $F 49990 50010",
+      "rows $F 99990 99999 --encoding utf-16le",
+      "search $F error --line-numbers",
+      "search $F 'id=4[0-9]*7\b' --regex --count",
+      "search $F '' --count",
+  };
+  for (const std::string& command : commands) {
+    auto with = [&](const std::string& file) {
+      std::string text = command;
+      text.replace(text.find("$F"), 2, file);
+      return text;
+    };
+    const ToolRun from_file = Tool(with("'" + path + "'"));
+    EXPECT_EQ(from_file.status, 0) << GetParam().name << ": " << command << "\n" << from_file.out;
+    const ToolRun piped = ToolPipedFrom(path, with("-"));
+    EXPECT_EQ(piped.status, from_file.status) << GetParam().name << ": " << command;
+    EXPECT_EQ(piped.out.size(), from_file.out.size()) << GetParam().name << ": " << command;
+    EXPECT_TRUE(piped.out == from_file.out) << GetParam().name << ": " << command;
+  }
+}
+
+std::string ManyLines() {
+  std::string log;
+  for (int i = 0; i < 100000; ++i) {
+    log += "2026-03-01 12:00:" + std::to_string(i % 60) + " id=" + std::to_string(i);
+    log += i % 7 == 0 ? " ERROR disk\r\n" : " INFO fine\n";
+  }
+  return log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, StandardInputTest,
+    ::testing::Values(
+        PipedCase{"100,000 lines", ManyLines(), "100001\n"},
+        PipedCase{"no final line feed", "one\nan error\ntwo error", "3\n"},
+        PipedCase{"not text", std::string("\x00\xFF\nerror\x01\xC3\n\x00", 12), "3\n"},
+        PipedCase{"a UTF-16 mark", std::string("\xFF\xFEo\0k\0\n\0e\0r\0r\0o\0r\0", 18), "2\n"},
+        PipedCase{"nothing", "", "0\n"}),
+    [](const ::testing::TestParamInfo<PipedCase>& info) {
+      std::string name;
+      for (const char* c = info.param.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return name;
+    });
 
 }  // namespace
 
