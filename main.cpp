@@ -3,13 +3,11 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
-#include <memory>
 
 #include "app/common/app.h"
 #include "app/common/commandline.h"
 #include "app/common/instancechannel.h"
 #include "app/common/messagebox.h"
-#include "app/common/stdinspool.h"
 #include "app/mainwindow/mainform.h"
 #include "app/services/check.h"
 #include "platform/platform.h"
@@ -66,26 +64,6 @@ int AnswerWithoutWindow(const CommandLine& line) {
   return -1;
 }
 
-// Opens `files` in the window in order, as the command line names them or a
-// later start passes them on; the window shows one log, so the last one
-// stays. "-" opens the spool of standard input, made at its first use and
-// kept in `spool` for the program's life. A file that cannot be opened, or
-// a spool that cannot be made, gets the error box; the others still open.
-void OpenFiles(TAppForm& form, const QStringList& files, std::unique_ptr<StdinSpool>& spool) {
-  for (const QString& file : files) {
-    if (file != kStandardInputName) {
-      form.OpenFromCommandLine(file);
-      continue;
-    }
-    try {
-      if (!spool) spool = std::make_unique<StdinSpool>();
-      form.OpenFromCommandLine(spool->path());
-    } catch (const std::exception& e) {
-      ShowErrorBox(QString::fromStdString(e.what()));
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,11 +85,10 @@ int main(int argc, char** argv) {
   if (MayPassFiles(line) && channel.Pass(line.files)) return 0;
   channel.Listen();
   TAppForm form;
-  std::unique_ptr<StdinSpool> spool;
   form.show();
-  QTimer::singleShot(0, &form, [&] { OpenFiles(form, line.files, spool); });
+  QTimer::singleShot(0, &form, [&] { form.OpenFiles(line.files); });
   QObject::connect(&channel, &InstanceChannel::filesPassed, &form, [&](const QStringList& files) {
-    OpenFiles(form, files, spool);
+    form.OpenFiles(files);
     form.raise();
     form.activateWindow();
   });

@@ -24,9 +24,11 @@
 #include <QVBoxLayout>
 
 #include "app/common/appglobals.h"
+#include "app/common/commandline.h"
 #include "app/common/desktop.h"
 #include "app/common/localeformat.h"
 #include "app/common/messagebox.h"
+#include "app/common/stdinspool.h"
 #include "app/dialogs/about.h"
 #include "app/dialogs/feedback.h"
 #include "app/dialogs/newversion.h"
@@ -91,6 +93,13 @@ bool ReadSwitch(const QString& key, int fallback) {
 
 void WriteSwitch(const QString& key, bool on) {
   TSettingsStore().WriteInteger(kSettingsSection, key, on ? 1 : 0);
+}
+
+// What Label1 says of the log `session` shows: its path, or its name when
+// it is not a file of the user's.
+QString LabelOf(const LogSession& session) {
+  if (!session.name.isEmpty()) return session.name;
+  return session.path().isEmpty() ? QStringLiteral("[None]") : session.path();
 }
 
 const QString kFollowKey = QStringLiteral("FollowEndOfFile");
@@ -458,12 +467,13 @@ LogSession* TAppForm::NewSession() {
   });
   connect(session, &LogSession::opening, this, [this, session] {
     UpdateTab(session);
-    if (IsCurrent(session)) Label1->setText(session->path());
+    if (IsCurrent(session)) Label1->setText(LabelOf(*session));
   });
   connect(&session->navigation(), &ViewNavigation::viewChanged, this, [this, session] {
     if (IsCurrent(session)) UpdateViewItems();
   });
-  connect(session, &LogSession::loaded, this, [this](const QString& path) {
+  connect(session, &LogSession::loaded, this, [this, session](const QString& path) {
+    if (!session->name.isEmpty()) return;  // standard input is no file to open again
     RememberRecentFile(path);
     FillRecentFilesMenu();
   });
@@ -598,13 +608,32 @@ void TAppForm::SwitchTab(int step) {
 
 void TAppForm::OpenFiles(const QStringList& paths) {
   for (const QString& path : paths)
-    Guarded([this, &path] { OpenInNewTab(QFileInfo(path).absoluteFilePath()); })();
+    Guarded([this, &path] {
+      if (path == kStandardInputName) return OpenStandardInput();
+      OpenInNewTab(QFileInfo(path).absoluteFilePath());
+    })();
+}
+
+void TAppForm::OpenStandardInput() {
+  if (standard_input_) return Tabs->setCurrentWidget(standard_input_->list());
+  auto spool = std::make_unique<StdinSpool>();
+  if (!session_->path().isEmpty()) Tabs->setCurrentWidget(NewSession()->list());
+  LogSession* session = session_;
+  session->name = QStringLiteral("(standard input)");
+  standard_input_ = session;
+  connect(spool.get(), &StdinSpool::grew, &session->follower(), &LogFollower::CheckSoon);
+  connect(spool.get(), &StdinSpool::ended, this, [](const QString& problem) {
+    if (!problem.isEmpty()) ShowErrorBox(problem);
+  });
+  const QString path = spool->path();
+  spool.release()->setParent(session);  // removed with its tab
+  DosyaAc(path);
 }
 
 void TAppForm::ShowSession() {
   for (int i = 0; i < SessionStatus::kPanels; ++i)
     StatusPanel[i]->setText(session_->status().text(i));
-  Label1->setText(session_->path().isEmpty() ? QStringLiteral("[None]") : session_->path());
+  Label1->setText(LabelOf(*session_));
   ShowSearchRunning(session_->searching());
   ShowBusy();
   MarkEncoding(session_->encoding());

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <string>
 #include <vector>
@@ -117,8 +118,13 @@ class TAppForm : public QMainWindow {
   void SwitchTab(int step);
   // The files named when the program starts, or by a second start: each in
   // its tab (a file that cannot be opened gets its tab and the error box),
-  // the last one current.
+  // the last one current. "-" is standard input (OpenStandardInput).
   void OpenFiles(const QStringList& paths);
+  // Standard input, copied as it comes into a spool file of the user's
+  // own, shown as a followed log in a tab named "(standard input)"; the
+  // spool goes with the tab. Once only: later asks switch to that tab.
+  // Throws when the spool cannot be made, and no tab is opened.
+  void OpenStandardInput();
 
   // ---- handlers: start-up, File and Help menus, drops ----
   void SelectLogFile1Click();
@@ -252,6 +258,7 @@ class TAppForm : public QMainWindow {
   LogSession* session_ = nullptr;
   std::vector<LogSession*> sessions_;        // in the order they were made
   std::vector<LogSession*> unseen_changes_;  // changed while not current
+  QPointer<LogSession> standard_input_;      // the tab of standard input, once opened
   bool cursor_busy_ = false;                 // the busy cursor is shown for the current session
 };
 

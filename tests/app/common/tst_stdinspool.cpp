@@ -17,55 +17,9 @@
 #include <thread>
 
 #include "app/common/stdinspool.h"
+#include "support/pipedinput.h"
 
 namespace {
-
-// A pipe standing in for standard input while it lives; Write and Close
-// act on its writing end, as the program before `| marvetta -` does.
-class PipedInput {
- public:
-  PipedInput() {
-    int ends[2];
-    if (::pipe(ends) != 0) return;
-    saved_ = ::dup(STDIN_FILENO);
-    ::dup2(ends[0], STDIN_FILENO);
-    ::close(ends[0]);
-    writer_ = ends[1];
-  }
-  ~PipedInput() {
-    Close();
-    ::dup2(saved_, STDIN_FILENO);
-    ::close(saved_);
-  }
-  bool Valid() const { return writer_ >= 0 && saved_ >= 0; }
-  // Writes all of `bytes` from a thread of its own: a pipe holds only so
-  // much until the spool reads it.
-  void WriteAndClose(const QByteArray& bytes) {
-    writing_ = std::thread([this, bytes] {
-      for (qsizetype at = 0; at < bytes.size();) {
-        const ssize_t n = ::write(writer_, bytes.constData() + at, std::size_t(bytes.size() - at));
-        if (n <= 0) break;
-        at += n;
-      }
-      ::close(writer_);
-    });
-  }
-  void Write(const QByteArray& bytes) {
-    QCOMPARE(::write(writer_, bytes.constData(), std::size_t(bytes.size())), ssize_t(bytes.size()));
-  }
-  void Close() {
-    if (writing_.joinable())
-      writing_.join();
-    else if (writer_ >= 0)
-      ::close(writer_);
-    writer_ = -1;
-  }
-
- private:
-  int saved_ = -1;
-  int writer_ = -1;
-  std::thread writing_;
-};
 
 QByteArray Contents(const QString& path) {
   QFile file(path);

@@ -20,9 +20,11 @@
 #include "app/common/app.h"
 #include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
+#include "app/mainwindow/recentfiles.h"
 #include "app/session/logfollower.h"
 #include "app/session/searchjob.h"
 #include "support/modalwatcher.h"
+#include "support/pipedinput.h"
 #include "support/readgate.h"
 
 class TestTabs : public QObject {
@@ -258,6 +260,41 @@ class TestTabs : public QObject {
     form.FollowEndOfFile1->trigger();  // back as it was in the settings
     form.Tabs->setCurrentIndex(1);
     form.FollowEndOfFile1->trigger();
+  }
+
+  void standardInputIsAFollowedLogWithTheRowsOfTheSameBytesInAFile() {
+    PipedInput input;
+    QVERIFY(input.Valid());
+    TAppForm form;
+    form.OpenFiles({QStringLiteral("-")});
+    QCOMPARE(form.Label1->text(), QStringLiteral("(standard input)"));
+    QVERIFY(form.Tabs->tabText(0).startsWith(QStringLiteral("(standard input)")));
+    const QString spool = form.Session()->path();
+    QVERIFY(QFile::exists(spool));
+    const QByteArray bytes = Lines("a line from the pipe ", 100'000) + "no final line feed";
+    input.WriteAndClose(bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Session()->rows().index.line_count(), 100'001, 30'000);
+    QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 100,001"));
+    QCOMPARE(form.ListView1->rowCount(), 100'001);
+
+    const QString file = Write("same-bytes.log", bytes);
+    form.OpenInNewTab(file);
+    const LogSession* piped = form.Sessions()[0];
+    const LogSession* plain = form.Sessions()[1];
+    QCOMPARE(piped->rows().index.line_count(), plain->rows().index.line_count());
+    for (const auto& [first, last] :
+         {std::pair<qint64, qint64>{0, 9}, {49'990, 50'010}, {99'990, 100'000}})
+      QCOMPARE(piped->rows().Read(piped->path(), first, last),
+               plain->rows().Read(plain->path(), first, last));
+    // Standard input is no file to open again: it stays out of the recent files.
+    QVERIFY(!RecentFiles().contains(spool));
+    // Asked for again, the tab is switched to.
+    form.OpenFiles({QStringLiteral("-")});
+    QCOMPARE(form.Tabs->count(), 2);
+    QCOMPARE(form.Session(), piped);
+    // The spool goes with its tab.
+    form.CloseTab1->trigger();
+    QVERIFY(!QFile::exists(spool));
   }
 
  private:
