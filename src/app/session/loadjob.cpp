@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/browse/logfile.h"
 #include "core/work/progress.h"
@@ -12,6 +14,38 @@ namespace {
 constexpr std::uint64_t kFirstStep = std::uint64_t{1} << 20;
 // How often the window is handed the index so far.
 constexpr std::chrono::milliseconds kShowEvery{200};
+
+// The counts past their first step that run at once, whatever the number
+// of logs being opened: more would share the same cores and disk, and each
+// would end later. The others wait their turn, their first rows shown.
+class CountTurns {
+ public:
+  // Waits for a turn; false when `stop` came first.
+  bool Take(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    if (!free_.wait(lock, stop, [this] { return running_ < kAtOnce; })) return false;
+    ++running_;
+    return true;
+  }
+  void Give() {
+    {
+      std::lock_guard lock(mutex_);
+      --running_;
+    }
+    free_.notify_one();
+  }
+
+ private:
+  static constexpr int kAtOnce = 2;
+  std::mutex mutex_;
+  std::condition_variable_any free_;
+  int running_ = 0;
+};
+
+CountTurns& Turns() {
+  static CountTurns turns;
+  return turns;
+}
 
 }  // namespace
 
@@ -52,11 +86,16 @@ void LoadJob::Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexO
   try {
     if (marvetta::ExtendLineIndex(read, index, options, limit) == limit) {
       Post([this, so_far = index] { onCounted(so_far); });
-      limit = UINT64_MAX;
-      // The rest on every core, the index handed on as its chunks join.
-      marvetta::ExtendLineIndex(read, index, options, status.size, show);
-      // What the follower's looks compare the file with.
-      index.TakeFingerprint(marvetta::ReadsOf(file));
+      if (Turns().Take(stop)) {
+        struct Give {
+          ~Give() { Turns().Give(); }
+        } give;
+        limit = UINT64_MAX;
+        // The rest on every core, the index handed on as its chunks join.
+        marvetta::ExtendLineIndex(read, index, options, status.size, show);
+        // What the follower's looks compare the file with.
+        index.TakeFingerprint(marvetta::ReadsOf(file));
+      }
     }
     end.stopped = stop.stop_requested();
   } catch (const std::exception&) {

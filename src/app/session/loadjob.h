@@ -1,7 +1,8 @@
 // LoadJob: the counting pass over a large log file, run on a thread of its
 // own beside the window (BackgroundJob). A first small step counts the
 // first screen of rows, which the window is handed at once; the rest is
-// counted in one pass on every core (ExtendLineIndex), and the window is
+// counted in one pass on every core (ExtendLineIndex), two logs at a time
+// however many are being opened (the others wait their turn), and the window is
 // handed the index so far a few times a second as its chunks join, so its
 // rows and scroll bar grow as the count goes on. Callbacks run on the window's
 // thread, in order, and are set before Start(): onCounted with the index so

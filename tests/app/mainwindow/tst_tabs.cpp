@@ -262,6 +262,26 @@ class TestTabs : public QObject {
     form.FollowEndOfFile1->trigger();
   }
 
+  void logsOpenedTogetherAreCountedTwoAtATime() {
+    TAppForm form;
+    const QByteArray bytes = Lines("a line of a log of some megabytes ", 160'000);
+    QStringList files;
+    for (int i = 0; i < 3; ++i) files << Write(QStringLiteral("together%1.log").arg(i), bytes);
+    ReadGate gate;
+    form.OpenFiles(files);
+    // Each count's first step reads at once; past it, two go on and the
+    // third waits its turn without reading.
+    QTRY_COMPARE(gate.waiting(), 3);
+    gate.Allow(3);
+    QTRY_COMPARE(gate.waiting(), 2);
+    QTest::qWait(100);
+    QCOMPARE(gate.waiting(), 2);
+    for (LogSession* session : form.Sessions()) QVERIFY(session->list()->rowCount() > 0);
+    gate.Open();
+    for (LogSession* session : form.Sessions())
+      QTRY_COMPARE(session->status().text(1), QStringLiteral("Lines: 160,001"));
+  }
+
   void standardInputIsAFollowedLogWithTheRowsOfTheSameBytesInAFile() {
     PipedInput input;
     QVERIFY(input.Valid());
