@@ -1,4 +1,5 @@
-// Runs the built marvetta-tool as a user would, for the tool's tests.
+// Runs the built marvetta-tool as a user would, for the tool's tests, and
+// other commands through the shell.
 #pragma once
 
 #include <sys/wait.h>
@@ -8,13 +9,11 @@
 
 struct ToolRun {
   int status;
-  std::string out;  // standard output, then standard error
+  std::string out;  // standard output (and what the command sends there)
 };
 
-// Runs marvetta-tool with `arguments` (already quoted for the shell).
-inline ToolRun Tool(const std::string& arguments) {
-  const std::string command =
-      std::string("'") + MARVETTA_BIN_DIR + "/marvetta-tool' " + arguments + " 2>&1";
+// Runs `command` through the shell and reads its standard output.
+inline ToolRun Shell(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   ToolRun run{-1, {}};
   if (pipe == nullptr) return run;
@@ -23,4 +22,10 @@ inline ToolRun Tool(const std::string& arguments) {
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// Runs marvetta-tool with `arguments` (already quoted for the shell);
+// `out` holds its standard output, then its standard error.
+inline ToolRun Tool(const std::string& arguments) {
+  return Shell(std::string("'") + MARVETTA_BIN_DIR + "/marvetta-tool' " + arguments + " 2>&1");
 }
