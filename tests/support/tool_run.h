@@ -1,4 +1,5 @@
-// Runs the built marvetta-tool as a user would, for the tool's tests.
+// Runs the built marvetta-tool as a user would, for the tool's tests, and
+// other commands through the shell.
 #pragma once
 
 #include <sys/wait.h>
@@ -8,12 +9,12 @@
 
 struct ToolRun {
   int status;
-  std::string out;  // standard output, then standard error
+  std::string out;  // standard output (and what the command sends there)
 };
 
-// Runs `command` in the shell; its standard error joins its output.
-inline ToolRun RunShell(const std::string& command) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+// Runs `command` through the shell and reads its standard output.
+inline ToolRun Shell(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
   ToolRun run{-1, {}};
   if (pipe == nullptr) return run;
   char buffer[4096];
@@ -23,13 +24,14 @@ inline ToolRun RunShell(const std::string& command) {
   return run;
 }
 
-// Runs marvetta-tool with `arguments` (already quoted for the shell).
+// Runs marvetta-tool with `arguments` (already quoted for the shell);
+// `out` holds its standard output, then its standard error.
 inline ToolRun Tool(const std::string& arguments) {
-  return RunShell(std::string("'") + MARVETTA_BIN_DIR + "/marvetta-tool' " + arguments);
+  return Shell(std::string("'") + MARVETTA_BIN_DIR + "/marvetta-tool' " + arguments + " 2>&1");
 }
 
-// Runs marvetta-tool with `arguments`, the file at `path` piped to its
-// standard input by cat.
+// The same, with the file at `path` piped to its standard input by cat.
 inline ToolRun ToolPipedFrom(const std::string& path, const std::string& arguments) {
-  return RunShell("cat '" + path + "' | '" + MARVETTA_BIN_DIR + "/marvetta-tool' " + arguments);
+  return Shell("cat '" + path + "' | '" + MARVETTA_BIN_DIR + "/marvetta-tool' " + arguments +
+               " 2>&1");
 }

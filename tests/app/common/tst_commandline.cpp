@@ -94,7 +94,7 @@ class TestCommandLine : public QObject {
     const QString usage = UsageText();
     QVERIFY(usage.startsWith(QStringLiteral("Usage: marvetta [--new-window] [FILE...]\n")));
     for (const char* told : {"FILE", " - reads standard input", "--new-window", "--help",
-                             "--version", "the last one is shown"})
+                             "--version", "in a tab", "the last one shown"})
       QVERIFY2(usage.contains(QLatin1String(told)), told);
   }
 
