@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   channel.Listen();
   TAppForm form;
   form.show();
-  QTimer::singleShot(0, &form, [&] { form.OpenFiles(line.files); });
+  QTimer::singleShot(0, &form, [&] { form.OpenAtStart(line.files); });
   QObject::connect(&channel, &InstanceChannel::filesPassed, &form, [&](const QStringList& files) {
     form.OpenFiles(files);
     form.raise();

@@ -33,6 +33,7 @@
 #include "app/dialogs/feedback.h"
 #include "app/dialogs/newversion.h"
 #include "app/mainwindow/alignpanel.h"
+#include "app/mainwindow/keptlogs.h"
 #include "app/mainwindow/linedetailspane.h"
 #include "app/mainwindow/recentfiles.h"
 #include "app/mainwindow/tabtitle.h"
@@ -105,6 +106,7 @@ QString LabelOf(const LogSession& session) {
 const QString kFollowKey = QStringLiteral("FollowEndOfFile");
 const QString kLineDetailsKey = QStringLiteral("LineDetails");
 const QString kLineNumbersKey = QStringLiteral("LineNumbers");
+const QString kReopenLogsKey = QStringLiteral("ReopenLogs");
 
 // The list's and the details pane's shares of their place when the pane is
 // first shown.
@@ -136,6 +138,21 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TAppForm::~TAppForm() {
+  if (ReopenLogs1->isChecked()) {
+    KeptLogs kept;
+    for (LogSession* session : Sessions()) {
+      // Standard input, and a tab without a log, cannot be opened again.
+      if (session->path().isEmpty() || !session->name.isEmpty()) continue;
+      if (session == session_) kept.current = static_cast<int>(kept.logs.size());
+      const bool file_rows = !session->navigation().showingResults();
+      kept.logs.push_back({session->path(), file_rows ? session->list()->currentRow() : -1});
+    }
+    try {
+      WriteKeptLogs(kept);
+    } catch (const std::exception&) {
+      // The program ends all the same; the next start opens what it finds.
+    }
+  }
   // Closing stops whatever runs beside the window and waits for it.
   session_ = nullptr;
   for (LogSession* session : std::exchange(sessions_, {})) delete session;
@@ -353,6 +370,10 @@ void TAppForm::CreateViewMenu() {
   FindPrevious1 =
       add("FindPrevious1", QStringLiteral("Find Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
   GoToLine1 = add("GoToLine1", QStringLiteral("Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G));
+  View1->addSeparator();
+  ReopenLogs1 = add("ReopenLogs1", QStringLiteral("Reopen Logs at Start"), {});
+  ReopenLogs1->setCheckable(true);
+  ReopenLogs1->setChecked(ReadSwitch(kReopenLogsKey, 0));
 }
 
 void TAppForm::ConnectControls() {
@@ -397,6 +418,8 @@ void TAppForm::ConnectControls() {
   connect(FindNext1, &QAction::triggered, this, Guarded([this] { FindNext1Click(); }));
   connect(FindPrevious1, &QAction::triggered, this, Guarded([this] { FindPrevious1Click(); }));
   connect(GoToLine1, &QAction::triggered, this, Guarded([this] { GoToLine1Click(); }));
+  connect(ReopenLogs1, &QAction::triggered, this,
+          Guarded([this] { WriteSwitch(kReopenLogsKey, ReopenLogs1->isChecked()); }));
 }
 
 void TAppForm::CreateKeys() {
@@ -612,6 +635,25 @@ void TAppForm::OpenFiles(const QStringList& paths) {
       if (path == kStandardInputName) return OpenStandardInput();
       OpenInNewTab(QFileInfo(path).absoluteFilePath());
     })();
+}
+
+void TAppForm::OpenAtStart(const QStringList& files) {
+  if (!files.isEmpty() || !ReopenLogs1->isChecked()) return OpenFiles(files);
+  KeptLogs kept;
+  try {
+    kept = ReadKeptLogs();
+  } catch (const std::exception&) {
+    return ShowMessageBox(QMessageBox::Warning, QStringLiteral("Reopen Logs at Start"),
+                          QStringLiteral("The list of the logs open at the last end could not "
+                                         "be read; it is passed over."));
+  }
+  for (const KeptLog& log : kept.logs)
+    Guarded([this, &log] {
+      if (TabOf(log.path) >= 0) return;
+      if (!session_->path().isEmpty()) Tabs->setCurrentWidget(NewSession()->list());
+      session_->OpenAt(log.path, log.row);
+    })();
+  if (kept.current >= 0 && kept.current < Tabs->count()) Tabs->setCurrentIndex(kept.current);
 }
 
 void TAppForm::OpenStandardInput() {

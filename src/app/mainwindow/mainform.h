@@ -85,6 +85,7 @@ class TAppForm : public QMainWindow {
   QAction* FindNext1;         // "Find Next", F3
   QAction* FindPrevious1;     // "Find Previous", Shift+F3
   QAction* GoToLine1;         // "Go to Line...", Ctrl+G
+  QAction* ReopenLogs1;       // "Reopen Logs at Start", kept as ReopenLogs
   QMenu* RecentFiles1;        // File menu: the last logs opened
   // "Following", at the right of the file row while following is on.
   QLabel* FollowingLabel;
@@ -120,6 +121,10 @@ class TAppForm : public QMainWindow {
   // its tab (a file that cannot be opened gets its tab and the error box),
   // the last one current. "-" is standard input (OpenStandardInput).
   void OpenFiles(const QStringList& paths);
+  // The program's start: the files named (OpenFiles); with none, and
+  // "Reopen Logs at Start" on, the logs open when it last ended, each at
+  // its row, the tab shown then current.
+  void OpenAtStart(const QStringList& files);
   // Standard input, copied as it comes into a spool file of the user's
   // own, shown as a followed log in a tab named "(standard input)"; the
   // spool goes with the tab. Once only: later asks switch to that tab.

@@ -89,6 +89,7 @@ LogSession::~LogSession() {
 // ---- opening and rows ----
 
 void LogSession::Open(const QString& path) {
+  row_after_load_ = -1;
   // Nothing of the old file's work may show on this one.
   output_->Abandon();
   AbandonSearch();
@@ -129,6 +130,21 @@ void LogSession::Open(const QString& path) {
   ShowLoadEnd(start, false);
 }
 
+void LogSession::OpenAt(const QString& path, qint64 row) {
+  Open(path);
+  if (running_load_)
+    row_after_load_ = row;  // shown when the count ends
+  else
+    ShowRowAfterLoad(row);
+}
+
+void LogSession::ShowRowAfterLoad(qint64 row) {
+  // Following, the log's end is the place.
+  if (follower_->following()) return;
+  if (row >= 0 && list_->rowCount() > 0 && !navigation_->showingResults())
+    list_->showRowCentred(std::min(row, list_->rowCount() - 1));
+}
+
 void LogSession::ShowCountedRows(const marvetta::LineIndex& index) {
   const bool first = rows_.index.line_count() == 0;
   rows_.TakeCount(index);
@@ -149,6 +165,7 @@ void LogSession::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool s
   status_.setText(2, QStringLiteral("Elapsed Load Time: ") + FormatElapsed(elapsed.count()) +
                          QStringLiteral(" sec"));
   emit loaded(rows_.path);
+  ShowRowAfterLoad(std::exchange(row_after_load_, -1));
   // A count stopped part way is left as it is: following the file would
   // count the rest.
   if (!stopped) follower_->Start();

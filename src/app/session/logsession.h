@@ -83,6 +83,9 @@ class LogSession : public QObject {
   // Opens the log at `path` (a full path). Throws on a file that cannot
   // be read; the session is then left as a failed load leaves it.
   void Open(const QString& path);
+  // Opens the log at `path` as Open does, and once it is counted shows its
+  // row `row` (from 0) selected and centred, as far as the rows go.
+  void OpenAt(const QString& path, qint64 row);
   // Stops the running count: the rows counted so far stay, and panel 1
   // says the count is partial.
   void StopLoad();
@@ -148,6 +151,7 @@ class LogSession : public QObject {
   // Shows the rows of `index`, counted so far or in full.
   void ShowCountedRows(const marvetta::LineIndex& index);
   void ShowLoadEnd(std::chrono::steady_clock::time_point start, bool stopped);
+  void ShowRowAfterLoad(qint64 row);
   // A log opened in `rows` as its mark says: a UTF-16 mark chooses its
   // encoding, so the search reads the text the list shows; a log without
   // one gets back the encoding chosen before a mark changed it.
@@ -180,4 +184,5 @@ class LogSession : public QObject {
   SearchJob* running_search_ = nullptr;
   quint64 search_generation_ = 0;  // counts searches; an older one's lines are dropped
   KeepJob* running_keep_ = nullptr;
+  qint64 row_after_load_ = -1;  // OpenAt's row, until the load ends
 };

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -36,6 +37,7 @@ class TestTabs : public QObject {
     qputenv("MARVETTA_PUBLISHER_HOST", "127.0.0.1:9");
     SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     QVERIFY(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("settings"));
   }
 
   void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
@@ -280,6 +282,51 @@ class TestTabs : public QObject {
     gate.Open();
     for (LogSession* session : form.Sessions())
       QTRY_COMPARE(session->status().text(1), QStringLiteral("Lines: 160,001"));
+  }
+
+  void reopenLogsAtStartOpensTheLastRunsTabsAtTheirRows() {
+    const QString a = Write("kept-a.log", Lines("a ", 100));
+    const QString b = Write("kept-b.log", Lines("b ", 10));
+    {
+      TAppForm form;
+      QVERIFY(!form.ReopenLogs1->isChecked());  // off unless chosen
+      form.ReopenLogs1->trigger();
+      form.OpenFiles({a, b, QStringLiteral("-")});
+      form.Tabs->setCurrentIndex(0);
+      form.ListView1->showRowCentred(42);
+      form.Tabs->setCurrentIndex(1);
+    }
+    {
+      TAppForm form;
+      QVERIFY(form.ReopenLogs1->isChecked());
+      form.OpenAtStart({});
+      // Standard input is not kept: it cannot be read again.
+      QCOMPARE(form.Tabs->count(), 2);
+      QCOMPARE(form.Sessions()[0]->path(), a);
+      QCOMPARE(form.Sessions()[1]->path(), b);
+      QCOMPARE(form.Session()->path(), b);
+      QCOMPARE(form.Sessions()[0]->list()->currentRow(), 42);
+      form.ReopenLogs1->trigger();
+    }
+    TAppForm form;
+    form.OpenAtStart({});  // switched off, nothing is reopened
+    QVERIFY(form.Session()->path().isEmpty());
+  }
+
+  void aDamagedListOfLogsToReopenIsPassedOverWithOneMessage() {
+    QSettings settings(QStringLiteral("QUILLON"), QStringLiteral("Marvetta"));
+    settings.setValue(QStringLiteral("Settings/ReopenLogs"), QStringLiteral("1"));
+    settings.setValue(QStringLiteral("OpenLogs/Count"), QStringLiteral("1"));
+    settings.setValue(QStringLiteral("OpenLogs/Log1"), QStringList{"not", "a", "text"});
+    settings.sync();
+    ModalWatcher watcher;
+    TAppForm form;
+    form.OpenAtStart({});
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].caption, QStringLiteral("Reopen Logs at Start"));
+    QVERIFY(form.Session()->path().isEmpty());
+    settings.remove(QStringLiteral("OpenLogs"));
+    settings.setValue(QStringLiteral("Settings/ReopenLogs"), QStringLiteral("0"));
   }
 
   void standardInputIsAFollowedLogWithTheRowsOfTheSameBytesInAFile() {
