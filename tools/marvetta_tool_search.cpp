@@ -118,6 +118,8 @@ int SearchCommand(const ToolArguments& arguments) {
   // Only a regular file, as for count: a FIFO would give nothing, a device
   // such as /dev/zero would never end.
   marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(positional[0]);
+  // A compressed file's checkpoints, made here once and found by the search.
+  const marvetta::LogBytes bytes = marvetta::BytesOf(file);
   const marvetta::SearchOutcome outcome =
       pattern ? marvetta::SearchLinesMatching(file, *pattern, encoding, control)
               : marvetta::SearchLines(file, text, options.case_sensitive, encoding, control);
@@ -140,7 +142,7 @@ int SearchCommand(const ToolArguments& arguments) {
     std::fprintf(stderr, "Encoding mismatch!\n");
     return kEncodingMismatchStatus;
   }
-  return 0;
+  return ReportSearchDamage(bytes, file);
 }
 
 const bool registered = RegisterToolCommand(
