@@ -78,6 +78,18 @@ bool TakeTextOption(const ToolArguments& arguments, std::size_t& i, TextOptions&
   return true;
 }
 
+int ReportDamage(const marvetta::LineIndex& index, marvetta::platform::ReadOnlyFile& file) {
+  const std::optional<std::string> damage = marvetta::DamageText(index, file.Size());
+  if (!damage) return 0;
+  std::fprintf(stderr, "%s\n", damage->c_str());
+  return kDamagedStatus;
+}
+
+int ReportSearchDamage(const marvetta::LogBytes& bytes, marvetta::platform::ReadOnlyFile& file) {
+  if (!bytes.archive || bytes.archive->end() == marvetta::ArchiveEnd::kWhole) return 0;
+  return ReportDamage(marvetta::BuildLineIndex(file), file);
+}
+
 marvetta::Encoding EncodingToRead(const TextOptions& options,
                                   marvetta::platform::ReadOnlyFile& file) {
   if (options.encoding) return *options.encoding;

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/browse/lineindex.h"
+#include "core/source/logbytes.h"
 #include "core/text/encoding.h"
 #include "core/work/progress.h"
 #include "platform/platform.h"
@@ -63,6 +65,19 @@ struct TextOptions {
 // when it is one of them; false when it is not. Throws UsageError on an
 // unknown encoding or a missing value.
 bool TakeTextOption(const ToolArguments& arguments, std::size_t& i, TextOptions& options);
+
+// Exit status of a command whose compressed file was damaged: what came
+// before the damage was printed, and the damage told on standard error.
+inline constexpr int kDamagedStatus = 4;
+
+// Tells on standard error how the compressed file behind `index` is
+// damaged, if it is (DamageText); returns kDamagedStatus then, else 0.
+int ReportDamage(const marvetta::LineIndex& index, marvetta::platform::ReadOnlyFile& file);
+
+// The same after a search of `file`, whose bytes (BytesOf) were held while
+// it ran, so that the search found its checkpoints made; the file is
+// counted only when its text was found damaged.
+int ReportSearchDamage(const marvetta::LogBytes& bytes, marvetta::platform::ReadOnlyFile& file);
 
 // The encoding `file` is read in: the one asked for; without one, as the
 // window opens the file: UTF-16 in the order of a UTF-16 mark it starts

@@ -121,7 +121,8 @@ int CountCommand(const ToolArguments& arguments) {
     index = marvetta::BuildLineIndex(file, parsed.index);
   }
   std::printf("%lld\n", static_cast<long long>(index.line_count()));
-  return 0;
+  std::fflush(stdout);
+  return ReportDamage(index, file);
 }
 
 // rows FILE FIRST LAST [--encoding E]: rows FIRST to LAST (from 0,
@@ -146,7 +147,8 @@ int RowsCommand(const ToolArguments& arguments) {
     }
   });
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return 0;
+  std::fflush(stdout);
+  return ReportDamage(index, file);
 }
 
 const bool registered =

@@ -97,6 +97,8 @@ int SearchCommand(const ToolArguments& arguments) {
   // the search reads the first bytes for a mark, then all on two cores,
   // and may read a "UTF-8" file again another way.
   marvetta::platform::ReadOnlyFile file = OpenInput(positional[0]);
+  // A compressed file's checkpoints, made here once and found by the search.
+  const marvetta::LogBytes bytes = marvetta::BytesOf(file);
   const marvetta::Encoding encoding = EncodingToRead(options, file);
   StderrPercent percent;
   marvetta::SearchControl control;
@@ -142,7 +144,7 @@ int SearchCommand(const ToolArguments& arguments) {
     std::fprintf(stderr, "Encoding mismatch!\n");
     return kEncodingMismatchStatus;
   }
-  return 0;
+  return ReportSearchDamage(bytes, file);
 }
 
 const bool registered = RegisterToolCommand(

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/browse/readat.h"
+#include "core/source/readat.h"
 #include "platform/platform.h"
 
 namespace marvetta {

@@ -10,9 +10,10 @@
 
 namespace marvetta {
 
-std::optional<LineDetails> ReadLineDetails(const ReadAtFunction& read, const LineIndex& index,
+std::optional<LineDetails> ReadLineDetails(const ReadAtFunction& file_reads, const LineIndex& index,
                                            std::int64_t line, std::size_t read_size) {
   if (line < 0 || line >= index.line_count()) return std::nullopt;
+  const ReadAtFunction read = TextReads(file_reads, index);
   const LineEncoding encoding = index.encoding();
   const std::size_t unit = UnitSize(encoding);
   read_size = std::max(unit, read_size - read_size % unit);

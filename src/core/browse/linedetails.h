@@ -16,7 +16,7 @@
 #include <string>
 
 #include "core/browse/lineindex.h"
-#include "core/browse/readat.h"
+#include "core/source/readat.h"
 
 namespace marvetta {
 

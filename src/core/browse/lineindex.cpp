@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "core/browse/logfile.h"
+#include "core/source/archivereads.h"
+#include "core/source/logbytes.h"
 #include "core/text/newlines.h"
 #include "core/work/threads.h"
 
@@ -220,6 +223,44 @@ void ScanChunks(const ReadAtFunction& read, LineEncoding encoding, const IndexOp
   if (failure) std::rethrow_exception(failure);
 }
 
+// The first read of a pass over a file, kept: its first bytes tell a
+// compressed file, and a plain file's count takes them from here, so that
+// telling costs no read of its own. Read-only once made; `read` must
+// outlive it.
+class FirstRead {
+ public:
+  FirstRead(const ReadAtFunction& read, std::uint64_t size)
+      : read_(read), bytes_(static_cast<std::size_t>(size)) {
+    std::size_t got = 0;
+    try {
+      got = std::min(read(0, bytes_.data(), bytes_.size()), bytes_.size());
+    } catch (const std::exception&) {
+      got = 0;  // the pass meets the failure again
+    }
+    bytes_.resize(got);
+  }
+
+  Compression compression() const {
+    return CompressionOf({bytes_.data(), std::min(bytes_.size(), kMagicBytes)});
+  }
+
+  // The file's reads, the kept bytes served from memory.
+  ReadAtFunction Reads() const {
+    return [this](std::uint64_t offset, void* buffer, std::size_t size) -> std::size_t {
+      if (offset >= bytes_.size()) return read_(offset, buffer, size);
+      auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, bytes_.size() - offset));
+      std::memcpy(buffer, bytes_.data() + offset, n);
+      // The rest from the file, as one read of it would give it.
+      if (n < size) n += read_(offset + n, static_cast<char*>(buffer) + n, size - n);
+      return n;
+    };
+  }
+
+ private:
+  const ReadAtFunction& read_;
+  std::vector<char> bytes_;
+};
+
 }  // namespace
 
 Checkpoint LineIndex::CheckpointBefore(std::int64_t line) const {
@@ -249,6 +290,39 @@ LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& optio
 std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
                               const IndexOptions& options, std::uint64_t until,
                               const IndexGrown& grown) {
+  if (index.byte_count_ == 0 && !index.archive_) {
+    const FirstRead first(read, std::min<std::uint64_t>(options.read_size, until));
+    const Compression compression = first.compression();
+    if (compression == Compression::kNone)
+      return LineIndex::ExtendText(first.Reads(), index, options, until, grown);
+    index.archive_ = std::make_shared<const ArchiveIndex>(compression);
+  }
+  if (!index.archive_) return LineIndex::ExtendText(read, index, options, until, grown);
+
+  // The text decompressed beside the count, from the archive's last
+  // checkpoint before what is counted (its start while no line is).
+  const std::uint64_t before = index.archive_->input();
+  const std::uint64_t text_from =
+      index.line_count_ == 0 ? 0 : index.byte_count_ - std::min<std::uint64_t>(index.byte_count_, 1);
+  ArchiveScanOptions scan_options;
+  scan_options.spacing = options.archive_spacing;
+  ArchiveScan scan(read, index.archive_->compression(), index.archive_, text_from, until,
+                   scan_options);
+  const ReadAtFunction text = [&scan](std::uint64_t offset, void* buffer, std::size_t size) {
+    return scan.ReadText(offset, buffer, size);
+  };
+  IndexOptions in_order = options;
+  in_order.threads = 1;
+  LineIndex::ExtendText(text, index, in_order, kOpenEnd, grown);
+  index.archive_ = scan.Finish();
+  if (index.file_id_ && index.archive_->end() != ArchiveEnd::kCut)
+    RememberArchive({*index.file_id_, index.archive_->input(), index.modified_}, index.archive_);
+  return index.archive_->input() - before;
+}
+
+std::uint64_t LineIndex::ExtendText(const ReadAtFunction& read, LineIndex& index,
+                                    const IndexOptions& options, std::uint64_t until,
+                                    const IndexGrown& grown) {
   const std::uint64_t before = index.byte_count_;
   if (index.line_count_ == 0) {
     // Nothing counted yet: how lines end and where the first one starts
@@ -295,7 +369,27 @@ std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
   return index.byte_count_ - before;
 }
 
-LineEncoding EncodingOfFile(const ReadAtFunction& read) { return EncodingOfMark(FirstBytes(read)); }
+LineEncoding EncodingOfFile(const ReadAtFunction& read) {
+  const Compression compression = CompressionOfFile(read);
+  if (compression != Compression::kNone)
+    return EncodingOfMark(FirstTextBytes(read, compression, 2));
+  return EncodingOfMark(FirstBytes(read));
+}
+
+ReadAtFunction TextReads(const ReadAtFunction& file_reads, const LineIndex& index) {
+  if (!index.archive()) return file_reads;
+  return ArchiveTextReads(file_reads, index.archive());
+}
+
+std::optional<std::string> DamageText(const LineIndex& index, std::uint64_t file_size) {
+  const std::shared_ptr<const ArchiveIndex>& archive = index.archive();
+  if (!archive) return std::nullopt;
+  const bool damaged = archive->end() == ArchiveEnd::kDamaged ||
+                       (archive->end() == ArchiveEnd::kCut && archive->input() >= file_size);
+  if (!damaged) return std::nullopt;
+  return "The compressed file is damaged after line " + std::to_string(index.line_count()) +
+         "; the lines before it are shown.";
+}
 
 bool CheckpointHolds(const ReadAtFunction& read, const LineIndex& index,
                      const Checkpoint& checkpoint) {

@@ -37,18 +37,33 @@
 // fingerprint is not of its bytes is taken for rewritten at the next look,
 // which is the safe side.
 //
-// A LineIndex is a plain value: copyable, and safe to read from several
-// threads once built.
+// A compressed file (source/compression.h, told by its first bytes) is
+// indexed as the text decompressed from it: lines, checkpoints, offsets
+// and byte_count() are the text's, and the index also holds the archive's
+// checkpoints (source/archiveindex.h), made by the same pass, which runs
+// the decompression on a thread of its own beside the count. The two stay
+// in step: an extension goes on from the archive's last checkpoint at or
+// before the text counted, decompressing again only what lies after it.
+// Everything that reads rows with the index is handed the file's own
+// reads and reads the text through TextReads. file_bytes() and the
+// fingerprint are of the compressed file's bytes, which is what its
+// growth and rewrites are seen in.
+//
+// A LineIndex is a plain value: copyable (the archive's checkpoints are
+// shared, immutable), and safe to read from several threads once built.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "core/browse/fingerprint.h"
 #include "core/browse/lineencoding.h"
-#include "core/browse/readat.h"
+#include "core/source/archiveindex.h"
+#include "core/source/readat.h"
 #include "platform/platform.h"
 
 namespace marvetta {
@@ -69,6 +84,9 @@ struct IndexOptions {
   unsigned threads = 0;
   // The last chunk runs on to the end of the file, however long.
   std::uint64_t chunk_size = 32u << 20;
+  // A compressed file's text between two of its checkpoints, at least
+  // (source/archiveindex.h).
+  std::uint64_t archive_spacing = ArchiveScanOptions{}.spacing;
   // How lines end; none: as the file's first bytes say (EncodingOfMark).
   std::optional<LineEncoding> encoding = std::nullopt;
 };
@@ -92,6 +110,15 @@ class LineIndex {
   std::uint64_t byte_count() const { return byte_count_; }
   LineEncoding encoding() const { return encoding_; }
 
+  // The compressed file's checkpoints; null for a plain file.
+  const std::shared_ptr<const ArchiveIndex>& archive() const { return archive_; }
+  Compression compression() const {
+    return archive_ ? archive_->compression() : Compression::kNone;
+  }
+  // Bytes of the file itself counted: byte_count() for a plain file, the
+  // compressed bytes read for a compressed one.
+  std::uint64_t file_bytes() const { return archive_ ? archive_->input() : byte_count_; }
+
   // The last checkpoint at or before `line`; line 0 for a line at or
   // before 0.
   Checkpoint CheckpointBefore(std::int64_t line) const;
@@ -109,17 +136,21 @@ class LineIndex {
   std::int64_t modified() const { return modified_; }
   void set_modified(std::int64_t modified) { modified_ = modified; }
 
-  // FingerprintOf the bytes counted, [0, byte_count()), when it was taken
+  // FingerprintOf the file's bytes counted, [0, file_bytes()), when it was taken
   // after they last grew; that of no bytes until then.
   std::uint64_t fingerprint() const { return fingerprint_; }
   // Takes it from the file behind `read` (two reads of a few KiB).
   void TakeFingerprint(const ReadAtFunction& read) {
-    fingerprint_ = FingerprintOf(read, byte_count_);
+    fingerprint_ = FingerprintOf(read, file_bytes());
   }
 
  private:
   friend std::uint64_t ExtendLineIndex(const ReadAtFunction&, LineIndex&, const IndexOptions&,
                                        std::uint64_t, const IndexGrown&);
+  // ExtendLineIndex over the text behind `read`, however it is had.
+  static std::uint64_t ExtendText(const ReadAtFunction& read, LineIndex& index,
+                                  const IndexOptions& options, std::uint64_t until,
+                                  const IndexGrown& grown);
 
   std::int64_t line_count_ = 0;
   std::uint64_t byte_count_ = 0;
@@ -128,7 +159,20 @@ class LineIndex {
   std::optional<platform::FileId> file_id_;
   std::int64_t modified_ = 0;
   std::uint64_t fingerprint_ = FingerprintOf({}, 0);
+  std::shared_ptr<const ArchiveIndex> archive_;
 };
+
+// The reads of the text `index` counts, given the reads of its file's own
+// bytes: those themselves for a plain file, the decompressed text for a
+// compressed one (source/archivereads.h). The result reads through
+// `file_reads`, which must stay valid as long as it is used.
+ReadAtFunction TextReads(const ReadAtFunction& file_reads, const LineIndex& index);
+
+// "The compressed file is damaged after line N; the lines before it are
+// shown.", N the number of lines counted, when the index is of a
+// compressed file whose text ended on damage, or was cut short although
+// its whole `file_size` bytes were read; nothing otherwise.
+std::optional<std::string> DamageText(const LineIndex& index, std::uint64_t file_size);
 
 // Counts and indexes the file behind `read`, whose size when the pass
 // starts is `size`; bytes appended during the pass are counted too; and
@@ -162,12 +206,13 @@ std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
                               const IndexGrown& grown = {});
 
 // How the file behind `read` asks to be read: as its first bytes say
-// (EncodingOfMark); bytes when they cannot be read.
+// (EncodingOfMark), the first bytes of its text for a compressed file;
+// bytes when they cannot be read.
 LineEncoding EncodingOfFile(const ReadAtFunction& read);
 
 // True when the unit before `checkpoint`, a checkpoint of `index`, is still
 // a line feed, as it was when the checkpoint was taken (one unit read;
-// always true at line 0). False means the file was rewritten there: its
+// always true at line 0). `read` reads the text (TextReads). False means the file was rewritten there: its
 // index no longer holds. A failed read throws.
 bool CheckpointHolds(const ReadAtFunction& read, const LineIndex& index,
                      const Checkpoint& checkpoint);

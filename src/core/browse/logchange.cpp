@@ -25,10 +25,13 @@ ReadAtFunction ReadUpTo(ReadAtFunction read, std::uint64_t size) {
 // not written since at the same size. A failed read throws.
 bool CountedBytesHold(const ReadAtFunction& read, const platform::FileStatus& now,
                       const LineIndex& index) {
-  if (index.file_id() != now.id || now.size < index.byte_count()) return false;
-  if (now.size == index.byte_count() && now.modified != index.modified()) return false;
-  return FingerprintOf(read, index.byte_count()) == index.fingerprint() &&
-         CheckpointHolds(read, index, index.checkpoints().back());
+  const std::uint64_t counted = index.file_bytes();
+  if (index.file_id() != now.id || now.size < counted) return false;
+  if (now.size == counted && now.modified != index.modified()) return false;
+  if (FingerprintOf(read, counted) != index.fingerprint()) return false;
+  // A compressed file's line feeds lie in its text, which a look does not
+  // decompress: its bytes at both ends vouch for it.
+  return index.archive() || CheckpointHolds(read, index, index.checkpoints().back());
 }
 
 // Counts the file behind `read` from its start into `index`, as it was
@@ -83,7 +86,7 @@ LogChange RefreshLineIndex(const ReadAtFunction& read, const platform::FileStatu
     Recount(counted, now, index, options);
     return LogChange::kRewritten;
   }
-  if (now.size == index.byte_count()) return LogChange::kNone;
+  if (now.size == index.file_bytes()) return LogChange::kNone;
   // Many bytes appended at once are counted on every core.
   if (ExtendLineIndex(counted, index, options, now.size) == 0) return LogChange::kNone;
   index.TakeFingerprint(counted);

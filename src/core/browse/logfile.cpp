@@ -18,6 +18,11 @@ platform::ReadOnlyFile OpenLogFile(const std::string& path) {
   }
 }
 
+std::string PathLabel(const std::string& path, Compression compression) {
+  if (compression == Compression::kNone) return path;
+  return path + " (" + std::string(CompressionName(compression)) + ")";
+}
+
 ReadAtFunction ReadsOf(platform::ReadOnlyFile& file) {
   return [&file](std::uint64_t offset, void* buffer, std::size_t size) {
     return file.ReadAt(offset, buffer, size);

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "core/browse/readat.h"
+#include "core/source/compression.h"
+#include "core/source/readat.h"
 #include "platform/platform.h"
 
 namespace marvetta {
@@ -17,7 +18,15 @@ std::string OpenErrorText(const std::string& path, const std::string& reason);
 // the system's description of the failure, or "Not a regular file".
 platform::ReadOnlyFile OpenLogFile(const std::string& path);
 
-// Positioned reads of `file`, which must outlive them.
+// Positioned reads of `file`, which must outlive them: its own bytes, also
+// for a compressed file (a LineIndex of it turns them into its text, see
+// TextReads in lineindex.h).
 ReadAtFunction ReadsOf(platform::ReadOnlyFile& file);
+
+// The path label's text: `path`, and for a compressed file its format in
+// brackets after it ("app.log.2.gz (gzip)"). The format comes from the
+// file's first bytes: CompressionOfFile(ReadsOf(file)) (source/logbytes.h),
+// or LineIndex::compression() once counted.
+std::string PathLabel(const std::string& path, Compression compression);
 
 }  // namespace marvetta

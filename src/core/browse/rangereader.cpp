@@ -10,12 +10,13 @@
 
 namespace marvetta {
 
-void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t first,
+void VisitRows(const ReadAtFunction& file_reads, const LineIndex& index, std::int64_t first,
                std::int64_t last, const RowVisitor& visit, std::size_t read_size,
                LongLines long_lines) {
   first = std::max<std::int64_t>(first, 0);
   last = std::min(last, index.line_count() - 1);
   if (first > last) return;
+  const ReadAtFunction read = TextReads(file_reads, index);
 
   // Reads, positions and line lengths are in whole units from the first
   // line's start.
@@ -104,9 +105,10 @@ void VisitRows(const ReadAtFunction& read, const LineIndex& index, std::int64_t 
   if (any_byte && line >= skip_to && line <= last) emit(false);
 }
 
-std::optional<std::uint64_t> LineOffset(const ReadAtFunction& read, const LineIndex& index,
+std::optional<std::uint64_t> LineOffset(const ReadAtFunction& file_reads, const LineIndex& index,
                                         std::int64_t line) {
   if (line < 0 || line >= index.line_count()) return std::nullopt;
+  const ReadAtFunction read = TextReads(file_reads, index);
   const Checkpoint checkpoint = index.CheckpointBefore(line);
   auto to_pass = static_cast<std::uint64_t>(line - checkpoint.line);
   // Line feeds in the index's units: in UTF-16 a 0x0A byte may be half of
@@ -140,7 +142,7 @@ std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& i
                                      std::int64_t first, std::int64_t last, LongLines long_lines) {
   platform::ReadOnlyFile file = OpenLogFile(path);
   const platform::FileStatus status = file.Status();
-  if ((index.file_id() && *index.file_id() != status.id) || status.size < index.byte_count())
+  if ((index.file_id() && *index.file_id() != status.id) || status.size < index.file_bytes())
     throw IndexOutdated();
   return ReadRows(ReadsOf(file), index, first, last, std::size_t{1} << 16, long_lines);
 }

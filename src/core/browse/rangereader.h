@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "core/browse/lineindex.h"
-#include "core/browse/readat.h"
+#include "core/source/readat.h"
 
 namespace marvetta {
 

@@ -17,6 +17,7 @@
 #include "core/search/regexprefilter.h"
 #include "core/search/resultsink.h"
 #include "core/search/utf8replay.h"
+#include "core/source/logbytes.h"
 #include "core/text/bytescan.h"
 #include "core/text/newlines.h"
 #include "core/text/utf.h"
@@ -147,8 +148,8 @@ struct PartResult {
 // core to whatever reads them: on two cores, a reader of the tool's
 // output then takes half the time.
 struct SharedFile {
-  explicit SharedFile(ReadOnlyFile& opened) : file(opened) {}
-  ReadOnlyFile& file;
+  explicit SharedFile(LogBytes opened) : bytes(std::move(opened)) {}
+  LogBytes bytes;  // the file's bytes, or its text when compressed
   bool take_turns = false;
   std::mutex turn;
 };
@@ -159,7 +160,7 @@ bool ReadFully(SharedFile& shared, std::uint64_t offset, void* buffer, std::size
   if (shared.take_turns) lock.lock();
   auto* at = static_cast<char*>(buffer);
   while (size > 0) {
-    std::size_t got = shared.file.ReadAt(offset, at, size);
+    std::size_t got = shared.bytes.read(offset, at, size);
     if (got == 0) return false;
     at += got;
     offset += got;
@@ -1095,7 +1096,17 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
                : SearchLinesReference(opened, text, query.case_sensitive, encoding, control);
   };
   if (encoding == Encoding::Utf7) return reference();
-  SharedFile file(opened);
+  std::optional<SharedFile> shared;
+  try {
+    shared.emplace(BytesOf(opened, control.stop));
+  } catch (const std::exception&) {
+    return reference();
+  }
+  SharedFile& file = *shared;
+  // A compressed text with few checkpoints is read in order on one thread:
+  // a part far ahead would be decompressed from the start of its member.
+  FastSearchOptions in_parts = options;
+  if (!file.bytes.spread) in_parts.threads = 1;
 
   // The data: the file after the decoder's own mark, for UTF-16 whole code
   // units only (an odd last byte is dropped).
@@ -1111,7 +1122,10 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
             {}};
   std::atomic<std::uint64_t> limit_hits{0};
   plan.hold_bytes = options.hold_bytes;
-  if (control.place_in.get() == &opened && !plan.count_only && !plan.writing) {
+  // Lines kept as their places are read back from the file itself, which
+  // a compressed file's text is not.
+  if (control.place_in.get() == &opened && !file.bytes.archive && !plan.count_only &&
+      !plan.writing) {
     plan.place_in = control.place_in;
     plan.placed_bytes = options.placed_bytes;
   }
@@ -1126,8 +1140,8 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
     // file under /proc, say nothing of what reading it gives. (A truly empty
     // file costs the reference nothing.) A size larger than what can be
     // read makes a read come short, which hands the file over as well.
-    size = opened.Size();
-    if (!opened.IsRegularFile() || size == 0) return reference();
+    size = file.bytes.size;
+    if (!file.bytes.sized || size == 0) return reference();
     begin = MarkLength(file, *plan.decoder, size);
   } catch (const std::exception&) {
     return reference();
@@ -1179,8 +1193,8 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
   }
   ProgressMeter progress(control.progress, end - begin);
   std::int64_t line_feeds = 0;
-  if (SearchStretch(file, plan, begin, end, options, sink, control.stop, progress, outcome.stopped,
-                    line_feeds)) {
+  if (SearchStretch(file, plan, begin, end, in_parts, sink, control.stop, progress,
+                    outcome.stopped, line_feeds)) {
     outcome.limit_hits = limit_hits;
     return outcome;
   }
@@ -1219,7 +1233,8 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
         return HoldsText(plan, decoded);
       };
       ProgressMeter replay_progress(control.progress, size);
-      const ReplayOutcome replayed = ReplayUtf8Search(opened, size, matches, sink, replay_progress);
+      const ReplayOutcome replayed =
+          ReplayUtf8Search(file.bytes.read, size, matches, sink, replay_progress);
       outcome.read_failed = replayed.rejected;
       outcome.stopped = replayed.stopped;
       if (matcher) outcome.limit_hits = matcher->limit_hits();
@@ -1293,13 +1308,16 @@ LineFinder::LineFinder(const std::string& path, std::u16string_view text, bool c
                        options}) {
   State& s = *state_;
   s.opened.emplace(OpenFileToSearch(path));
-  s.file.emplace(*s.opened);
   try {
-    const std::uint64_t size = s.opened->Size();
-    if (!s.opened->IsRegularFile() || size == 0) return;
+    s.file.emplace(BytesOf(*s.opened));
+    const std::uint64_t size = s.file->bytes.size;
+    if (!s.file->bytes.sized || size == 0) return;
+    if (!s.file->bytes.spread) s.options.threads = 1;  // see Search
     s.begin = MarkLength(*s.file, *s.plan.decoder, size);
     s.end = size;
   } catch (const std::exception&) {
+    const ReadAtFunction nothing = [](std::uint64_t, void*, std::size_t) { return std::size_t{0}; };
+    if (!s.file) s.file.emplace(LogBytes{nothing, 0, false, true, nullptr});
     return;
   }
   if (IsWide(encoding)) {

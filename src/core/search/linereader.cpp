@@ -6,14 +6,15 @@ namespace marvetta {
 
 TLineReader::TLineReader(const std::string& path, const Decoder& decoder)
     : owned_(std::make_unique<platform::ReadOnlyFile>(platform::ReadOnlyFile::Open(path))),
-      file_(owned_.get()),
-      decoder_(&decoder) {}
+      decoder_(&decoder),
+      bytes_(BytesOf(*owned_)) {}
 
 TLineReader::TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder)
-    : file_(&file), decoder_(&decoder) {}
+    : decoder_(&decoder), bytes_(BytesOf(file)) {}
 
 void TLineReader::Close() {
-  file_ = nullptr;
+  open_ = false;
+  bytes_ = {};
   owned_.reset();
   text_.clear();
   text_.shrink_to_fit();
@@ -22,22 +23,16 @@ void TLineReader::Close() {
   exhausted_ = true;
 }
 
-std::uint64_t TLineReader::FileSize() const {
-  try {
-    return file_ ? file_->Size() : 0;
-  } catch (const platform::SystemError&) {
-    return 0;
-  }
-}
+std::uint64_t TLineReader::FileSize() const { return open_ ? bytes_.size : 0; }
 
 std::size_t TLineReader::ReadMore(std::size_t size) {
-  if (!file_) return 0;
+  if (!open_) return 0;
   const std::size_t old = block_.size();
   block_.resize(old + size);
   std::size_t got = 0;
   try {
-    got = file_->ReadAt(position_, block_.data() + old, size);
-  } catch (const platform::SystemError&) {
+    got = bytes_.read(position_, block_.data() + old, size);
+  } catch (const std::exception&) {
     got = 0;  // a read error counts as the end of the file
   }
   block_.resize(old + got);

@@ -45,8 +45,9 @@
 // scanned, whose number it then does not change: its line feeds are counted
 // once that line has been handed out.
 //
-// Owns the file it opened, or reads one its caller opened and keeps open;
-// move-only; one thread at a time.
+// It reads the file's bytes as source/logbytes.h gives them: a compressed
+// file's text. Owns the file it opened, or reads one its caller opened and
+// keeps open; move-only; one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +56,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/source/logbytes.h"
 #include "core/text/encoding.h"
 #include "platform/platform.h"
 
@@ -98,8 +100,8 @@ class TLineReader {
   // Closes the file and drops the buffered text.
   void Close();
 
-  // Bytes of the file read so far, and the file's size now (0 when it
-  // cannot be told): how far a search has come.
+  // Bytes of the file read so far, and the file's size when the reader
+  // began (0 when it cannot be told): how far a search has come.
   std::uint64_t position() const { return position_; }
   std::uint64_t FileSize() const;
 
@@ -119,8 +121,9 @@ class TLineReader {
   std::size_t Buffered() const { return text_.size() - head_; }
 
   std::unique_ptr<platform::ReadOnlyFile> owned_;  // a file the reader opened
-  platform::ReadOnlyFile* file_;                   // null once closed
   const Decoder* decoder_;
+  LogBytes bytes_;  // the file's bytes, or its text when compressed
+  bool open_ = true;
   std::u16string text_;  // buffered text: text_[head_..] not yet handed out
   std::size_t head_ = 0;
   std::string block_;           // the bytes of the current fill

@@ -27,8 +27,8 @@ std::size_t CharacterLength(char lead) {
 // as the UTF-8 bytes of accepted blocks. Comments name the reader's steps.
 class Replay {
  public:
-  Replay(platform::ReadOnlyFile& file, std::uint64_t size)
-      : file_(file), size_(size), decoder_(DecoderFor(Encoding::Utf8)) {}
+  Replay(const ReadAtFunction& read, std::uint64_t size)
+      : read_(read), size_(size), decoder_(DecoderFor(Encoding::Utf8)) {}
 
   std::int64_t LineNumber() const { return line_feeds_; }
   std::uint64_t position() const { return position_; }
@@ -107,7 +107,7 @@ class Replay {
       window_.resize(static_cast<std::size_t>(
           std::min<std::uint64_t>(std::max(kWindowSize, count), size_ - offset)));
       for (std::size_t got = 0; got < window_.size();) {
-        std::size_t n = file_.ReadAt(offset + got, window_.data() + got, window_.size() - got);
+        std::size_t n = read_(offset + got, window_.data() + got, window_.size() - got);
         if (n == 0) throw std::runtime_error("the file became shorter");
         got += n;
       }
@@ -160,7 +160,7 @@ class Replay {
     text_.append(block + skip, n - skip);
   }
 
-  platform::ReadOnlyFile& file_;
+  const ReadAtFunction& read_;
   const std::uint64_t size_;
   const Decoder& decoder_;
   std::string window_;
@@ -176,11 +176,11 @@ class Replay {
 
 }  // namespace
 
-ReplayOutcome ReplayUtf8Search(platform::ReadOnlyFile& file, std::uint64_t size,
+ReplayOutcome ReplayUtf8Search(const ReadAtFunction& read, std::uint64_t size,
                                const std::function<bool(std::string_view)>& matches,
                                ResultSink& sink, ProgressMeter& progress) {
   // The loop of SearchLinesReference.
-  Replay reader(file, size);
+  Replay reader(read, size);
   ReplayOutcome outcome;
   std::string line;
   for (;;) {

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "core/search/resultsink.h"
+#include "core/source/readat.h"
 #include "core/work/progress.h"
-#include "platform/platform.h"
 
 namespace marvetta {
 
@@ -28,11 +28,11 @@ struct ReplayOutcome {
   bool stopped = false;   // the sink's stop was requested before the end
 };
 
-// Searches the `size` bytes of `file` as SearchLinesReference does with
+// Searches the `size` bytes behind `read` as SearchLinesReference does with
 // Encoding::Utf8; `matches` tests a line's bytes (well-formed UTF-8). Adds
 // the lines found to `sink`, numbered as the reader numbers them, and the
 // bytes read to `progress`. Throws what reading the file throws.
-ReplayOutcome ReplayUtf8Search(platform::ReadOnlyFile& file, std::uint64_t size,
+ReplayOutcome ReplayUtf8Search(const ReadAtFunction& read, std::uint64_t size,
                                const std::function<bool(std::string_view)>& matches,
                                ResultSink& sink, ProgressMeter& progress);
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/browse/readat.h"
+#include "core/source/readat.h"
 
 namespace marvetta::testing {
 

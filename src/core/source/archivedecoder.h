@@ -1,0 +1,81 @@
+// One streaming decoder per compressed format, behind one small interface,
+// so that the counting pass and the readers that come back later decode
+// alike: the same bytes in give the same text out, up to the same damage.
+//
+// A compressed file is a run of members (gzip members, zstd frames, xz
+// streams, bzip2 streams), as `cat a.gz b.gz` makes one; each decoder reads
+// them all, one after the other, and says where each ends, so that a later
+// reader can start a fresh decoder there. The gzip decoder can also stop
+// between two deflate blocks inside a member and say how to take up again
+// from there (ResumePoint), which is what zlib's inflatePrime and
+// inflateSetDictionary allow; the others cannot be taken up inside a member.
+//
+// Not thread-safe; one decoder per pass or reader. Move-only through its
+// owner (std::unique_ptr).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "core/source/compression.h"
+
+namespace marvetta {
+
+// The window a gzip decoder needs to take up inside a member: the text
+// decoded before the place, as far back as deflate refers (32 KiB).
+inline constexpr std::size_t kDeflateWindow = std::size_t{32} << 10;
+
+class ArchiveDecoder {
+ public:
+  enum class Status {
+    kGoing,      // more input, or more room for output, is wanted
+    kMemberEnd,  // a member ended, checked whole; the next input starts another
+    kDamaged,    // the input is not a valid archive here (bad data, a wrong check)
+  };
+  struct Step {
+    std::size_t used = 0;  // input bytes consumed
+    std::size_t made = 0;  // output bytes written
+    Status status = Status::kGoing;
+  };
+
+  virtual ~ArchiveDecoder() = default;
+
+  // Decodes from `in` into `out`. `input_ended` says that no input follows
+  // `in`, so that a decoder that must be told the end (xz) can finish. A
+  // step that neither uses nor makes anything, with the input ended and no
+  // member just ended, means the archive was cut short. After kDamaged the
+  // decoder must not be called again; what it made before is good text.
+  virtual Step Decode(std::string_view in, char* out, std::size_t out_size, bool input_ended) = 0;
+
+  // True when the input so far ends whole: every member begun has ended
+  // (and at the very start, before any byte).
+  virtual bool BetweenMembers() const = 0;
+
+  // Where a reader could take up right after the input used so far,
+  // inside a member: the bits of the last byte used that are still to be
+  // decoded (0 to 7); nothing where it cannot (only gzip can, and only
+  // between two deflate blocks).
+  virtual std::optional<int> ResumeBits() const { return std::nullopt; }
+
+  // Takes up inside a member at a place ResumeBits named: `last_byte` is
+  // the byte before the next input (used when bits > 0), `window` the text
+  // decoded before the place (up to kDeflateWindow). Only for decoders
+  // that name such places; after it, the member is decoded without its
+  // check (its trailer is skipped).
+  virtual void Resume(int bits, std::uint8_t last_byte, std::string_view window);
+};
+
+// A fresh decoder for `compression` (not kNone), at the start of a member.
+// Throws std::runtime_error when this build has no decoder for it.
+std::unique_ptr<ArchiveDecoder> MakeArchiveDecoder(Compression compression);
+
+// Decoders of each format, for MakeArchiveDecoder.
+std::unique_ptr<ArchiveDecoder> MakeGzipDecoder();
+std::unique_ptr<ArchiveDecoder> MakeZstdDecoder();
+std::unique_ptr<ArchiveDecoder> MakeXzDecoder();
+std::unique_ptr<ArchiveDecoder> MakeBzip2Decoder();
+
+}  // namespace marvetta

@@ -1,0 +1,201 @@
+#include "core/source/archiveindex.h"
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "core/source/archivecursor.h"
+
+namespace marvetta {
+namespace {
+
+constexpr std::size_t kPiecesAhead = 4;
+
+std::string CompressWindow(std::string_view window) {
+  std::string packed(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(window.size()))),
+                     '\0');
+  const int size = LZ4_compress_default(window.data(), packed.data(),
+                                        static_cast<int>(window.size()),
+                                        static_cast<int>(packed.size()));
+  packed.resize(static_cast<std::size_t>(size));
+  packed.shrink_to_fit();
+  return packed;
+}
+
+// The last kDeflateWindow bytes of `before` followed by `now`.
+std::string LastWindow(std::string_view before, std::string_view now) {
+  const std::size_t from_now = std::min(now.size(), kDeflateWindow);
+  const std::size_t from_before = std::min(before.size(), kDeflateWindow - from_now);
+  std::string window(before.substr(before.size() - from_before));
+  window.append(now.substr(now.size() - from_now));
+  return window;
+}
+
+// Thrown on the pass's thread when its reader wants no more.
+struct ScanStopped {};
+
+}  // namespace
+
+std::string ArchiveCheckpoint::Window() const {
+  std::string text(window_size, '\0');
+  const int size = LZ4_decompress_safe(window.data(), text.data(), static_cast<int>(window.size()),
+                                       static_cast<int>(text.size()));
+  if (size != static_cast<int>(window_size)) throw std::runtime_error("A checkpoint is damaged");
+  return text;
+}
+
+const ArchiveCheckpoint& ArchiveIndex::CheckpointBefore(std::uint64_t output) const {
+  auto after = std::upper_bound(
+      checkpoints_.begin(), checkpoints_.end(), output,
+      [](std::uint64_t o, const ArchiveCheckpoint& c) { return o < c.output; });
+  return after == checkpoints_.begin() ? checkpoints_.front() : *(after - 1);
+}
+
+std::uint64_t ArchiveIndex::MemoryBytes() const {
+  std::uint64_t bytes = checkpoints_.capacity() * sizeof(ArchiveCheckpoint);
+  for (const ArchiveCheckpoint& c : checkpoints_) bytes += c.window.capacity();
+  return bytes;
+}
+
+ArchiveScan::ArchiveScan(ReadAtFunction read, Compression compression,
+                         std::shared_ptr<const ArchiveIndex> from, std::uint64_t text_from,
+                         std::uint64_t until, const ArchiveScanOptions& options)
+    : options_(options), until_(until), index_(std::make_shared<ArchiveIndex>(compression)) {
+  ArchiveCheckpoint start;
+  if (from) {
+    start = from->CheckpointBefore(text_from);
+    for (const ArchiveCheckpoint& c : from->checkpoints()) {
+      if (c.output >= start.output) break;
+      index_->checkpoints_.push_back(c);
+    }
+    index_->checkpoints_.front() = from->checkpoints().front();
+    if (start.output > 0) index_->checkpoints_.push_back(start);
+  }
+  current_.start = start.output;
+  thread_ = std::thread([this, read = std::move(read), start] { Run(read, start); });
+}
+
+ArchiveScan::~ArchiveScan() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ArchiveScan::Hand(Piece&& piece) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return stopped_ || ready_.size() < kPiecesAhead; });
+  if (stopped_) throw ScanStopped{};
+  ready_.push_back(std::move(piece));
+  changed_.notify_all();
+}
+
+void ArchiveScan::Run(ReadAtFunction read, ArchiveCheckpoint from) {
+  try {
+    ArchiveIndex& index = *index_;
+    ArchiveCursor cursor(read, index.compression_, from, until_, options_.read_size, true);
+    std::uint64_t out = from.output, last = from.output;
+    std::string tail;  // the text just before the piece, as much as a window takes
+    Piece piece{out, std::vector<char>(options_.piece_size)};
+    std::size_t fill = 0;
+    for (;;) {
+      if (fill == piece.bytes.size()) {
+        tail = LastWindow(tail, {piece.bytes.data(), fill});
+        Hand(std::move(piece));
+        piece = Piece{out, std::vector<char>(options_.piece_size)};
+        fill = 0;
+      }
+      const ArchiveCursor::Made made = cursor.Next(piece.bytes.data() + fill, piece.bytes.size() - fill);
+      fill += made.bytes;
+      out += made.bytes;
+      if (made.event == ArchiveCursor::Event::kEnd) break;
+      if (out - last < options_.spacing) continue;
+      ArchiveCheckpoint checkpoint;
+      checkpoint.input = cursor.input();
+      checkpoint.output = out;
+      if (made.event != ArchiveCursor::Event::kMemberEnd) {
+        const std::optional<int> bits = cursor.decoder().ResumeBits();
+        if (!bits) continue;
+        const std::string window = LastWindow(tail, {piece.bytes.data(), fill});
+        checkpoint.inside = true;
+        checkpoint.bits = static_cast<std::uint8_t>(*bits);
+        checkpoint.last_byte = cursor.last_byte();
+        checkpoint.window_size = static_cast<std::uint32_t>(window.size());
+        checkpoint.window = CompressWindow(window);
+      }
+      index.checkpoints_.push_back(std::move(checkpoint));
+      last = out;
+    }
+    index.input_ = cursor.input();
+    index.output_ = out;
+    index.end_ = cursor.end();
+    // Members appended later are read from the end of a whole text.
+    if (index.end_ == ArchiveEnd::kWhole && index.checkpoints_.back().output < out) {
+      ArchiveCheckpoint at_end;
+      at_end.input = cursor.input();
+      at_end.output = out;
+      index.checkpoints_.push_back(std::move(at_end));
+    }
+    piece.bytes.resize(fill);
+    if (fill > 0) Hand(std::move(piece));
+  } catch (const ScanStopped&) {
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    error_ = std::current_exception();
+  }
+  std::lock_guard lock(mutex_);
+  done_ = true;
+  changed_.notify_all();
+}
+
+std::size_t ArchiveScan::ReadText(std::uint64_t offset, void* buffer, std::size_t size) {
+  for (;;) {
+    const std::uint64_t end = current_.start + current_.bytes.size();
+    if (offset < current_.start) throw std::logic_error("The text is read in order");
+    if (offset < end) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset));
+      std::memcpy(buffer, current_.bytes.data() + (offset - current_.start), n);
+      return n;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_ || !ready_.empty(); });
+    if (ready_.empty()) {
+      if (error_) std::rethrow_exception(error_);
+      return 0;
+    }
+    current_ = std::move(ready_.front());
+    ready_.pop_front();
+    changed_.notify_all();
+  }
+}
+
+std::shared_ptr<const ArchiveIndex> ArchiveScan::Finish() {
+  char byte = 0;
+  while (ReadText(current_.start + current_.bytes.size(), &byte, 1) > 0) {
+  }
+  thread_.join();
+  return index_;
+}
+
+std::string FirstTextBytes(const ReadAtFunction& read, Compression compression, std::size_t size) {
+  std::string text(size, '\0');
+  std::size_t made = 0;
+  try {
+    ArchiveCursor cursor(read, compression, {}, UINT64_MAX, std::size_t{16} << 10, true);
+    while (made < size) {
+      const ArchiveCursor::Made step = cursor.Next(text.data() + made, size - made);
+      made += step.bytes;
+      if (step.event == ArchiveCursor::Event::kEnd) break;
+    }
+  } catch (const std::exception&) {
+  }
+  text.resize(made);
+  return text;
+}
+
+}  // namespace marvetta

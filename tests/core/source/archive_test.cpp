@@ -1,0 +1,255 @@
+// Compressed logs read as the plain file they were made from: the same
+// count, rows, line details, search results and steps, for every format,
+// in one member or many, with checkpoints a few KiB apart so that lines
+// cross both checkpoint and member edges; and damaged archives, whose rows
+// stop at the damage and say so.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/browse/linedetails.h"
+#include "core/browse/lineindex.h"
+#include "core/browse/logfile.h"
+#include "core/browse/rangereader.h"
+#include "core/search/findnext.h"
+#include "core/search/search.h"
+#include "core/search/search_test_support.h"
+#include "core/source/archives.h"
+#include "core/source/logbytes.h"
+
+namespace marvetta {
+namespace {
+
+using testing_support::ScratchFile;
+
+// Lines of varied length with a number in each, joined by `newline`.
+std::string Lines(int count, const std::string& newline, std::size_t extra = 0) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += newline;
+    text += "line " + std::to_string(i) + " " + std::string(i % 37 + extra, 'a' + i % 26);
+    if (i % 11 == 0) text += " ERROR at 7";
+  }
+  return text;
+}
+
+std::string Utf16LeWithMark(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+struct LogCase {
+  const char* name;
+  std::string text;
+};
+
+std::vector<LogCase> LogCases() {
+  return {
+      {"an empty log", ""},
+      {"lines with a final line feed", Lines(3000, "\n") + "\n"},
+      {"a last line without a line feed", Lines(3000, "\n")},
+      {"lines ending in CR LF", Lines(3000, "\r\n") + "\r\n"},
+      {"UTF-16 with a mark", Utf16LeWithMark(Lines(1500, "\r\n"))},
+      {"lines longer than the checkpoints' spacing", Lines(60, "\n", 9000)},
+  };
+}
+
+constexpr Compression kFormats[] = {Compression::kGzip, Compression::kZstd, Compression::kXz,
+                                    Compression::kBzip2};
+
+IndexOptions CloseCheckpoints() {
+  IndexOptions options;
+  options.archive_spacing = 4096;
+  return options;
+}
+
+std::vector<std::u16string> Rows(const std::string& path, const LineIndex& index,
+                                 std::int64_t first, std::int64_t last) {
+  return ReadRows(path, index, first, last);
+}
+
+Encoding SearchEncoding(const LineIndex& index) {
+  return index.encoding() == LineEncoding::kUtf16LE ? Encoding::Utf16LE : Encoding::Default;
+}
+
+struct Found {
+  std::vector<std::u16string> lines;
+  std::vector<std::int64_t> file_lines;
+  bool operator==(const Found&) const = default;
+};
+Found Search(const std::string& path, Encoding encoding) {
+  const SearchOutcome outcome = SearchLines(path, u"error AT 7", false, encoding);
+  Found found;
+  for (std::size_t i = 0; i < outcome.lines.size(); ++i) {
+    found.lines.push_back(outcome.lines.line_utf16(i));
+    found.file_lines.push_back(outcome.lines.file_line(i));
+  }
+  return found;
+}
+
+TEST(CompressedLog, GivesThePlainFilesCountRowsAndSearchResults) {
+  for (const LogCase& log : LogCases()) {
+    ScratchFile plain(log.text);
+    platform::ReadOnlyFile plain_file = OpenLogFile(plain.path());
+    const LineIndex expected = BuildLineIndex(plain_file, CloseCheckpoints());
+    const std::int64_t lines = expected.line_count();
+    const std::int64_t middle = lines / 2;
+    const Found expected_found = Search(plain.path(), SearchEncoding(expected));
+    for (Compression format : kFormats) {
+      for (std::size_t members : {std::size_t{0}, std::size_t{10007}}) {
+        SCOPED_TRACE(std::string(log.name) + " in " + std::string(CompressionName(format)) +
+                     (members ? ", many members" : ", one member"));
+        ScratchFile packed(test::Compress(format, log.text, members));
+        platform::ReadOnlyFile file = OpenLogFile(packed.path());
+        EXPECT_EQ(CompressionOfFile(ReadsOf(file)), format);
+        EXPECT_EQ(EncodingOfFile(ReadsOf(file)), expected.encoding());
+        const LineIndex index = BuildLineIndex(file, CloseCheckpoints());
+        ASSERT_EQ(index.line_count(), lines);
+        EXPECT_EQ(index.byte_count(), expected.byte_count());
+        EXPECT_EQ(index.encoding(), expected.encoding());
+        EXPECT_EQ(index.compression(), format);
+        EXPECT_EQ(index.file_bytes(), file.Size());
+        EXPECT_EQ(DamageText(index, file.Size()), std::nullopt);
+        EXPECT_EQ(PathLabel("app.log.2", index.compression()),
+                  "app.log.2 (" + std::string(CompressionName(format)) + ")");
+
+        EXPECT_EQ(Rows(packed.path(), index, 0, 4), Rows(plain.path(), expected, 0, 4));
+        EXPECT_EQ(Rows(packed.path(), index, middle - 2, middle + 2),
+                  Rows(plain.path(), expected, middle - 2, middle + 2));
+        EXPECT_EQ(Rows(packed.path(), index, lines - 3, lines + 1),
+                  Rows(plain.path(), expected, lines - 3, lines + 1));
+        EXPECT_EQ(Rows(packed.path(), index, 0, lines), Rows(plain.path(), expected, 0, lines));
+        if (lines > 0) {
+          const auto details = ReadLineDetails(packed.path(), index, middle);
+          const auto expected_details = ReadLineDetails(plain.path(), expected, middle);
+          ASSERT_TRUE(details && expected_details);
+          EXPECT_EQ(details->text, expected_details->text);
+          EXPECT_EQ(details->offset, expected_details->offset);
+          EXPECT_EQ(details->characters, expected_details->characters);
+        }
+
+        EXPECT_EQ(Search(packed.path(), SearchEncoding(expected)), expected_found);
+        if (!expected_found.lines.empty()) {
+          const LinePlace from{0, expected.checkpoints().front().offset};
+          for (StepDirection direction : {StepDirection::kForward, StepDirection::kBackward})
+            EXPECT_EQ(FindNextLine(packed.path(), u"error at 7", false, SearchEncoding(expected),
+                                   from, direction),
+                      FindNextLine(plain.path(), u"error at 7", false, SearchEncoding(expected),
+                                   from, direction));
+        }
+      }
+    }
+  }
+}
+
+TEST(CompressedLog, KeepsItsCheckpointsSmallBesideItsText) {
+  const std::string text = Lines(40000, "\n") + "\n";
+  ScratchFile packed(test::Compress(Compression::kGzip, text));
+  platform::ReadOnlyFile file = OpenLogFile(packed.path());
+  IndexOptions options;
+  options.archive_spacing = 256u << 10;
+  const LineIndex index = BuildLineIndex(file, options);
+  ASSERT_TRUE(index.archive());
+  const std::size_t checkpoints = index.archive()->checkpoints().size();
+  EXPECT_GT(checkpoints, 4u);
+  // At the pass's own spacing, under 1% of the text.
+  EXPECT_LT(index.archive()->MemoryBytes() / checkpoints, ArchiveScanOptions{}.spacing / 100);
+}
+
+// How an archive is damaged, where.
+enum class Damage { kCut, kFlippedBit, kWrongCheck };
+
+std::string Damaged(Compression format, std::string archive, Damage damage) {
+  switch (damage) {
+    case Damage::kCut:
+      archive.resize(archive.size() / 2);
+      break;
+    case Damage::kFlippedBit:
+      archive[archive.size() * 3 / 5] ^= 0x10;
+      break;
+    case Damage::kWrongCheck: {
+      // The byte of the whole text's check: gzip's CRC-32 before the
+      // length, zstd's checksum at the end, the CRC-32 of xz's stream
+      // footer, bzip2's combined CRC before the padding bits.
+      const std::size_t from_end = format == Compression::kGzip   ? 8
+                                   : format == Compression::kZstd ? 1
+                                   : format == Compression::kXz   ? 10
+                                                                  : 3;
+      archive[archive.size() - from_end] ^= 0x01;
+      break;
+    }
+  }
+  return archive;
+}
+
+TEST(CompressedLog, ADamagedArchiveGivesItsRowsUpToTheDamageAndSaysSo) {
+  // Several zstd and bzip2 blocks: a cut keeps some whole.
+  const std::string text = Lines(30000, "\n") + "\n";
+  ScratchFile plain(text);
+  platform::ReadOnlyFile plain_file = OpenLogFile(plain.path());
+  const LineIndex expected = BuildLineIndex(plain_file);
+  const std::vector<std::u16string> all = Rows(plain.path(), expected, 0, expected.line_count());
+  for (Compression format : kFormats) {
+    for (Damage damage : {Damage::kCut, Damage::kFlippedBit, Damage::kWrongCheck}) {
+      SCOPED_TRACE(std::string(CompressionName(format)) + " damage " +
+                   std::to_string(static_cast<int>(damage)));
+      ScratchFile packed(Damaged(format, test::Compress(format, text), damage));
+      platform::ReadOnlyFile file = OpenLogFile(packed.path());
+      const LineIndex index = BuildLineIndex(file, CloseCheckpoints());
+      ASSERT_TRUE(index.archive());
+      EXPECT_EQ(DamageText(index, file.Size()),
+                "The compressed file is damaged after line " + std::to_string(index.line_count()) +
+                    "; the lines before it are shown.");
+      const std::vector<std::u16string> rows = Rows(packed.path(), index, 0, index.line_count());
+      EXPECT_EQ(static_cast<std::int64_t>(rows.size()), index.line_count());
+      // Every byte of the text came before the check; zstd loses the text
+      // of the call that failed (zstddecoder.cpp).
+      if (damage == Damage::kWrongCheck && format != Compression::kZstd) {
+        EXPECT_EQ(rows, all);
+      }
+      switch (damage) {
+        case Damage::kWrongCheck:
+        case Damage::kCut:  // a run of the text from its start; the last row may be cut
+          ASSERT_LE(rows.size(), all.size());
+          ASSERT_FALSE(rows.empty());
+          EXPECT_EQ(std::vector(rows.begin(), rows.end() - 1),
+                    std::vector(all.begin(), all.begin() + (rows.size() - 1)));
+          EXPECT_TRUE(all[rows.size() - 1].starts_with(rows.back()));
+          break;
+        case Damage::kFlippedBit:
+          if (!rows.empty()) {
+            EXPECT_EQ(rows.front(), all.front());
+          }
+          break;
+      }
+      // A search reads the same text, up to the damage.
+      const ReadAtFunction text_reads = TextReads(ReadsOf(file), index);
+      std::string whole(index.byte_count(), '\0');
+      std::size_t got = 0;
+      for (std::size_t n; got < whole.size() &&
+                          (n = text_reads(got, whole.data() + got, whole.size() - got)) > 0;)
+        got += n;
+      EXPECT_EQ(got, whole.size());
+      ScratchFile same_text(whole);
+      EXPECT_EQ(SearchLines(packed.path(), u"", false, Encoding::Default).found,
+                SearchLines(same_text.path(), u"", false, Encoding::Default).found);
+    }
+  }
+}
+
+TEST(CompressedLog, AFileThatOnlyLooksCompressedByNameIsPlain) {
+  ScratchFile named("just text\n");
+  platform::ReadOnlyFile file = OpenLogFile(named.path());
+  const LineIndex index = BuildLineIndex(file);
+  EXPECT_EQ(index.compression(), Compression::kNone);
+  EXPECT_EQ(index.line_count(), 2);
+  EXPECT_EQ(PathLabel("app.log.gz", index.compression()), "app.log.gz");
+}
+
+}  // namespace
+}  // namespace marvetta

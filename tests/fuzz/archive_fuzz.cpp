@@ -1,0 +1,107 @@
+// The decoders of compressed logs over fuzzed archives, every format: the
+// input picks a format and either is the archive itself (random bytes) or
+// a text that is compressed here in members and then mutated at fuzzed
+// places. Properties: an unharmed archive gives its text back whole, in
+// any members; and, whatever the archive, the text read back from the
+// pass's checkpoints at places spread over it is the pass's text. (Not yet
+// checked: that a damaged archive's text is what the format's library
+// makes in one go up to the damage.)
+//
+// Input: a byte of settings (format, mode), a byte of checkpoint spacing,
+// then (mode 0) the archive, or (mode 1) four mutation places and values
+// and the text.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/source/archiveindex.h"
+#include "core/source/archivereads.h"
+#include "core/source/compression.h"
+#include "../core/source/archives.h"
+#include "fuzz_input.h"
+
+namespace marvetta::fuzz {
+namespace {
+
+constexpr Compression kFormats[] = {Compression::kGzip, Compression::kZstd, Compression::kXz,
+                                    Compression::kBzip2};
+
+ReadAtFunction ReadsOfBytes(const std::string& bytes) {
+  return [&bytes](std::uint64_t offset, void* buffer, std::size_t size) -> std::size_t {
+    if (offset >= bytes.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(size, bytes.size() - offset);
+    std::copy_n(bytes.data() + offset, n, static_cast<char*>(buffer));
+    return n;
+  };
+}
+
+// One pass over `archive`: its text and its checkpoints.
+std::string Pass(const std::string& archive, Compression format, std::uint64_t spacing,
+                 std::shared_ptr<const ArchiveIndex>& index) {
+  ArchiveScanOptions options;
+  options.spacing = spacing;
+  options.piece_size = 4096;
+  options.read_size = 1000;
+  ArchiveScan scan(ReadsOfBytes(archive), format, nullptr, 0, UINT64_MAX, options);
+  std::string text;
+  char buffer[3000];
+  for (std::size_t n; (n = scan.ReadText(text.size(), buffer, sizeof buffer)) > 0;)
+    text.append(buffer, n);
+  index = scan.Finish();
+  return text;
+}
+
+bool StartsWith(std::string_view a, std::string_view b) { return a.substr(0, b.size()) == b; }
+
+void Check(const std::string& archive, Compression format, std::uint64_t spacing,
+           const std::string* original) {
+  std::shared_ptr<const ArchiveIndex> index;
+  const std::string text = Pass(archive, format, spacing, index);
+  Require(index->output() == text.size(), "the index counts the text handed over");
+  if (original) {
+    Require(StartsWith(*original, text), "the text is the original's start");
+    if (index->end() == ArchiveEnd::kWhole) Require(text == *original, "a whole archive is its text");
+  }
+  // Read back from the checkpoints, at places spread over the text.
+  const ReadAtFunction reads = ArchiveTextReads(ReadsOfBytes(archive), index);
+  for (std::uint64_t at = text.size(); at > 0; at /= 3) {
+    const std::uint64_t from = at - 1;
+    char buffer[700];
+    std::size_t got = 0;
+    for (std::size_t n; got < sizeof buffer &&
+                        (n = reads(from + got, buffer + got, sizeof buffer - got)) > 0;)
+      got += n;
+    const std::size_t want = std::min<std::size_t>(sizeof buffer, text.size() - from);
+    Require(got >= want && std::string_view(buffer, want) == std::string_view(text).substr(from, want),
+            "text read from a checkpoint is the pass's text");
+  }
+}
+
+}  // namespace
+}  // namespace marvetta::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace marvetta;
+  fuzz::FuzzInput input(data, size);
+  const std::uint8_t settings = input.Byte();
+  const Compression format = fuzz::kFormats[settings % 4];
+  const std::uint64_t spacing = 64 + input.Byte() * 16;
+  if ((settings & 4) == 0) {
+    const std::string archive(input.Take(size));
+    fuzz::Check(archive, format, spacing, nullptr);
+    return 0;
+  }
+  std::uint8_t places[4], values[4];
+  for (int i = 0; i < 4; ++i) {
+    places[i] = input.Byte();
+    values[i] = input.Byte();
+  }
+  const std::string text(input.Take(size));
+  std::string archive = test::Compress(format, text, 1 + settings / 8 * 97);
+  fuzz::Check(archive, format, spacing, &text);
+  for (int i = 0; i < 4; ++i)
+    if (values[i] != 0 && !archive.empty()) archive[places[i] * archive.size() / 256] ^= values[i];
+  // Damaged data may decode to other text before a check finds it.
+  fuzz::Check(archive, format, spacing, nullptr);
+  return 0;
+}
