@@ -100,7 +100,7 @@ void WriteSwitch(const QString& key, bool on) {
 // it is not a file of the user's.
 QString LabelOf(const LogSession& session) {
   if (!session.name.isEmpty()) return session.name;
-  return session.path().isEmpty() ? QStringLiteral("[None]") : session.path();
+  return session.path().isEmpty() ? QStringLiteral("[None]") : session.label();
 }
 
 const QString kFollowKey = QStringLiteral("FollowEndOfFile");
@@ -488,10 +488,11 @@ LogSession* TAppForm::NewSession() {
   connect(session, &LogSession::encodingChanged, this, [this, session] {
     if (IsCurrent(session)) MarkEncoding(session->encoding());
   });
-  connect(session, &LogSession::opening, this, [this, session] {
-    UpdateTab(session);
-    if (IsCurrent(session)) Label1->setText(LabelOf(*session));
-  });
+  for (auto signal : {&LogSession::opening, &LogSession::labelChanged})
+    connect(session, signal, this, [this, session] {
+      UpdateTab(session);
+      if (IsCurrent(session)) Label1->setText(LabelOf(*session));
+    });
   connect(&session->navigation(), &ViewNavigation::viewChanged, this, [this, session] {
     if (IsCurrent(session)) UpdateViewItems();
   });

@@ -15,6 +15,7 @@
 #include "core/browse/rangereader.h"
 #include "core/search/longline.h"
 #include "core/search/search.h"
+#include "core/source/logbytes.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ void LogSession::Open(const QString& path) {
   navigation_->FileOpening();
   follower_->Stop();
   rows_.Reset(path);
+  compression_ = marvetta::Compression::kNone;
   list_->setRowCount(0);
   emit opening();
   status_.setText(0, QStringLiteral("Loading..."));
@@ -109,6 +111,9 @@ void LogSession::Open(const QString& path) {
   const auto start = std::chrono::steady_clock::now();
   try {
     marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path.toStdString());
+    opened_size_ = file.Size();
+    compression_ = marvetta::CompressionOfFile(marvetta::ReadsOf(file));
+    if (compression_ != marvetta::Compression::kNone) emit labelChanged();
     // Decided here, so the count beside the window reads nothing for it.
     marvetta::IndexOptions options;
     options.encoding = std::exchange(rows_asked_in_, std::nullopt);
@@ -165,6 +170,9 @@ void LogSession::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool s
   status_.setText(2, QStringLiteral("Elapsed Load Time: ") + FormatElapsed(elapsed.count()) +
                          QStringLiteral(" sec"));
   emit loaded(rows_.path);
+  // A damaged archive shows the lines before the damage, and says so once.
+  if (const std::optional<std::string> damage = marvetta::DamageText(rows_.index, opened_size_))
+    emit notice(QMessageBox::Warning, QStringLiteral("WARNING"), QString::fromStdString(*damage));
   ShowRowAfterLoad(std::exchange(row_after_load_, -1));
   // A count stopped part way is left as it is: following the file would
   // count the rest.
@@ -209,6 +217,10 @@ void LogSession::AbandonLoad() {
   running_load_ = nullptr;
   ++load_generation_;
   status_.endBusy();
+}
+
+QString LogSession::label() const {
+  return QString::fromStdString(marvetta::PathLabel(rows_.path.toStdString(), compression_));
 }
 
 QString LogSession::RowText(qint64 row) const {

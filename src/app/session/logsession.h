@@ -29,6 +29,7 @@
 #include "core/browse/fingerprint.h"
 #include "core/browse/linedetails.h"
 #include "core/search/resultstore.h"
+#include "core/source/compression.h"
 #include "core/text/encoding.h"
 #include "platform/platform.h"
 
@@ -65,6 +66,9 @@ class LogSession : public QObject {
 
   LogView* list() const { return list_; }
   const QString& path() const { return rows_.path; }
+  // The path label's text: the path, and the format of a compressed log
+  // after it ("app.log.2.gz (gzip)").
+  QString label() const;
   LogRows& rows() { return rows_; }
   const LogRows& rows() const { return rows_; }
   SessionStatus& status() { return status_; }
@@ -130,8 +134,9 @@ class LogSession : public QObject {
   void StopWork();
 
  signals:
-  // A log is being opened at path().
+  // A log is being opened at path(); label() changes once the file is open.
   void opening();
+  void labelChanged();
   // A load ended (stopped or not): the log is one to remember.
   void loaded(const QString& path);
   // A search began or ended.
@@ -177,6 +182,8 @@ class LogSession : public QObject {
   // How the next Open reads lines; none: as the file's mark says.
   std::optional<marvetta::LineEncoding> rows_asked_in_;
   marvetta::Encoding encoding_ = marvetta::Encoding::Default;
+  marvetta::Compression compression_ = marvetta::Compression::kNone;
+  std::uint64_t opened_size_ = 0;  // the file's size when it was opened
   std::optional<marvetta::Encoding> encoding_before_mark_;
 
   LoadJob* running_load_ = nullptr;
