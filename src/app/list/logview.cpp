@@ -451,9 +451,18 @@ void LogView::keyPressEvent(QKeyEvent* event) {
 }
 
 void LogView::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (event->modifiers() == Qt::ControlModifier) {
+    zoom_delta_ += delta;
+    if (const int steps = zoom_delta_ / 120; steps != 0) {
+      zoom_delta_ -= steps * 120;
+      emit zoomRequested(steps);
+    }
+    event->accept();
+    return;
+  }
   // Shift turns the wheel sideways while there is something to see there.
   QScrollBar* bar = horizontalScrollBar();
-  const int delta = event->angleDelta().y();
   if (event->modifiers() != Qt::ShiftModifier || bar->maximum() == 0 || delta == 0) {
     QAbstractScrollArea::wheelEvent(event);
     return;
@@ -465,8 +474,11 @@ void LogView::wheelEvent(QWheelEvent* event) {
 }
 
 void LogView::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) layouts_.SetFont(font());
   QAbstractScrollArea::changeEvent(event);
+  if (event->type() != QEvent::FontChange) return;
+  layouts_.SetFont(font());
+  UpdateScrollBar();
+  viewport()->update();
 }
 
 bool LogView::viewportEvent(QEvent* event) {

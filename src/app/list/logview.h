@@ -26,6 +26,10 @@
 // rows after the paint's time is spent, are drawn unmarked, so that no
 // text or pattern can hold the window.
 //
+// Its font is the window's, or one set on it (zoom); rows, the gutter and
+// the scroll bar follow a font change at once. Ctrl and the wheel ask its
+// owner to zoom (zoomRequested).
+//
 // A gutter at the left shows each row's line number, given by the owner,
 // right-aligned in the width of the last row's number, or of the largest
 // number the owner says may come. It is a widget of its own beside the viewport, so it stays put
@@ -142,6 +146,9 @@ class LogView : public QAbstractScrollArea {
   void rowActivated(qint64 row);
   // The row with the keyboard focus changed; -1 when there is none.
   void currentRowChanged(qint64 row);
+  // Ctrl and the wheel: `steps` notches up (> 0) or down, to make the
+  // rows larger or smaller. The list itself does not scroll for them.
+  void zoomRequested(int steps);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -193,6 +200,7 @@ class LogView : public QAbstractScrollArea {
   bool gutter_on_ = true;
   qint64 widest_line_number_ = 0;
   QString placeholder_;
+  int zoom_delta_ = 0;  // wheel turned with Ctrl, short of a notch
   Highlighter highlighter_;
   marvetta::Deadline::Now highlight_clock_ = marvetta::Deadline::Clock::now;
 };

@@ -371,6 +371,16 @@ void TAppForm::CreateViewMenu() {
       add("FindPrevious1", QStringLiteral("Find Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
   GoToLine1 = add("GoToLine1", QStringLiteral("Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G));
   View1->addSeparator();
+  ZoomIn1 = add("ZoomIn1", QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Plus));
+  ZoomIn1->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOut1 = add("ZoomOut1", QStringLiteral("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  ResetZoom1 = add("ResetZoom1", QStringLiteral("Reset Zoom"), QKeySequence(Qt::CTRL | Qt::Key_0));
+  MonospaceFont1 = add("MonospaceFont1", QStringLiteral("Monospace Font"), {});
+  MonospaceFont1->setCheckable(true);
+  list_font_ = ListFontChoice::Read();
+  MonospaceFont1->setChecked(list_font_.monospace);
+  View1->addSeparator();
   ReopenLogs1 = add("ReopenLogs1", QStringLiteral("Reopen Logs at Start"), {});
   ReopenLogs1->setCheckable(true);
   ReopenLogs1->setChecked(ReadSwitch(kReopenLogsKey, 0));
@@ -418,6 +428,17 @@ void TAppForm::ConnectControls() {
   connect(FindNext1, &QAction::triggered, this, Guarded([this] { FindNext1Click(); }));
   connect(FindPrevious1, &QAction::triggered, this, Guarded([this] { FindPrevious1Click(); }));
   connect(GoToLine1, &QAction::triggered, this, Guarded([this] { GoToLine1Click(); }));
+  connect(ZoomIn1, &QAction::triggered, this,
+          Guarded([this] { ChooseListFont(list_font_.Zoomed(1)); }));
+  connect(ZoomOut1, &QAction::triggered, this,
+          Guarded([this] { ChooseListFont(list_font_.Zoomed(-1)); }));
+  connect(ResetZoom1, &QAction::triggered, this,
+          Guarded([this] { ChooseListFont(list_font_.Zoomed(-list_font_.zoom)); }));
+  connect(MonospaceFont1, &QAction::triggered, this, Guarded([this] {
+            ListFontChoice choice = list_font_;
+            choice.monospace = MonospaceFont1->isChecked();
+            ChooseListFont(choice);
+          }));
   connect(ReopenLogs1, &QAction::triggered, this,
           Guarded([this] { WriteSwitch(kReopenLogsKey, ReopenLogs1->isChecked()); }));
 }
@@ -462,6 +483,7 @@ LogSession* TAppForm::NewSession() {
   list->setObjectName(QStringLiteral("ListView1"));
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   list->setGutterOn(LineNumbers1->isChecked());
+  ApplyListFont(list);
   auto* session = new LogSession(list, this);
   session->follower().setFollowing(FollowEndOfFile1->isChecked());
   sessions_.push_back(session);
@@ -507,6 +529,9 @@ LogSession* TAppForm::NewSession() {
   // The list's own keys and pop-up menu.
   connect(list, &QWidget::customContextMenuRequested, this,
           [this, list](const QPoint& at) { PopupMenu1->popup(list->mapToGlobal(at)); });
+  connect(list, &LogView::zoomRequested, this, [this](int steps) {
+    Guarded([this, steps] { ChooseListFont(list_font_.Zoomed(steps)); })();
+  });
   connect(list, &LogView::rowActivated, this,
           [this](qint64 row) { Guarded([this, row] { ListView1Activated(row); })(); });
   connect(list, &LogView::currentRowChanged, this, [this, session] {
@@ -700,6 +725,22 @@ void TAppForm::ShowBusy() {
     QApplication::setOverrideCursor(Qt::BusyCursor);
   else
     QApplication::restoreOverrideCursor();
+}
+
+void TAppForm::ChooseListFont(const ListFontChoice& choice) {
+  list_font_ = choice;
+  MonospaceFont1->setChecked(choice.monospace);
+  for (LogSession* session : sessions_) ApplyListFont(session->list());
+  choice.Write();
+}
+
+void TAppForm::ApplyListFont(LogView* list) const {
+  // With no zoom and no choice of font the list has the window's own, as
+  // designed, and follows it.
+  if (list_font_.isDefault())
+    list->setFont(QFont());
+  else
+    list->setFont(ListFont(font(), list_font_));
 }
 
 // ---- File and Help menus, drops ----

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/list/logview.h"
+#include "app/mainwindow/listfont.h"
 #include "app/mainwindow/opendialog.h"
 #include "app/mainwindow/pathlabel.h"
 #include "app/session/logsession.h"
@@ -86,6 +87,10 @@ class TAppForm : public QMainWindow {
   QAction* FindPrevious1;     // "Find Previous", Shift+F3
   QAction* GoToLine1;         // "Go to Line...", Ctrl+G
   QAction* ReopenLogs1;       // "Reopen Logs at Start", kept as ReopenLogs
+  QAction* ZoomIn1;           // "Zoom In", Ctrl++
+  QAction* ZoomOut1;          // "Zoom Out", Ctrl+-
+  QAction* ResetZoom1;        // "Reset Zoom", Ctrl+0
+  QAction* MonospaceFont1;    // "Monospace Font"
   QMenu* RecentFiles1;        // File menu: the last logs opened
   // "Following", at the right of the file row while following is on.
   QLabel* FollowingLabel;
@@ -258,13 +263,17 @@ class TAppForm : public QMainWindow {
   void ChooseEncoding(marvetta::Encoding encoding);
   void UpdateViewItems();
   void FillRecentFilesMenu();
+  // The lists' font as `choice` says, kept in the settings.
+  void ChooseListFont(const ListFontChoice& choice);
+  void ApplyListFont(LogView* list) const;
 
   QSplitter* ListSplitter;  // the tabs above, the details pane below
   LogSession* session_ = nullptr;
   std::vector<LogSession*> sessions_;        // in the order they were made
   std::vector<LogSession*> unseen_changes_;  // changed while not current
   QPointer<LogSession> standard_input_;      // the tab of standard input, once opened
-  bool cursor_busy_ = false;                 // the busy cursor is shown for the current session
+  bool cursor_busy_ = false;
+  ListFontChoice list_font_;  // the busy cursor is shown for the current session
 };
 
 // The online help page: PublisherSiteAddress + "/help/" + the product name
