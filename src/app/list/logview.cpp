@@ -101,18 +101,23 @@ void LogView::setHighlighter(Highlighter highlighter) {
   viewport()->update();
 }
 
+void LogView::setFindHighlighter(Highlighter highlighter) {
+  find_highlighter_ = std::move(highlighter);
+  viewport()->update();
+}
+
 void LogView::setHighlightClock(marvetta::Deadline::Now now) { highlight_clock_ = std::move(now); }
 
-void LogView::PaintHighlights(QPainter& painter, const QRect& rect, qint64 row, const QString& text,
-                              qreal offset, marvetta::Deadline::Clock::time_point paint_end) {
-  if (!highlighter_) return;
+void LogView::PaintHighlights(QPainter& painter, const Highlighter& highlighter,
+                              const QColor& colour, const QRect& rect, qint64 row,
+                              const QString& text, qreal offset,
+                              marvetta::Deadline::Clock::time_point paint_end) {
+  if (!highlighter) return;
   const auto now = highlight_clock_();
   if (now >= paint_end) return;
   const auto row_end = std::min(paint_end, now + std::chrono::milliseconds(kHighlightRowMs));
-  const auto spans = highlighter_(text, marvetta::Deadline(row_end, highlight_clock_));
+  const auto spans = highlighter(text, marvetta::Deadline(row_end, highlight_clock_));
   if (!spans) return;
-  // A warm marker colour, seen through on a selected row too.
-  static const QColor kMark(255, 200, 0, 150);
   for (const marvetta::TextSpan& span : *spans) {
     const auto start = static_cast<int>(span.start);
     const qreal left = layouts_.PositionOf(row, text, start) - offset;
@@ -123,7 +128,7 @@ void LogView::PaintHighlights(QPainter& painter, const QRect& rect, qint64 row, 
     painter.fillRect(
         QRectF(rect.left() + std::max<qreal>(left, 0), rect.top(),
                std::min<qreal>(right, rect.width()) - std::max<qreal>(left, 0), rect.height()),
-        kMark);
+        colour);
   }
 }
 
@@ -268,9 +273,13 @@ void LogView::paintEvent(QPaintEvent*) {
   if (range_hint_) range_hint_(first, last_measured);
 
   const qreal offset = horizontalScrollBar()->value();
-  const auto highlight_end = highlighter_
+  const auto highlight_end = highlighter_ || find_highlighter_
                                  ? highlight_clock_() + std::chrono::milliseconds(kHighlightPaintMs)
                                  : marvetta::Deadline::Clock::time_point();
+  // Warm for the search, cool for the quick find, seen through on a
+  // selected row too.
+  static const QColor kSearchMark(255, 200, 0, 150);
+  static const QColor kFindMark(80, 200, 255, 150);
   const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
   qreal widest = 0;         // of the rows painted
   qreal widest_hidden = 0;  // of the rows behind the horizontal scroll bar
@@ -287,7 +296,10 @@ void LogView::paintEvent(QPaintEvent*) {
     if (selected) painter.fillRect(rect, palette().brush(group, QPalette::Highlight));
     painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     const QRect text_rect = rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
-    PaintHighlights(painter, text_rect, row, text, offset, highlight_end);
+    PaintHighlights(painter, highlighter_, kSearchMark, text_rect, row, text, offset,
+                    highlight_end);
+    PaintHighlights(painter, find_highlighter_, kFindMark, text_rect, row, text, offset,
+                    highlight_end);
     layouts_.Draw(painter, text_rect, row, text, offset);
     if (row == current_ && hasFocus()) {
       QStyleOptionFocusRect option;

@@ -97,6 +97,9 @@ class LogView : public QAbstractScrollArea {
   qint64 lineNumber(qint64 row) const { return line_number_ ? line_number_(row) : -1; }
   // Marks what it finds in the rows painted; none when empty.
   void setHighlighter(Highlighter highlighter);
+  // The same for what the quick find bar looks for, in a colour of its
+  // own, over the search's marks.
+  void setFindHighlighter(Highlighter highlighter);
   // The clock marking is timed by (tests set their own); the steady clock
   // by default.
   void setHighlightClock(marvetta::Deadline::Now now);
@@ -175,11 +178,13 @@ class LogView : public QAbstractScrollArea {
   int MeasuredRowCapacity() const;
   // Fits the gutter to the last row's number, or hides it.
   void UpdateGutter();
-  // Marks the highlighter's places in the text of `row`, drawn in `rect`
-  // scrolled `offset` pixels sideways, under the text, unless they are not
-  // found before the row's time or the paint's (`paint_end`) is over.
-  void PaintHighlights(QPainter& painter, const QRect& rect, qint64 row, const QString& text,
-                       qreal offset, marvetta::Deadline::Clock::time_point paint_end);
+  // Marks the places `highlighter` finds in the text of `row` in `colour`,
+  // drawn in `rect` scrolled `offset` pixels sideways, under the text,
+  // unless they are not found before the row's time or the paint's
+  // (`paint_end`) is over.
+  void PaintHighlights(QPainter& painter, const Highlighter& highlighter, const QColor& colour,
+                       const QRect& rect, qint64 row, const QString& text, qreal offset,
+                       marvetta::Deadline::Clock::time_point paint_end);
   int FullyVisibleRows() const;
   // Makes `row` current; with `extend` the selection runs from the anchor
   // to it (added to the rest with `keep`), else it is the only row selected.
@@ -202,5 +207,6 @@ class LogView : public QAbstractScrollArea {
   QString placeholder_;
   int zoom_delta_ = 0;  // wheel turned with Ctrl, short of a notch
   Highlighter highlighter_;
+  Highlighter find_highlighter_;
   marvetta::Deadline::Now highlight_clock_ = marvetta::Deadline::Clock::now;
 };

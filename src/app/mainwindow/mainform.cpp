@@ -35,6 +35,7 @@
 #include "app/mainwindow/alignpanel.h"
 #include "app/mainwindow/keptlogs.h"
 #include "app/mainwindow/linedetailspane.h"
+#include "app/mainwindow/quickfindbar.h"
 #include "app/mainwindow/recentfiles.h"
 #include "app/mainwindow/tabtitle.h"
 #include "app/services/check.h"
@@ -253,6 +254,11 @@ void TAppForm::CreateControls() {
   list_margins->setContentsMargins(3, 0, 3, 0);
   list_margins->addWidget(ListSplitter);
   column->addLayout(list_margins, 1);
+  // Shown only while the user finds in the rows: the window is as
+  // designed otherwise.
+  QuickFind = new QuickFindBar(central);
+  QuickFind->hide();
+  column->addWidget(QuickFind);
   column->addWidget(Panel3);
   setCentralWidget(central);
 
@@ -370,6 +376,7 @@ void TAppForm::CreateViewMenu() {
   FindPrevious1 =
       add("FindPrevious1", QStringLiteral("Find Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
   GoToLine1 = add("GoToLine1", QStringLiteral("Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G));
+  QuickFind1 = add("QuickFind1", QStringLiteral("Quick Find..."), {});
   View1->addSeparator();
   ZoomIn1 = add("ZoomIn1", QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Plus));
   ZoomIn1->setShortcuts(
@@ -428,6 +435,18 @@ void TAppForm::ConnectControls() {
   connect(FindNext1, &QAction::triggered, this, Guarded([this] { FindNext1Click(); }));
   connect(FindPrevious1, &QAction::triggered, this, Guarded([this] { FindPrevious1Click(); }));
   connect(GoToLine1, &QAction::triggered, this, Guarded([this] { GoToLine1Click(); }));
+  connect(QuickFind1, &QAction::triggered, this, Guarded([this] { QuickFind1Click(); }));
+  connect(QuickFind, &QuickFindBar::edited, this, Guarded([this] {
+            QuickFind->showMessage(QString());
+            session_->quickFinder().FindAsTyped(QuickFindQuery());
+          }));
+  connect(QuickFind, &QuickFindBar::stepRequested, this, [this](bool forward) {
+    Guarded([this, forward] {
+      QuickFind->showMessage(QString());
+      session_->quickFinder().Step(forward, QuickFindQuery());
+    })();
+  });
+  connect(QuickFind, &QuickFindBar::closeRequested, this, [this] { CloseQuickFind(); });
   connect(ZoomIn1, &QAction::triggered, this,
           Guarded([this] { ChooseListFont(list_font_.Zoomed(1)); }));
   connect(ZoomOut1, &QAction::triggered, this,
@@ -544,6 +563,17 @@ LogSession* TAppForm::NewSession() {
   };
   list_key(QKeySequence::Copy, [this] { Copy1Click(); });
   list_key(QKeySequence(Qt::Key_Backspace), [this] { GoBack(); });
+  list_key(QKeySequence(Qt::Key_Slash), [this] { QuickFind1Click(); });
+  QuickFinder* finder = &session->quickFinder();
+  connect(finder, &QuickFinder::found, this, [this, session](bool wrapped) {
+    if (IsCurrent(session)) QuickFind->showMessage(wrapped ? QStringLiteral("Wrapped") : QString());
+  });
+  connect(finder, &QuickFinder::notFound, this, [this, session] {
+    if (IsCurrent(session)) QuickFind->showMessage(QStringLiteral("Not found"));
+  });
+  connect(finder, &QuickFinder::failed, this, [this, session](const QString& message) {
+    if (IsCurrent(session)) QuickFind->showMessage(message);
+  });
 
   Tabs->addTab(list, QString());
   UpdateTab(session);
@@ -602,13 +632,17 @@ void TAppForm::ShowTab(int index) {
   if (!next || next == session_) return;
   // The search box belongs to the tab: it is kept with the one left and
   // comes back with the one shown.
-  if (session_) session_->draft = {Edit1->text(), CheckBox1->isChecked(), RegexBox->isChecked()};
+  if (session_) {
+    session_->draft = {Edit1->text(), CheckBox1->isChecked(), RegexBox->isChecked()};
+    session_->quickFinder().Clear();  // the bar's marks go with it to the tab shown
+  }
   session_ = next;
   ListView1 = next->list();
   Edit1->setText(next->draft.text);
   CheckBox1->setChecked(next->draft.case_sensitive);
   RegexBox->setChecked(next->draft.pattern);
   std::erase(unseen_changes_, next);
+  if (QuickFind->isVisibleTo(this)) next->quickFinder().Mark(QuickFindQuery());
   UpdateTab(next);
   ShowSession();
 }
@@ -952,11 +986,16 @@ void TAppForm::GoBack() { session_->navigation().GoBack(); }
 void TAppForm::GoForward() { session_->navigation().GoForward(); }
 
 void TAppForm::FindNext1Click() {
+  // While the quick find bar has the keyboard, F3 steps through its finds.
+  if (QuickFind->isVisible() && QuickFind->isAncestorOf(QApplication::focusWidget()))
+    return session_->quickFinder().Step(true, QuickFindQuery());
   session_->navigation().Step(
       true, {Edit1->text(), CheckBox1->isChecked(), RegexBox->isChecked(), ChosenEncoding()});
 }
 
 void TAppForm::FindPrevious1Click() {
+  if (QuickFind->isVisible() && QuickFind->isAncestorOf(QApplication::focusWidget()))
+    return session_->quickFinder().Step(false, QuickFindQuery());
   session_->navigation().Step(
       false, {Edit1->text(), CheckBox1->isChecked(), RegexBox->isChecked(), ChosenEncoding()});
 }
@@ -1002,6 +1041,27 @@ void TAppForm::UpdateNotifications1Click() {
   // new mark says what to store.
   SettingsStore->WriteInteger(kSettingsSection, QStringLiteral("ShowUpdate"),
                               UpdateNotifications1->isChecked() ? 1 : 0);
+}
+
+// ---- quick find ----
+
+QuickFinder::Query TAppForm::QuickFindQuery() const {
+  return {QuickFind->Text->text(), QuickFind->CaseSensitive->isChecked(),
+          QuickFind->Pattern->isChecked(), ChosenEncoding()};
+}
+
+void TAppForm::QuickFind1Click() {
+  QuickFind->show();
+  QuickFind->Text->setFocus(Qt::ShortcutFocusReason);
+  QuickFind->Text->selectAll();
+  session_->quickFinder().Mark(QuickFindQuery());
+}
+
+void TAppForm::CloseQuickFind() {
+  QuickFind->hide();
+  QuickFind->showMessage(QString());
+  session_->quickFinder().Clear();
+  session_->list()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- follow and line details ----

@@ -24,6 +24,7 @@
 #include "app/mainwindow/opendialog.h"
 #include "app/mainwindow/pathlabel.h"
 #include "app/session/logsession.h"
+#include "app/session/quickfinder.h"
 #include "core/text/encoding.h"
 
 class AlignPanel;
@@ -37,6 +38,7 @@ class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
+class QuickFindBar;
 
 class TAppForm : public QMainWindow {
   Q_OBJECT
@@ -102,6 +104,8 @@ class TAppForm : public QMainWindow {
   QMenu* PopupMenu1;
   QAction* Copy1;
   LineDetailsPane* DetailsPane;  // under the list, shown by LineDetails1
+  QuickFindBar* QuickFind;       // under the list, shown by "/" and QuickFind1
+  QAction* QuickFind1;           // "Quick Find..."
 
   // The session of the log shown.
   LogSession* Session() const { return session_; }
@@ -229,6 +233,11 @@ class TAppForm : public QMainWindow {
   // Shows ListView1's current row in DetailsPane while it is shown.
   void ShowLineDetails();
 
+  // ---- quick find ----
+  // "/" in the list, "Quick Find...": shows the bar, its text selected.
+  void QuickFind1Click();
+  void CloseQuickFind();
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -266,6 +275,7 @@ class TAppForm : public QMainWindow {
   // The lists' font as `choice` says, kept in the settings.
   void ChooseListFont(const ListFontChoice& choice);
   void ApplyListFont(LogView* list) const;
+  QuickFinder::Query QuickFindQuery() const;
 
   QSplitter* ListSplitter;  // the tabs above, the details pane below
   LogSession* session_ = nullptr;

@@ -10,6 +10,7 @@
 #include "app/session/loadjob.h"
 #include "app/session/logfollower.h"
 #include "app/session/outputrunner.h"
+#include "app/session/quickfinder.h"
 #include "app/session/searchjob.h"
 #include "core/browse/logfile.h"
 #include "core/browse/rangereader.h"
@@ -55,7 +56,8 @@ LogSession::LogSession(LogView* list, QObject* parent)
       list_(list),
       navigation_(new ViewNavigation(list, rows_, results_, results_file_, status_, this)),
       follower_(new LogFollower(rows_, *navigation_, list, status_, this)),
-      output_(new OutputRunner(status_, this)) {
+      output_(new OutputRunner(status_, this)),
+      quick_finder_(new QuickFinder(list, rows_, results_, *navigation_, this)) {
   rows_.onOutdated = [this] { follower_->RecountSoon(); };
   list_->setRowTextProvider([this](qint64 row) { return RowText(row); });
   list_->setRangeHint([this](qint64 first, qint64 last) { PrepareRows(first, last); });
@@ -81,6 +83,7 @@ LogSession::~LogSession() {
   AbandonSearch();
   AbandonLoad();
   navigation_->AbandonStep();
+  quick_finder_->Clear();
   // Every job still here waits for its thread before the members it may
   // read go. (The job classes but BackgroundJob carry no meta-object of
   // their own, so only it can tell a job from another child.)
@@ -99,6 +102,7 @@ void LogSession::Open(const QString& path) {
   // the old file is kept.
   if (!running_keep_ && results_.has_places()) StartKeep();
   navigation_->FileOpening();
+  quick_finder_->Stop();
   follower_->Stop();
   rows_.Reset(path);
   compression_ = marvetta::Compression::kNone;

@@ -2,8 +2,9 @@
 // line index and row cache (LogRows), how its rows and its search read its
 // bytes (the chosen encoding), the load that counts it, the last search and
 // its results, keeping what the search placed, Save Results and Copy
-// (OutputRunner), the view's places and find next (ViewNavigation), and
-// following the log as it is written (LogFollower). The window holds one per
+// (OutputRunner), the view's places and find next (ViewNavigation), the
+// quick find bar's finds (QuickFinder), and following the log as it is
+// written (LogFollower). The window holds one per
 // open log, each feeding its own list, and shows the current one's status.
 //
 // The session tells its list what to show and never draws; it reports what
@@ -38,6 +39,7 @@ class LoadJob;
 class LogFollower;
 class LogView;
 class OutputRunner;
+class QuickFinder;
 class SearchJob;
 
 class LogSession : public QObject {
@@ -77,6 +79,7 @@ class LogSession : public QObject {
   const ViewNavigation& navigation() const { return *navigation_; }
   LogFollower& follower() { return *follower_; }
   OutputRunner& output() { return *output_; }
+  QuickFinder& quickFinder() { return *quick_finder_; }
 
   // The search box as it was left while the session was not current.
   Query draft;
@@ -178,6 +181,7 @@ class LogSession : public QObject {
   ViewNavigation* navigation_;
   LogFollower* follower_;
   OutputRunner* output_;
+  QuickFinder* quick_finder_;
 
   // How the next Open reads lines; none: as the file's mark says.
   std::optional<marvetta::LineEncoding> rows_asked_in_;

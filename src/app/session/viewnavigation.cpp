@@ -5,36 +5,10 @@
 #include <memory>
 
 #include "app/session/logrows.h"
+#include "app/session/searchhighlight.h"
 #include "app/session/sessionstatus.h"
 #include "app/session/stepjob.h"
-#include "core/search/occurrences.h"
 #include "core/search/regex.h"
-
-namespace {
-
-std::u16string_view View(const QString& row) {
-  return {reinterpret_cast<const char16_t*>(row.utf16()), static_cast<std::size_t>(row.size())};
-}
-
-// Marks the last search's text, or its pattern's matches, wherever they
-// show.
-LogView::Highlighter SearchHighlighter(const QString& text, bool case_sensitive, bool pattern) {
-  if (pattern) {
-    // The search compiled the same pattern already.
-    auto regex = std::make_shared<marvetta::Regex>(text.toStdU16String(), case_sensitive);
-    auto matcher = std::make_shared<marvetta::RegexMatcher>(*regex);
-    return [regex, matcher](const QString& row, const marvetta::Deadline& deadline) {
-      return matcher->FindAll(View(row), deadline);
-    };
-  }
-  if (text.isEmpty()) return {};
-  return [needle = text.toStdU16String(), case_sensitive](const QString& row,
-                                                          const marvetta::Deadline& deadline) {
-    return marvetta::FindOccurrences(View(row), needle, case_sensitive, deadline);
-  };
-}
-
-}  // namespace
 
 ViewNavigation::ViewNavigation(LogView* list, LogRows& rows, const marvetta::ResultStore& results,
                                const marvetta::FileVersion& results_file, SessionStatus& status,
