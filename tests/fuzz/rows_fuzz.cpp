@@ -4,7 +4,8 @@
 // and the rows read from any checkpoint, or from any range, are the rows of
 // the file split from its start. An index made over part of the file and
 // extended to its end is the index of one pass over the whole. The file is
-// read as lines of bytes.
+// read as lines of bytes; one that starts with a compressed format's
+// first bytes is left to archive_fuzz.
 //
 // The file changes between looks: read again as a script of changes (see
 // LogScript), each look at the changed file (RefreshLineIndex) leaves the
@@ -21,6 +22,7 @@
 #include "core/browse/logchange.h"
 #include "core/browse/rangereader.h"
 #include "core/browse/rowtext.h"
+#include "core/source/logbytes.h"
 #include "fuzz_input.h"
 
 namespace marvetta::fuzz {
@@ -174,6 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
   };
   const ReadAtFunction read = reader(file);
+  // A file that starts as a compressed one does is read as its text: that
+  // is archive_fuzz's to check.
+  if (CompressionOfFile(read) != Compression::kNone) return 0;
   const LineIndex index = BuildLineIndex(read, file.size(), options);
   const std::vector<std::u16string> rows = fuzz::RowsFromTheStart(file);
 
