@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/browse/logfile.h"
+#include "core/source/logbytes.h"
 
 namespace marvetta {
 namespace {
@@ -21,14 +22,20 @@ ReadAtFunction ReadUpTo(ReadAtFunction read, std::uint64_t size) {
 
 // True when the bytes `index` counted are still the file's first bytes, as
 // far as a look can tell: the same file, at least as long, the same
-// fingerprint, the line feed before the last checkpoint still there, and
-// not written since at the same size. A failed read throws.
+// fingerprint, the same kind (plain or a compressed format), the line feed
+// before the last checkpoint still there, and not written since at the
+// same size. A failed read throws.
 bool CountedBytesHold(const ReadAtFunction& read, const platform::FileStatus& now,
                       const LineIndex& index) {
   const std::uint64_t counted = index.file_bytes();
   if (index.file_id() != now.id || now.size < counted) return false;
   if (now.size == counted && now.modified != index.modified()) return false;
   if (FingerprintOf(read, counted) != index.fingerprint()) return false;
+  // Bytes too few to tell a format by were counted as they first looked:
+  // what is written after them may make the file another kind (a plain log
+  // rewritten as an archive, or the reverse), which the fingerprint cannot
+  // see.
+  if (counted < kMagicBytes && CompressionOfFile(read) != index.compression()) return false;
   // A compressed file's line feeds lie in its text, which a look does not
   // decompress: its bytes at both ends vouch for it.
   return index.archive() || CheckpointHolds(read, index, index.checkpoints().back());
