@@ -2,7 +2,6 @@
 
 #include <QTimer>
 #include <chrono>
-#include <memory>
 
 #include "app/session/logrows.h"
 #include "app/session/searchhighlight.h"
@@ -75,18 +74,7 @@ void QuickFinder::StepFileRows(bool forward, const Query& query, bool from_curre
   qint64 from = forward ? lines - 1 : 0;
   if (current >= 0) from = from_current ? current + (forward ? -1 : 1) : current;
   from = (from % lines + lines) % lines;
-  StepJob::Request request;
-  request.path = rows_.path.toStdString();
-  request.index = rows_.index;
-  request.from_line = from;
-  request.direction =
-      forward ? marvetta::StepDirection::kForward : marvetta::StepDirection::kBackward;
-  request.text = query.text.toStdU16String();
-  request.case_sensitive = query.case_sensitive;
-  if (query.pattern)
-    request.pattern = std::make_shared<const marvetta::Regex>(request.text, request.case_sensitive);
-  request.encoding = query.encoding;
-  auto* job = new StepJob(std::move(request), this);
+  auto* job = new StepJob(StepRequest(rows_, from, forward, query), this);
   running_step_ = job;
   job->onFinished = [this, job, current, from_current](const StepJob::End& end) {
     job->deleteLater();

@@ -14,8 +14,8 @@
 #include <QString>
 
 #include "app/list/logview.h"
+#include "app/session/findquery.h"
 #include "core/search/resultstore.h"
-#include "core/text/encoding.h"
 
 class LogRows;
 class StepJob;
@@ -25,12 +25,7 @@ class QuickFinder : public QObject {
   Q_OBJECT
 
  public:
-  struct Query {
-    QString text;
-    bool case_sensitive = false;
-    bool pattern = false;
-    marvetta::Encoding encoding = marvetta::Encoding::Default;
-  };
+  using Query = FindQuery;
 
   QuickFinder(LogView* list, const LogRows& rows, const marvetta::ResultStore& results,
               const ViewNavigation& view, QObject* parent);

@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <algorithm>
-#include <memory>
 
+#include "app/session/findquery.h"
 #include "app/session/logrows.h"
 #include "app/session/searchhighlight.h"
 #include "app/session/sessionstatus.h"
 #include "app/session/stepjob.h"
-#include "core/search/regex.h"
 
 ViewNavigation::ViewNavigation(LogView* list, LogRows& rows, const marvetta::ResultStore& results,
                                const marvetta::FileVersion& results_file, SessionStatus& status,
@@ -126,20 +125,10 @@ void ViewNavigation::Step(bool forward, const Query& query) {
   }
   if (running_step_) return;  // one step at a time; a key held down is not queued
   // With no current row the first (last) line that holds the text is
-  // wanted: step from the other end, which wraps onto it.
-  StepJob::Request request;
-  request.path = rows_.path.toStdString();
-  request.index = rows_.index;
-  request.from_line = current >= 0 ? current : (forward ? rows_.index.line_count() - 1 : 0);
-  request.direction =
-      forward ? marvetta::StepDirection::kForward : marvetta::StepDirection::kBackward;
-  request.text = query.text.toStdU16String();
-  request.case_sensitive = query.case_sensitive;
-  // A pattern that does not compile is told at once, as the search tells it.
-  if (query.pattern)
-    request.pattern = std::make_shared<const marvetta::Regex>(request.text, request.case_sensitive);
-  request.encoding = query.encoding;
-  auto* job = new StepJob(std::move(request), this);
+  // wanted: step from the other end, which wraps onto it. A pattern that
+  // does not compile is told at once, as the search tells it.
+  const qint64 from = current >= 0 ? current : (forward ? rows_.index.line_count() - 1 : 0);
+  auto* job = new StepJob(StepRequest(rows_, from, forward, query), this);
   running_step_ = job;
   status_.beginBusy();
   job->onFinished = [this, job, forward, current](const StepJob::End& end) {

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "app/list/logview.h"
+#include "app/session/findquery.h"
 #include "core/browse/fingerprint.h"
 #include "core/search/resultstore.h"
 #include "core/text/encoding.h"
@@ -28,12 +29,7 @@ class ViewNavigation : public QObject {
 
  public:
   // What F3 looks for: the search box's text and its two check boxes.
-  struct Query {
-    QString text;
-    bool case_sensitive = false;
-    bool pattern = false;
-    marvetta::Encoding encoding = marvetta::Encoding::Default;
-  };
+  using Query = FindQuery;
 
   ViewNavigation(LogView* list, LogRows& rows, const marvetta::ResultStore& results,
                  const marvetta::FileVersion& results_file, SessionStatus& status, QObject* parent);

@@ -423,14 +423,27 @@ void TestAbout::licenseBesideACopyOfTheProgram_data() {
   QTest::addColumn<QString>("beside");
   QTest::addColumn<QString>("installed");
   QTest::addColumn<QString>("opened");
-  QTest::newRow("no file") << "none" << "none" << "";
-  QTest::newRow("a link to nothing") << "dangling link" << "none" << "";
-  QTest::newRow("a link to the text") << "link" << "none" << "bin/license.txt";
-  QTest::newRow("installed only") << "none" << "text" << "share/marvetta/license.txt";
-  QTest::newRow("beside and installed") << "link" << "text" << "bin/license.txt";
-  QTest::newRow("a link to nothing, installed") << "dangling link" << "text"
+  QTest::newRow("no file") << "none"
+                           << "none"
+                           << "";
+  QTest::newRow("a link to nothing") << "dangling link"
+                                     << "none"
+                                     << "";
+  QTest::newRow("a link to the text") << "link"
+                                      << "none"
+                                      << "bin/license.txt";
+  QTest::newRow("installed only") << "none"
+                                  << "text"
+                                  << "share/marvetta/license.txt";
+  QTest::newRow("beside and installed") << "link"
+                                        << "text"
+                                        << "bin/license.txt";
+  QTest::newRow("a link to nothing, installed") << "dangling link"
+                                                << "text"
                                                 << "share/marvetta/license.txt";
-  QTest::newRow("installed, a link to nothing") << "none" << "dangling link" << "";
+  QTest::newRow("installed, a link to nothing") << "none"
+                                                << "dangling link"
+                                                << "";
 }
 
 void TestAbout::licenseBesideACopyOfTheProgram() {
@@ -467,10 +480,10 @@ void TestAbout::licenseBesideACopyOfTheProgram() {
   child.start(copy, {});
   QVERIFY(child.waitForFinished(60000));
   QCOMPARE(child.exitCode(), 0);
-  const QString outcome = opened.isEmpty()
-                              ? QStringLiteral("box License / File not found! / 3\nwindow open\n")
-                              : QStringLiteral("opened file://%1\nwindow open\n")
-                                    .arg(dir.filePath(opened));
+  const QString outcome =
+      opened.isEmpty()
+          ? QStringLiteral("box License / File not found! / 3\nwindow open\n")
+          : QStringLiteral("opened file://%1\nwindow open\n").arg(dir.filePath(opened));
   QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), outcome);
 }
 

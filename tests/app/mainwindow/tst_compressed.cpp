@@ -12,19 +12,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/common/app.h"
 #include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "support/modalwatcher.h"
+#include "support/windowsuite.h"
 
 class TestCompressed : public QObject {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    qputenv("MARVETTA_PUBLISHER_HOST", "127.0.0.1:9");
-    SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    SetUpWindowSuite();
     QVERIFY(dir_.isValid());
   }
 
@@ -128,12 +126,7 @@ class TestCompressed : public QObject {
   }
 
   QString Write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
-    return path;
+    return WriteLog(dir_, name, bytes);
   }
 
   QTemporaryDir dir_;

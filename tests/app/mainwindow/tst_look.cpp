@@ -11,18 +11,16 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "app/common/app.h"
 #include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
+#include "support/windowsuite.h"
 
 class TestLook : public QObject {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    qputenv("MARVETTA_PUBLISHER_HOST", "127.0.0.1:9");
-    SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    SetUpWindowSuite();
     QVERIFY(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("settings"));
   }
@@ -38,7 +36,7 @@ class TestLook : public QObject {
   void zoomKeysMakeTheRowsLargerSmallerAndBackForEveryTab() {
     TAppForm form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     form.DosyaAc(Write("zoom-a.log", "a\nb\n"));
     const int height = form.ListView1->rowHeight();
     QTest::keyClick(&form, Qt::Key_Equal, Qt::ControlModifier);
@@ -59,7 +57,7 @@ class TestLook : public QObject {
   void ctrlAndTheWheelZoomWithoutScrolling() {
     TAppForm form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     QByteArray many;
     for (int i = 0; i < 500; ++i) many += "row\n";
     form.DosyaAc(Write("wheel.log", many));
@@ -104,12 +102,7 @@ class TestLook : public QObject {
 
  private:
   QString Write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
-    return path;
+    return WriteLog(dir_, name, bytes);
   }
 
   QTemporaryDir dir_;

@@ -153,9 +153,8 @@ class TestMainForm : public QObject {
       for (QAction* item : menu->actions()) texts << (item->isSeparator() ? "-" : item->text());
       return texts;
     };
-    QCOMPARE(itemTexts(form.File1),
-             (QStringList{"Select Log File...", "Open in New Tab...", "Close Tab", "Recent Files",
-                          "-", "Exit"}));
+    QCOMPARE(itemTexts(form.File1), (QStringList{"Select Log File...", "Open in New Tab...",
+                                                 "Close Tab", "Recent Files", "-", "Exit"}));
     QCOMPARE(itemTexts(form.Encoding1), (QStringList{"Default", "ANSI", "ASCII", "UTF-7", "UTF-8",
                                                      "BigEndianUnicode", "Unicode"}));
     QCOMPARE(itemTexts(form.Help1), (QStringList{"Online Help", "-", "Update Notifications", "-",

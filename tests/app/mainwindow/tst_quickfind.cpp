@@ -14,20 +14,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/common/app.h"
 #include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "app/mainwindow/quickfindbar.h"
 #include "app/session/quickfinder.h"
+#include "support/windowsuite.h"
 
 class TestQuickFind : public QObject {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    qputenv("MARVETTA_PUBLISHER_HOST", "127.0.0.1:9");
-    SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    SetUpWindowSuite();
     QVERIFY(dir_.isValid());
     QByteArray bytes;
     for (int i = 0; i < 3000; ++i)
@@ -129,7 +127,7 @@ class TestQuickFind : public QObject {
  private:
   void Show(TAppForm& form) {
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     form.DosyaAc(log_);
   }
 

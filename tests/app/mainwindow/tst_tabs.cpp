@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/common/app.h"
 #include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
 #include "app/mainwindow/recentfiles.h"
@@ -27,15 +26,14 @@
 #include "support/modalwatcher.h"
 #include "support/pipedinput.h"
 #include "support/readgate.h"
+#include "support/windowsuite.h"
 
 class TestTabs : public QObject {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    qputenv("MARVETTA_PUBLISHER_HOST", "127.0.0.1:9");
-    SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    SetUpWindowSuite();
     QVERIFY(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("settings"));
   }
@@ -45,7 +43,7 @@ class TestTabs : public QObject {
   void withOneLogThereIsNoTabBar() {
     TAppForm form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     form.DosyaAc(Write("one.log", "a\nb\n"));
     QCOMPARE(form.Tabs->count(), 1);
     QVERIFY(!form.Tabs->tabBar()->isVisible());
@@ -68,7 +66,7 @@ class TestTabs : public QObject {
   void eachTabKeepsItsSearchEncodingAndViewAcrossSwitches() {
     TAppForm form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     form.DosyaAc(Write("a.log", "alpha 1\nbeta 1\nAlpha 2\nalpha 3\n"));
     form.UTF81->trigger();
     form.Edit1->setText(QStringLiteral("alpha"));
@@ -209,7 +207,7 @@ class TestTabs : public QObject {
   void keysSwitchAndCloseTabs() {
     TAppForm form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     form.OpenFiles({Write("k1.log", "1\n"), Write("k2.log", "2\n"), Write("k3.log", "3\n")});
     QCOMPARE(form.Tabs->currentIndex(), 2);
     QTest::keyClick(&form, Qt::Key_Tab, Qt::ControlModifier);
@@ -366,12 +364,7 @@ class TestTabs : public QObject {
 
  private:
   QString Write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
-    return path;
+    return WriteLog(dir_, name, bytes);
   }
 
   static QByteArray Lines(const char* prefix, int count) {

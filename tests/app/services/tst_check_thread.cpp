@@ -43,7 +43,7 @@ class Responder : public QObject {
     QByteArray& received = pending_[socket];
     received += socket->readAll();
     if (received.startsWith('\x16')) {  // a TLS handshake
-      pending_.remove(socket);  // a later socket may be given the same address
+      pending_.remove(socket);          // a later socket may be given the same address
       socket->abort();
       return;
     }

@@ -9,19 +9,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/common/app.h"
 #include "app/list/logview.h"
 #include "app/session/logfollower.h"
 #include "app/session/logsession.h"
 #include "app/session/searchjob.h"
+#include "support/windowsuite.h"
 
 class TestLogSession : public QObject {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    SetUpApplication(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    SetUpWindowSuite();
     QVERIFY(dir_.isValid());
   }
 
@@ -149,12 +148,7 @@ class TestLogSession : public QObject {
 
  private:
   QString Write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
-    return path;
+    return WriteLog(dir_, name, bytes);
   }
 
   QTemporaryDir dir_;

@@ -30,7 +30,9 @@ void ModalWatcher::poll() {
     boxes.append({box->windowTitle(), box->text(), box->icon()});
     box->done(QMessageBox::Ok);
   } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-    if (onDialog) onDialog(dialog);
-    else dialog->reject();
+    if (onDialog)
+      onDialog(dialog);
+    else
+      dialog->reject();
   }
 }
