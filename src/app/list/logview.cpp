@@ -106,6 +106,11 @@ void LogView::setFindHighlighter(Highlighter highlighter) {
   viewport()->update();
 }
 
+void LogView::setRowStyler(RowStyler styler) {
+  row_styler_ = std::move(styler);
+  viewport()->update();
+}
+
 void LogView::setHighlightClock(marvetta::Deadline::Now now) { highlight_clock_ = std::move(now); }
 
 void LogView::PaintHighlights(QPainter& painter, const Highlighter& highlighter,
@@ -130,6 +135,58 @@ void LogView::PaintHighlights(QPainter& painter, const Highlighter& highlighter,
                std::min<qreal>(right, rect.width()) - std::max<qreal>(left, 0), rect.height()),
         colour);
   }
+}
+
+LogView::RowLook LogView::LookOf(qint64 row, const QString& text,
+                                 marvetta::Deadline::Clock::time_point paint_end) const {
+  if (!row_styler_) return {};
+  const auto now = highlight_clock_();
+  const auto row_end = std::min(paint_end, now + std::chrono::milliseconds(kHighlightRowMs));
+  return row_styler_(row, text, marvetta::Deadline(row_end, highlight_clock_));
+}
+
+void LogView::PaintSpans(QPainter& painter, const RowLook& look, const QRect& rect, qint64 row,
+                         const QString& text, qreal offset) {
+  for (const RowLook::Span& span : look.spans) {
+    if (!span.background.isValid()) continue;
+    const qreal left = layouts_.PositionOf(row, text, span.start) - offset;
+    if (left >= rect.width()) continue;
+    const qreal right = layouts_.PositionOf(row, text, span.start + span.length) - offset;
+    if (right <= 0) continue;
+    painter.fillRect(
+        QRectF(rect.left() + std::max<qreal>(left, 0), rect.top(),
+               std::min<qreal>(right, rect.width()) - std::max<qreal>(left, 0), rect.height()),
+        span.background);
+  }
+}
+
+void LogView::DrawText(QPainter& painter, const RowLook& look, const QRect& rect, qint64 row,
+                       const QString& text, qreal offset) {
+  // The places with a colour of their own are drawn in it, the rest of the
+  // text in the pen's, each clipped to its part.
+  QRegion rest(rect);
+  std::vector<std::pair<QRect, QColor>> coloured;
+  for (const RowLook::Span& span : look.spans) {
+    if (!span.foreground.isValid()) continue;
+    const qreal left = layouts_.PositionOf(row, text, span.start) - offset;
+    const qreal right = layouts_.PositionOf(row, text, span.start + span.length) - offset;
+    if (left >= rect.width() || right <= 0) continue;
+    const QRect part(rect.left() + static_cast<int>(std::floor(std::max<qreal>(left, 0))),
+                     rect.top(), static_cast<int>(std::ceil(right - std::max<qreal>(left, 0))),
+                     rect.height());
+    rest -= part;
+    coloured.emplace_back(part, span.foreground);
+  }
+  if (coloured.empty()) return layouts_.Draw(painter, rect, row, text, offset);
+  painter.save();
+  painter.setClipRegion(rest);
+  layouts_.Draw(painter, rect, row, text, offset);
+  for (const auto& [part, colour] : coloured) {
+    painter.setClipRect(part);
+    painter.setPen(colour);
+    layouts_.Draw(painter, rect, row, text, offset);
+  }
+  painter.restore();
 }
 
 void LogView::setPlaceholderText(const QString& text) {
@@ -273,7 +330,7 @@ void LogView::paintEvent(QPaintEvent*) {
   if (range_hint_) range_hint_(first, last_measured);
 
   const qreal offset = horizontalScrollBar()->value();
-  const auto highlight_end = highlighter_ || find_highlighter_
+  const auto highlight_end = highlighter_ || find_highlighter_ || row_styler_
                                  ? highlight_clock_() + std::chrono::milliseconds(kHighlightPaintMs)
                                  : marvetta::Deadline::Clock::time_point();
   // Warm for the search, cool for the quick find, seen through on a
@@ -293,14 +350,22 @@ void LogView::paintEvent(QPaintEvent*) {
     widest = std::max(widest, row_width);
     const QRect rect(0, static_cast<int>(row - first) * height, width, height);
     const bool selected = selection_.Contains(row);
-    if (selected) painter.fillRect(rect, palette().brush(group, QPalette::Highlight));
-    painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     const QRect text_rect = rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
+    const RowLook look = LookOf(row, text, highlight_end);
+    if (selected)
+      painter.fillRect(rect, palette().brush(group, QPalette::Highlight));
+    else if (look.background.isValid())
+      painter.fillRect(rect, look.background);
+    PaintSpans(painter, look, text_rect, row, text, offset);
+    painter.setPen(
+        selected || !look.foreground.isValid()
+            ? palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text)
+            : look.foreground);
     PaintHighlights(painter, highlighter_, kSearchMark, text_rect, row, text, offset,
                     highlight_end);
     PaintHighlights(painter, find_highlighter_, kFindMark, text_rect, row, text, offset,
                     highlight_end);
-    layouts_.Draw(painter, text_rect, row, text, offset);
+    DrawText(painter, selected ? RowLook() : look, text_rect, row, text, offset);
     if (row == current_ && hasFocus()) {
       QStyleOptionFocusRect option;
       option.initFrom(this);

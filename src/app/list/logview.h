@@ -43,6 +43,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -63,6 +64,25 @@ class LogView : public QAbstractScrollArea {
   // it passed first.
   using Highlighter = std::function<std::optional<std::vector<marvetta::TextSpan>>(
       const QString& text, const marvetta::Deadline& deadline)>;
+  // How a row is drawn besides its text: a colour for its text and one
+  // under it (invalid: the palette's), and the places in it with colours
+  // of their own (highlight rules). A selected row keeps the selection's
+  // colours but for the places, seen through.
+  struct RowLook {
+    struct Span {
+      int start = 0;
+      int length = 0;
+      QColor foreground;  // invalid: the row's
+      QColor background;  // invalid: none
+    };
+    QColor foreground;
+    QColor background;
+    std::vector<Span> spans;
+  };
+  // The look of a row's text, found by `deadline` (the places may then be
+  // left out; the colours of the row are cheap).
+  using RowStyler =
+      std::function<RowLook(qint64 row, const QString& text, const marvetta::Deadline& deadline)>;
   static constexpr int kHighlightRowMs = 5;
   static constexpr int kHighlightPaintMs = 20;
 
@@ -100,6 +120,9 @@ class LogView : public QAbstractScrollArea {
   // The same for what the quick find bar looks for, in a colour of its
   // own, over the search's marks.
   void setFindHighlighter(Highlighter highlighter);
+  // Colours rows (levels, highlight rules), under the marks above; none
+  // when empty.
+  void setRowStyler(RowStyler styler);
   // The clock marking is timed by (tests set their own); the steady clock
   // by default.
   void setHighlightClock(marvetta::Deadline::Now now);
@@ -185,6 +208,16 @@ class LogView : public QAbstractScrollArea {
   void PaintHighlights(QPainter& painter, const Highlighter& highlighter, const QColor& colour,
                        const QRect& rect, qint64 row, const QString& text, qreal offset,
                        marvetta::Deadline::Clock::time_point paint_end);
+  // The styler's look of `row`, in the row's time within the paint's.
+  RowLook LookOf(qint64 row, const QString& text,
+                 marvetta::Deadline::Clock::time_point paint_end) const;
+  // The backgrounds of the look's places in the text of `row`.
+  void PaintSpans(QPainter& painter, const RowLook& look, const QRect& rect, qint64 row,
+                  const QString& text, qreal offset);
+  // Draws the text of `row` in the pen's colour, its places with a colour
+  // of their own in theirs.
+  void DrawText(QPainter& painter, const RowLook& look, const QRect& rect, qint64 row,
+                const QString& text, qreal offset);
   int FullyVisibleRows() const;
   // Makes `row` current; with `extend` the selection runs from the anchor
   // to it (added to the rest with `keep`), else it is the only row selected.
@@ -208,5 +241,6 @@ class LogView : public QAbstractScrollArea {
   int zoom_delta_ = 0;  // wheel turned with Ctrl, short of a notch
   Highlighter highlighter_;
   Highlighter find_highlighter_;
+  RowStyler row_styler_;
   marvetta::Deadline::Now highlight_clock_ = marvetta::Deadline::Clock::now;
 };

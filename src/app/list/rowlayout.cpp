@@ -95,7 +95,7 @@ void RowLayouts::Draw(QPainter& painter, const QRect& rect, qint64 row, const QS
                       qreal offset) {
   const qreal baseline = rect.top() + (rect.height() - metrics_.height()) / 2 + metrics_.ascent();
   painter.save();
-  painter.setClipRect(rect);
+  painter.setClipRect(rect, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
   for (const Run& run : VisibleRuns(row, text, offset, rect.width()))
     painter.drawText(QPointF(rect.left() - offset + run.x, baseline),
                      text.mid(run.index, run.length));

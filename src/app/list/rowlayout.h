@@ -56,8 +56,8 @@ class RowLayouts {
   // in pixels from the row's start; the row's width for its end.
   qreal PositionOf(qint64 row, const QString& text, int index);
 
-  // Paints those runs of `text` in `rect` (clipped to it), vertically
-  // centred like a single-line label.
+  // Paints those runs of `text` in `rect` (clipped to it, within the
+  // painter's clip), vertically centred like a single-line label.
   void Draw(QPainter& painter, const QRect& rect, qint64 row, const QString& text, qreal offset);
 
   // Drops the measures of rows outside first..last.

@@ -82,6 +82,51 @@ class TestLogView : public QObject {
     }
   }
 
+  // The styler's colours: a row's background and text, and a place of it
+  // with colours of its own; a selected row keeps the selection's.
+  void rowsAreDrawnInTheColoursTheStylerGives() {
+    view_->setRowTextProvider([](qint64) { return QStringLiteral("MMMMMMMMMM MMMMMMMMMM"); });
+    view_->setRowStyler([](qint64 row, const QString&, const marvetta::Deadline&) {
+      LogView::RowLook look;
+      if (row == 0) look.background = QColor(255, 0, 0);
+      if (row == 1) look.foreground = QColor(0, 0, 255);
+      if (row == 2) look.spans.push_back({11, 10, QColor(0, 160, 0), QColor(255, 255, 0)});
+      return look;
+    });
+    view_->setRowCount(4);
+    const QImage image = view_->viewport()->grab().toImage();
+    const int height = view_->rowHeight();
+    auto count = [&](int row, auto is) {
+      int n = 0;
+      for (int y = row * height; y < (row + 1) * height; ++y)
+        for (int x = 0; x < image.width(); ++x) n += is(image.pixelColor(x, y)) ? 1 : 0;
+      return n;
+    };
+    auto red = [](QColor c) { return c.red() > 230 && c.green() < 40 && c.blue() < 40; };
+    auto blue = [](QColor c) { return c.blue() > 150 && c.red() < 100 && c.green() < 100; };
+    auto green = [](QColor c) { return c.green() > 100 && c.red() < 100 && c.blue() < 100; };
+    auto yellow = [](QColor c) { return c.red() > 230 && c.green() > 230 && c.blue() < 40; };
+    QVERIFY(count(0, red) > image.width() * height / 2);  // the whole row
+    QCOMPARE(count(1, red), 0);
+    QVERIFY(count(1, blue) > 20);
+    QVERIFY(count(2, yellow) > 20);
+    QVERIFY(count(2, green) > 20);
+    QCOMPARE(count(3, yellow) + count(3, green) + count(3, blue) + count(3, red), 0);
+    // Selected, a row has the selection's colours, but for its places'
+    // backgrounds, seen through.
+    view_->setRowSelected(0, true);
+    view_->setRowSelected(1, true);
+    const QImage selected = view_->viewport()->grab().toImage();
+    int still_red = 0, still_blue = 0;
+    for (int y = 0; y < 2 * height; ++y)
+      for (int x = 0; x < selected.width(); ++x) {
+        still_red += red(selected.pixelColor(x, y)) ? 1 : 0;
+        still_blue += blue(selected.pixelColor(x, y)) && y >= height ? 1 : 0;
+      }
+    QCOMPARE(still_red, 0);
+    QVERIFY(still_blue < 20 || view_->palette().color(QPalette::HighlightedText).blue() > 150);
+  }
+
   void aShortListAnnouncesOnlyItsRows() {
     view_->setRowCount(3);
     calls_.clear();
