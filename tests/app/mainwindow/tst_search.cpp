@@ -1150,7 +1150,7 @@ class TestSearch : public QObject {
     // and the whole search with it: then it is run again, once what the
     // last one left beside the window has ended.
     bool caught_running = false;
-    for (int attempt = 0; attempt < 10 && !caught_running; ++attempt) {
+    for (int attempt = 0; attempt < 40 && !caught_running; ++attempt) {
       gate.reset();
       QTRY_VERIFY(!form.Session()->runningKeep());
       gate.emplace();
