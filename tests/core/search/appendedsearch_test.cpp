@@ -104,8 +104,6 @@ void ExpectAppendsAddUp(std::string_view bytes, const std::vector<std::size_t>& 
   for (const FastSearchOptions& options : kOptionSets) {
     SCOPED_TRACE(::testing::Message() << options.threads << " threads");
     ScratchFile growing("");
-    platform::ReadOnlyFile file = OpenFileToSearch(growing.path());
-    std::ofstream writer(growing.path(), std::ios::binary | std::ios::app);
     ResultStore found;
     std::uint64_t count = 0;
     bool read_failed = false;
@@ -114,10 +112,13 @@ void ExpectAppendsAddUp(std::string_view bytes, const std::vector<std::size_t>& 
     std::vector<std::size_t> ends = cuts;
     ends.push_back(bytes.size());
     for (std::size_t end : ends) {
-      writer.write(bytes.data() + written, static_cast<std::streamsize>(end - written));
-      writer.flush();
+      // Each open only while it is used: on Windows a file open for reading
+      // takes no writer, nor the other way round.
+      std::ofstream(growing.path(), std::ios::binary | std::ios::app)
+          .write(bytes.data() + written, static_cast<std::streamsize>(end - written));
       written = end;
       SCOPED_TRACE(::testing::Message() << "after " << written << " bytes");
+      platform::ReadOnlyFile file = OpenFileToSearch(growing.path());
       AppendedOutcome step = Appended(file, query, encoding, from, options);
       ASSERT_EQ(step.found.found, step.found.lines.size());
       for (std::size_t i = 0; i < step.found.lines.size(); ++i)
@@ -303,16 +304,19 @@ INSTANTIATE_TEST_SUITE_P(Seeds, AppendedRandomTest, ::testing::Range(1u, 7u));
 
 TEST(AppendedSearchTest, DeliveredLinesAreNumberedInTheWholeFile) {
   ScratchFile log("zero\nerror one\ntwo\n");
-  platform::ReadOnlyFile file = OpenFileToSearch(log.path());
   std::vector<std::int64_t> delivered;
   SearchControl control;
   control.deliver = [&](ResultStore&& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) delivered.push_back(lines.file_line(i));
   };
-  AppendedOutcome first = SearchAppendedLines(file, u"error", false, Encoding::Default, {}, control);
+  AppendedOutcome first = [&] {
+    platform::ReadOnlyFile file = OpenFileToSearch(log.path());
+    return SearchAppendedLines(file, u"error", false, Encoding::Default, {}, control);
+  }();
   EXPECT_EQ(first.next.line, 3);
   EXPECT_EQ(first.next.offset, 19u);
   std::ofstream(log.path(), std::ios::binary | std::ios::app) << "three\nERROR four\nfive";
+  platform::ReadOnlyFile file = OpenFileToSearch(log.path());
   AppendedOutcome second =
       SearchAppendedLines(file, u"error", false, Encoding::Default, first.next, control);
   EXPECT_EQ(second.found.found, 1u);
@@ -344,18 +348,19 @@ TEST(AppendedSearchTest, MatchLimitsOnAppendedLinesAreCountedAsTheSearchCountsTh
   // "(a+)+$" backtracks without end on a run of a's that ends otherwise.
   const std::string hard = std::string(40, 'a') + "!\n";
   ScratchFile log("");
-  platform::ReadOnlyFile file = OpenFileToSearch(log.path());
   const Regex pattern(u"(a+)+$", true);
   std::uint64_t limit_hits = 0;
   LinePlace from;
   for (int burst = 0; burst < 3; ++burst) {
     std::ofstream(log.path(), std::ios::binary | std::ios::app) << "aaa\n" << hard << hard;
+    platform::ReadOnlyFile file = OpenFileToSearch(log.path());
     AppendedOutcome step = SearchAppendedLinesMatching(file, pattern, Encoding::Default, from);
     EXPECT_EQ(step.found.found, 1u);
     EXPECT_EQ(step.found.limit_hits, 2u);
     limit_hits += step.found.limit_hits;
     from = step.next;
   }
+  platform::ReadOnlyFile file = OpenFileToSearch(log.path());
   EXPECT_EQ(limit_hits, SearchLinesMatching(file, pattern, Encoding::Default).limit_hits);
 }
 
