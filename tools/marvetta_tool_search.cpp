@@ -88,8 +88,7 @@ struct FollowedSearch {
       return true;  // gone again since the look: the next look tells
     }
     // A FIFO or a device would never end: the search stops there.
-    if (!file->IsRegularFile())
-      throw std::runtime_error(search.path + ": Not a regular file");
+    if (!file->IsRegularFile()) throw std::runtime_error(search.path + ": Not a regular file");
     if (!encoding) encoding = EncodingToRead(search.options, *file);
     marvetta::SearchControl control;
     // "UTF-8" with ill-formed bytes may be searched again another way after
@@ -98,7 +97,8 @@ struct FollowedSearch {
       control.deliver = [&](marvetta::ResultStore&& lines) { PrintNow(lines, search.numbered); };
     const marvetta::AppendedOutcome found =
         search.pattern
-            ? marvetta::SearchAppendedLinesMatching(*file, *search.pattern, *encoding, from, control)
+            ? marvetta::SearchAppendedLinesMatching(*file, *search.pattern, *encoding, from,
+                                                    control)
             : marvetta::SearchAppendedLines(*file, search.text, search.options.case_sensitive,
                                             *encoding, from, control);
     PrintNow(found.found.lines, search.numbered);

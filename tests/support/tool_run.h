@@ -2,6 +2,7 @@
 // other commands through the shell.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <vector>
 
@@ -62,7 +62,8 @@ class RunningBeside {
         if (fd >= 0) ::dup2(fd, 2);
       }
       std::vector<char*> pointers;
-      for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
+      for (const std::string& argument : argv)
+        pointers.push_back(const_cast<char*>(argument.c_str()));
       pointers.push_back(nullptr);
       ::execv(pointers[0], pointers.data());
       ::_exit(127);

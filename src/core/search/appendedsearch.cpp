@@ -46,8 +46,7 @@ AppendedOutcome SearchAppendedLinesMatching(platform::ReadOnlyFile& file, const 
                                             const FastSearchOptions& options) {
   LineFinder finder(file, pattern, encoding, options);
   return SearchAppended(finder, from, control, [&](std::uint64_t begin, std::uint64_t end) {
-    return SearchStretchMatchingReference(file, begin, end, from.line, pattern, encoding,
-                                          control);
+    return SearchStretchMatchingReference(file, begin, end, from.line, pattern, encoding, control);
   });
 }
 

@@ -926,9 +926,9 @@ class InOrder {
   std::mutex mutex_;
   std::condition_variable room_;
   std::vector<std::string> spare_;
-  bool handing_on_ = false;      // a thread hands parts on
-  std::size_t next_ = 0;         // the first part not handed on
-  std::int64_t first_line_;      // the file line that part starts on
+  bool handing_on_ = false;  // a thread hands parts on
+  std::size_t next_ = 0;     // the first part not handed on
+  std::int64_t first_line_;  // the file line that part starts on
   bool closed_ = false;
   bool stopped_ = false;
 };
@@ -1071,12 +1071,12 @@ bool SearchStretch(SharedFile& file, const Plan& plan, std::uint64_t begin, std:
   try {
     if (IsWide(plan.encoding)) {
       Cuts<char16_t> cuts(file, begin, end, count, plan.swapped);
-      return SearchParts<char16_t>(file, cuts, plan, options.read_size, threads, first_line,
-                                   sink, stop, progress, stopped, line_feeds);
+      return SearchParts<char16_t>(file, cuts, plan, options.read_size, threads, first_line, sink,
+                                   stop, progress, stopped, line_feeds);
     }
     Cuts<std::uint8_t> cuts(file, begin, end, count, false);
-    return SearchParts<std::uint8_t>(file, cuts, plan, options.read_size, threads, first_line,
-                                     sink, stop, progress, stopped, line_feeds);
+    return SearchParts<std::uint8_t>(file, cuts, plan, options.read_size, threads, first_line, sink,
+                                     stop, progress, stopped, line_feeds);
   } catch (const std::exception&) {
     return false;
   }
@@ -1313,8 +1313,9 @@ LineFinder::LineFinder(ReadOnlyFile& file, std::u16string_view text, bool case_s
 void LineFinder::Begin(ReadOnlyFile& file, std::u16string_view text, bool case_sensitive,
                        Encoding encoding, const FastSearchOptions& options) {
   State& s = *state_;
-  s.plan = {encoding, &DecoderFor(encoding), false, Mode::kEvery, !case_sensitive, false, false,
-            {},       {},                      {}};
+  s.plan = {
+      encoding, &DecoderFor(encoding), false, Mode::kEvery, !case_sensitive, false, false, {}, {},
+      {}};
   s.options = options;
   try {
     s.file.emplace(BytesOf(file));

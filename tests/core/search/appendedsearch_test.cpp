@@ -65,8 +65,7 @@ std::string Describe(const Query& query) {
 }
 
 SearchOutcome Fresh(const std::string& path, const Query& query, Encoding encoding) {
-  if (!query.regex)
-    return SearchLinesReference(path, query.text, query.case_sensitive, encoding);
+  if (!query.regex) return SearchLinesReference(path, query.text, query.case_sensitive, encoding);
   const Regex pattern(query.text, query.case_sensitive);
   return SearchLinesMatchingReference(path, pattern, encoding);
 }
@@ -128,7 +127,8 @@ void ExpectAppendsAddUp(std::string_view bytes, const std::vector<std::size_t>& 
       found.append_all(std::move(step.found.lines));
       from = step.next;
 
-      const std::string_view whole = bytes.substr(0, UpToLastLineFeed(bytes.substr(0, end), encoding));
+      const std::string_view whole =
+          bytes.substr(0, UpToLastLineFeed(bytes.substr(0, end), encoding));
       const ScratchFile prefix(whole);
       const SearchOutcome want = Fresh(prefix.path(), query, encoding);
       ExpectSameLines(want.lines, found);
@@ -143,9 +143,9 @@ void ExpectAppendsAddUp(std::string_view bytes, const std::vector<std::size_t>& 
 }
 
 const Query kQueries[] = {
-    {u"", true, false},          {u"error", false, false},      {u"ERROR", true, false},
-    {u"\u00e9", true, false},    {u"\uFFFD", true, false},      {u"err.r", false, true},
-    {u"^$", true, true},         {u"[^\\x00-\\x7f]", true, true}, {u"r\\s*$", false, true},
+    {u"", true, false},       {u"error", false, false},        {u"ERROR", true, false},
+    {u"\u00e9", true, false}, {u"\uFFFD", true, false},        {u"err.r", false, true},
+    {u"^$", true, true},      {u"[^\\x00-\\x7f]", true, true}, {u"r\\s*$", false, true},
 };
 
 void ExpectAppendsAddUpForAll(std::string_view bytes, const std::vector<std::size_t>& cuts,
@@ -235,12 +235,12 @@ enum class Bytes { kAny, kWellFormed, kAscii };
 
 std::string RandomLog(std::mt19937& random, Bytes kind) {
   static const std::string kAsciiPieces[] = {
-      "error", "ERROR", "Error ", "e",  " ",     "abc", "line 7 ERROR: disk",
+      "error", "ERROR", "Error ", "e",    " ",      "abc", "line 7 ERROR: disk",
       "\n",    "\r",    "\r\n",   "\n\n", "+AGEA-", "x",   std::string(300, 'y')};
   static const std::string kOtherPieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
                                              "\xEF\xBF\xBD"};
-  static const std::string kIllFormed[] = {"\xE9", "\x80", "\xC3", "\xF0\x9F\x98", "\xFF",
-                                           "\xED\xA0\x80"};
+  static const std::string kIllFormed[] = {"\xE9",         "\x80", "\xC3",
+                                           "\xF0\x9F\x98", "\xFF", "\xED\xA0\x80"};
   std::string out;
   const int count = std::uniform_int_distribution<int>(20, 400)(random);
   for (int i = 0; i < count; ++i) {

@@ -323,8 +323,8 @@ TEST(SearchTool, FollowStartsAgainInTheNewFileAfterATruncationOrARotation) {
 
 TEST(SearchTool, FollowTakesTheSearchOptions) {
   FollowedLog log(marvetta::testing_support::Utf16LeBytes(u"\uFEFFERROR 1\r\nerror 2\n"));
-  ToolBeside search({"search", log.path(), "ERROR [0-9]", "--follow", "--regex",
-                     "--case-sensitive"});
+  ToolBeside search(
+      {"search", log.path(), "ERROR [0-9]", "--follow", "--regex", "--case-sensitive"});
   EXPECT_EQ(search.Line(), "ERROR 1");
   log.Append(marvetta::testing_support::Utf16LeBytes(u"error 3\nERROR 4\n"));
   EXPECT_EQ(search.Line(), "ERROR 4");
@@ -343,15 +343,21 @@ TEST(SearchTool, FollowRefusesWhatItCannotFollow) {
 TEST(SearchTool, FollowPrintsWhatTailAndGrepPrintOfTheSameWriter) {
   FollowedLog log("start error\n");
   ToolBeside search({"search", log.path(), "error", "--follow"});
-  RunningBeside tail_grep({"/bin/sh", "-c",
-                           "tail -n +1 -F '" + log.path() +
-                               "' 2>/dev/null | grep --line-buffered -i error"});
+  RunningBeside tail_grep(
+      {"/bin/sh", "-c",
+       "tail -n +1 -F '" + log.path() + "' 2>/dev/null | grep --line-buffered -i error"});
   const ToolRun writer = Shell(
       "for i in $(seq 1 200); do "
       "if [ $((i % 7)) = 0 ]; then printf 'line %d ERROR\\n' $i; else printf 'line %d ok\\n' $i; "
-      "fi >> '" + log.path() + "'; "
-      "if [ $((i % 50)) = 0 ]; then printf 'half err' >> '" + log.path() + "'; sleep 0.05; "
-      "printf 'or\\n' >> '" + log.path() + "'; fi; "
+      "fi >> '" +
+      log.path() +
+      "'; "
+      "if [ $((i % 50)) = 0 ]; then printf 'half err' >> '" +
+      log.path() +
+      "'; sleep 0.05; "
+      "printf 'or\\n' >> '" +
+      log.path() +
+      "'; fi; "
       "done");
   ASSERT_EQ(writer.status, 0);
   constexpr int kFound = 1 + 200 / 7 + 200 / 50;
