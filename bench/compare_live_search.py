@@ -20,15 +20,15 @@ The log is removed at the end.
 """
 import argparse
 import os
-import statistics
 import subprocess
-import time
 
+import compare_live
 from compare_live import Follower, append
 
 
-def cpu_of_session(leader):
-    """CPU seconds of every process in the session `leader` started."""
+def cpu_of_session(follower):
+    """CPU seconds of every process in the follower's session."""
+    leader = follower.process.pid
     total = 0.0
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -53,48 +53,6 @@ def started(command, path):
         if follower.wait_for(line, timeout=0.5) is not None:
             return follower
     raise SystemExit(f"{command} never started")
-
-
-def latency(command, path, appends):
-    follower = started(command, path)
-    delays = []
-    for i in range(appends):
-        line = f"latency mark {i} {os.path.basename(command[0])}".encode()
-        start = time.perf_counter()
-        append(path, line + b"\n")
-        seen = follower.wait_for(line)
-        delays.append(float("inf") if seen is None else seen - start)
-        time.sleep(0.02)
-    follower.stop()
-    return statistics.median(delays), max(delays)
-
-
-def throughput(command, path, seconds):
-    follower = started(command, path)
-    cpu_before = cpu_of_session(follower.process.pid)
-    block_lines = b"".join(b"2026-01-01 00:00:00.000 [INFO ] throughput line %06d padding....\n"
-                           % i for i in range(1000))
-    block = (block_lines * 2)[:65536 - 32]
-    rate = 1e9 / 60
-    written = 0
-    start = time.perf_counter()
-    n = 0
-    with open(path, "ab") as log:
-        while time.perf_counter() - start < seconds:
-            mark = b"\nthroughput mark %d\n" % n
-            log.write(block + mark)
-            log.flush()
-            written += len(block) + len(mark)
-            n += 1
-            ahead = written / rate - (time.perf_counter() - start)
-            if ahead > 0:
-                time.sleep(ahead)
-    end = time.perf_counter()
-    seen = follower.wait_for(b"throughput mark %d" % (n - 1))
-    lag = float("inf") if seen is None else max(0.0, seen - end)
-    cpu = cpu_of_session(follower.process.pid) - cpu_before
-    follower.stop()
-    return written, lag, cpu / (end - start)
 
 
 def reading_cpu(tool, path, size):
@@ -133,7 +91,7 @@ def main():
               "each in turn")
         delays = {}
         for name, command in searches.items():
-            delays[name] = latency(command, path, args.appends)
+            delays[name] = compare_live.latency(command, path, args.appends, started)
             median, worst = delays[name]
             print(f"  {name:16} append to line printed over {args.appends} appends: median "
                   f"{median * 1e3:6.1f} ms, worst {worst * 1e3:6.1f} ms (goal < 300)")
@@ -141,10 +99,12 @@ def main():
         print(f"  ratio search --follow / tail -F | grep: median {ours[0] / theirs[0]:.2f}, "
               f"worst {ours[1] / theirs[1]:.2f}")
         for name, command in searches.items():
-            written, lag, cpu = throughput(command, path, args.seconds)
-            line = (f"  {name:16} at {written / args.seconds * 60 / 1e9:.2f} GB/min: behind at "
+            rate, lag, cpu = compare_live.throughput(command, path, args.seconds, started,
+                                                     cpu_of_session)
+            line = (f"  {name:16} at {rate:.2f} GB/min: behind at "
                     f"the end {lag * 1e3:6.1f} ms (goal < 1000), CPU {cpu * 100:5.2f} % of a core")
             if name == "search --follow":
+                written = int(rate * 1e9 / 60 * args.seconds)
                 reading = reading_cpu(tool, path, written) / args.seconds
                 line += (f", of which reading (a count of the same bytes) {reading * 100:5.2f} %: "
                          f"{(cpu - reading) * 100:5.2f} % beyond it (goal < 10)")
