@@ -25,6 +25,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -36,8 +37,10 @@ class Follower:
     """A following command whose output lines are timed as they arrive."""
 
     def __init__(self, command):
+        # A session of its own, so that a pipeline stops with it.
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, bufsize=0)
+                                        stderr=subprocess.DEVNULL, bufsize=0,
+                                        start_new_session=True)
         self.arrivals = {}  # line -> time it was read
         self.lock = threading.Lock()
         self.thread = threading.Thread(target=self._read, daemon=True)
@@ -73,7 +76,7 @@ class Follower:
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def stop(self):
-        self.process.terminate()
+        os.killpg(self.process.pid, signal.SIGTERM)
         self.process.wait()
 
 
@@ -82,9 +85,15 @@ def append(path, data):
         log.write(data)
 
 
-def latency(command, path, appends):
+def settled(command, path):
+    """The follower, once it has counted the log and waits."""
     follower = Follower(command)
-    time.sleep(1.0)  # counted and waiting
+    time.sleep(1.0)
+    return follower
+
+
+def latency(command, path, appends, start=settled):
+    follower = start(command, path)
     delays = []
     for i in range(appends):
         line = f"latency mark {i} {os.path.basename(command[0])}".encode()
@@ -97,10 +106,11 @@ def latency(command, path, appends):
     return statistics.median(delays), max(delays)
 
 
-def throughput(command, path, seconds):
-    follower = Follower(command)
-    time.sleep(1.0)
-    cpu_before = follower.cpu_seconds()
+def throughput(command, path, seconds, start=settled, cpu_seconds=Follower.cpu_seconds):
+    """GB a minute written, how far behind the follower ends, and its CPU
+    (`cpu_seconds` of the follower) per second."""
+    follower = start(command, path)
+    cpu_before = cpu_seconds(follower)
     block_lines = b"".join(b"2026-01-01 00:00:00.000 [INFO ] throughput line %06d padding....\n"
                            % i for i in range(1000))
     block = (block_lines * 2)[:65536 - 32]
@@ -121,7 +131,7 @@ def throughput(command, path, seconds):
     end = time.perf_counter()
     seen = follower.wait_for(b"throughput mark %d" % (n - 1))
     lag = float("inf") if seen is None else max(0.0, seen - end)
-    cpu = follower.cpu_seconds() - cpu_before
+    cpu = cpu_seconds(follower) - cpu_before
     follower.stop()
     return written / (end - start) * 60 / 1e9, lag, cpu / (end - start)
 

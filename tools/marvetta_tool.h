@@ -12,6 +12,7 @@
 // pattern that does not compile (RegexError) exits with 2.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -93,3 +94,16 @@ inline constexpr std::string_view kStandardInput = "-";
 // file of no name (platform::ReadOnlyFile::OfStandardInput), for commands
 // that read their input more than once. Throws when it cannot be opened.
 marvetta::platform::ReadOnlyFile OpenInput(const std::string& path);
+
+// Told of the log that FollowLog follows: once it is counted, and after
+// each later look, `rewritten` when it was replaced, truncated or rewritten
+// since (to be shown again from its start). Returns false when reading
+// found `index` outdated, so that the next look counts the file again.
+using LogShown = std::function<bool(const marvetta::LineIndex& index, bool rewritten)>;
+
+// Follows the log at `path` as follow does, until the program is stopped:
+// waits for a change (or a second), looks at the file (logchange.h), tells
+// a rewrite and a file gone on standard error, and calls `shown` after
+// every look that found the file there. Throws when the file cannot be
+// opened at the start.
+[[noreturn]] void FollowLog(const std::string& path, const LogShown& shown);

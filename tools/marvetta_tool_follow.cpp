@@ -1,6 +1,7 @@
 // marvetta-tool follow: the rows appended to a log as they come, like
 // tail -F but with the viewer's row rules, and its answers to rotation,
-// truncation and a file that goes away (core/browse/logchange.h).
+// truncation and a file that goes away (core/browse/logchange.h), which
+// search --follow shares (FollowLog).
 #include <cstdio>
 #include <string>
 
@@ -40,19 +41,16 @@ bool PrintEndedRows(const std::string& path, const marvetta::LineIndex& index, s
   return true;
 }
 
-// follow FILE: the last rows of FILE, then each row once a line feed ends
-// it; runs until it is stopped.
-int FollowCommand(const ToolArguments& arguments) {
-  if (arguments.size() != 1) throw UsageError("follow takes one file");
-  const std::string& path = arguments[0];
+}  // namespace
+
+void FollowLog(const std::string& path, const LogShown& shown) {
   marvetta::LineIndex index;
   {
     marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path);
     index = marvetta::BuildLineIndex(file);
   }
   marvetta::platform::ChangeWaiter waiter(path);
-  std::int64_t next = std::max<std::int64_t>(0, index.line_count() - 1 - kStartRows);
-  bool outdated = !PrintEndedRows(path, index, next);
+  bool outdated = !shown(index, false);
   bool gone = false;
   for (;;) {
     waiter.Wait(kPollMs);
@@ -66,15 +64,29 @@ int FollowCommand(const ToolArguments& arguments) {
       continue;
     }
     gone = false;
-    if (change == marvetta::LogChange::kRewritten) {
+    const bool rewritten = change == marvetta::LogChange::kRewritten;
+    if (rewritten)
       std::fprintf(stderr,
                    "marvetta-tool: %s was replaced, truncated or rewritten; following it from its "
                    "start\n",
                    path.c_str());
-      next = 0;
-    }
-    outdated = !PrintEndedRows(path, index, next);
+    outdated = !shown(index, rewritten);
   }
+}
+
+namespace {
+
+// follow FILE: the last rows of FILE, then each row once a line feed ends
+// it; runs until it is stopped.
+int FollowCommand(const ToolArguments& arguments) {
+  if (arguments.size() != 1) throw UsageError("follow takes one file");
+  const std::string& path = arguments[0];
+  std::int64_t next = -1;
+  FollowLog(path, [&](const marvetta::LineIndex& index, bool rewritten) {
+    if (next < 0) next = std::max<std::int64_t>(0, index.line_count() - 1 - kStartRows);
+    if (rewritten) next = 0;
+    return PrintEndedRows(path, index, next);
+  });
 }
 
 const bool registered = RegisterToolCommand({"follow", "FILE", FollowCommand});

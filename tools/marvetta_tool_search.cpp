@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/browse/logfile.h"
+#include "core/search/appendedsearch.h"
 #include "core/search/longline.h"
 #include "core/search/regex.h"
 #include "core/search/resultsfile.h"
@@ -41,6 +42,73 @@ void PrintLines(const marvetta::ResultStore& lines, bool numbered) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+// Writes the lines PrintLines writes, and flushes them out.
+void PrintNow(const marvetta::ResultStore& lines, bool numbered) {
+  PrintLines(lines, numbered);
+  if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write the output");
+}
+
+// Tells on standard error the lines that reached the pattern's match limit,
+// and the long lines (longline.h), of one search.
+void ReportLimits(const marvetta::SearchOutcome& outcome) {
+  if (outcome.limit_hits > 0) {
+    const std::string count = std::to_string(outcome.limit_hits);
+    std::fprintf(stderr, "%s\n", marvetta::LimitHitsMessage(outcome.limit_hits, count).c_str());
+  }
+  if (outcome.long_lines > 0) {
+    const std::string count = std::to_string(outcome.long_lines);
+    std::fprintf(stderr, "%s\n", marvetta::LongLinesMessage(outcome.long_lines, count).c_str());
+  }
+}
+
+// What search --follow looks for, as the command line says.
+struct FollowedSearch {
+  std::string path;
+  std::u16string text;
+  const marvetta::Regex* pattern;  // when set, the lines it matches
+  TextOptions options;
+  bool numbered;
+};
+
+// search --follow: the lines found so far, then those found in each piece
+// appended, once a line feed ends them, as `tail -F FILE | grep TEXT` with
+// the search's own line rules; a log replaced, truncated or rewritten is
+// searched again from its start in the new file (follow's answers, FollowLog),
+// its lines numbered from 1 again. Each search reads only what was appended
+// since the one before (appendedsearch.h). Runs until it is stopped.
+[[noreturn]] void FollowSearch(const FollowedSearch& search) {
+  marvetta::LinePlace from;
+  std::optional<marvetta::Encoding> encoding;  // as the log read first says
+  FollowLog(search.path, [&](const marvetta::LineIndex&, bool rewritten) {
+    if (rewritten) from = {};
+    std::optional<marvetta::platform::ReadOnlyFile> file;
+    try {
+      file.emplace(marvetta::platform::ReadOnlyFile::Open(search.path));
+    } catch (const marvetta::platform::SystemError&) {
+      return true;  // gone again since the look: the next look tells
+    }
+    // A FIFO or a device would never end: the search stops there.
+    if (!file->IsRegularFile()) throw std::runtime_error(search.path + ": Not a regular file");
+    if (!encoding) encoding = EncodingToRead(search.options, *file);
+    marvetta::SearchControl control;
+    // "UTF-8" with ill-formed bytes may be searched again another way after
+    // some lines were handed on: its lines are printed once all are found.
+    if (*encoding != marvetta::Encoding::Utf8)
+      control.deliver = [&](marvetta::ResultStore&& lines) { PrintNow(lines, search.numbered); };
+    const marvetta::AppendedOutcome found =
+        search.pattern
+            ? marvetta::SearchAppendedLinesMatching(*file, *search.pattern, *encoding, from,
+                                                    control)
+            : marvetta::SearchAppendedLines(*file, search.text, search.options.case_sensitive,
+                                            *encoding, from, control);
+    PrintNow(found.found.lines, search.numbered);
+    ReportLimits(found.found);
+    if (found.found.read_failed) std::fprintf(stderr, "Encoding mismatch!\n");
+    from = found.next;
+    return true;
+  });
+}
+
 // search FILE TEXT [--case-sensitive] [--regex] [--encoding NAME] [--count]
 //        [--save OUT] [--line-numbers] [--progress]
 //   prints the lines found in UTF-8 as they are found, each followed by LF
@@ -52,7 +120,8 @@ void PrintLines(const marvetta::ResultStore& lines, bool numbered) {
 //   compile is an error of the arguments (status 2), and lines that reached
 //   its match limit are told on standard error. So are lines longer than
 //   4 MiB (core/search/longline.h) that a pattern saw the start of only, or
-//   that were kept cut.
+//   that were kept cut. With --follow it goes on with the lines appended
+//   (FollowSearch).
 int SearchCommand(const ToolArguments& arguments) {
   std::vector<std::string> positional;
   TextOptions options;
@@ -62,6 +131,7 @@ int SearchCommand(const ToolArguments& arguments) {
   std::string save_path;
   bool save = false;
   bool progress = false;
+  bool follow = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     auto value = [&](const char* option) -> const std::string& {
@@ -77,6 +147,8 @@ int SearchCommand(const ToolArguments& arguments) {
       numbered = true;
     } else if (a == "--progress") {
       progress = true;
+    } else if (a == "--follow") {
+      follow = true;
     } else if (a == "--save") {
       save_path = value("--save");
       save = true;
@@ -91,6 +163,12 @@ int SearchCommand(const ToolArguments& arguments) {
   const std::u16string text = marvetta::Utf8ToUtf16(positional[1]);
   std::optional<marvetta::Regex> pattern;
   if (regex) pattern.emplace(text, options.case_sensitive);
+  if (follow) {
+    if (count_only || save || progress)
+      throw UsageError("--follow goes with neither --count, --save nor --progress");
+    if (positional[0] == kStandardInput) throw UsageError("--follow needs a file");
+    FollowSearch({positional[0], text, pattern ? &*pattern : nullptr, options, numbered});
+  }
 
   // Only a regular file, as for count: a FIFO would give nothing, a device
   // such as /dev/zero would never end. Standard input is kept in a file:
@@ -132,14 +210,7 @@ int SearchCommand(const ToolArguments& arguments) {
   else if (!save)
     PrintLines(outcome.lines, numbered);  // what was not printed as it was found
   std::fflush(stdout);
-  if (outcome.limit_hits > 0) {
-    const std::string count = std::to_string(outcome.limit_hits);
-    std::fprintf(stderr, "%s\n", marvetta::LimitHitsMessage(outcome.limit_hits, count).c_str());
-  }
-  if (outcome.long_lines > 0) {
-    const std::string count = std::to_string(outcome.long_lines);
-    std::fprintf(stderr, "%s\n", marvetta::LongLinesMessage(outcome.long_lines, count).c_str());
-  }
+  ReportLimits(outcome);
   if (outcome.read_failed) {
     std::fprintf(stderr, "Encoding mismatch!\n");
     return kEncodingMismatchStatus;
@@ -151,7 +222,7 @@ const bool registered = RegisterToolCommand(
     {"search",
      "FILE TEXT [--case-sensitive] [--regex] "
      "[--encoding default|ansi|ascii|utf-7|utf-8|utf-16be|utf-16le] [--count] [--save OUT] "
-     "[--line-numbers] [--progress]",
+     "[--line-numbers] [--progress] [--follow]",
      SearchCommand});
 
 }  // namespace

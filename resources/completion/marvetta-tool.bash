@@ -22,7 +22,7 @@ _marvetta_tool() {
       encodings="default ansi ascii utf-7 utf-8 utf-16be utf-16le"
       ;;
     search)
-      options="--case-sensitive --regex --encoding --count --save --line-numbers --progress"
+      options="--case-sensitive --regex --encoding --count --save --line-numbers --progress --follow"
       encodings="default ansi ascii utf-7 utf-8 utf-16be utf-16le"
       ;;
     follow) ;;

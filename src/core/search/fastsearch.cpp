@@ -846,8 +846,11 @@ class Cuts {
 // text of parts written is kept for the parts still to search.
 class InOrder {
  public:
-  InOrder(std::vector<PartResult>& results, ResultSink& sink, std::size_t ahead)
-      : results_(results), sink_(sink), ahead_(ahead) {}
+  // The lines are numbered from `first_line`, the file line of the first
+  // part's start.
+  InOrder(std::vector<PartResult>& results, ResultSink& sink, std::size_t ahead,
+          std::int64_t first_line)
+      : results_(results), sink_(sink), ahead_(ahead), first_line_(first_line) {}
 
   // Waits until part k may be searched, or nothing more will be handed on.
   void WaitForRoom(std::size_t k) {
@@ -899,8 +902,8 @@ class InOrder {
 
   // Whether what was handed on ends where the caller asked to stop.
   bool stopped() const { return stopped_; }
-  // The line feeds of the parts handed on.
-  std::int64_t line_feeds() const { return first_line_; }
+  // The file line after the parts handed on.
+  std::int64_t next_line() const { return first_line_; }
 
  private:
   void HandOn(PartResult& result) {
@@ -923,9 +926,9 @@ class InOrder {
   std::mutex mutex_;
   std::condition_variable room_;
   std::vector<std::string> spare_;
-  bool handing_on_ = false;      // a thread hands parts on
-  std::size_t next_ = 0;         // the first part not handed on
-  std::int64_t first_line_ = 0;  // the file line that part starts on
+  bool handing_on_ = false;  // a thread hands parts on
+  std::size_t next_ = 0;     // the first part not handed on
+  std::int64_t first_line_;  // the file line that part starts on
   bool closed_ = false;
   bool stopped_ = false;
 };
@@ -1001,16 +1004,18 @@ struct PartQueue {
 // false when any part is irregular.
 template <typename Lane>
 bool SearchParts(SharedFile& file, Cuts<Lane>& cuts, const Plan& plan, std::size_t read_size,
-                 unsigned threads, ResultSink& sink, const std::stop_token& stop,
-                 ProgressMeter& progress, bool& stopped, std::int64_t& line_feeds) {
+                 unsigned threads, std::int64_t first_line, ResultSink& sink,
+                 const std::stop_token& stop, ProgressMeter& progress, bool& stopped,
+                 std::int64_t& line_feeds) {
   std::vector<PartResult> results(cuts.count());
   // Only text waits for a writer; lines kept or counted need no bound.
-  InOrder in_order(results, sink, plan.writing ? std::size_t{2} * threads : results.size());
+  InOrder in_order(results, sink, plan.writing ? std::size_t{2} * threads : results.size(),
+                   first_line);
   PartQueue<Lane> queue{file, cuts, plan, read_size, results, in_order, stop, progress};
   RunOnThreads(static_cast<unsigned>(std::min<std::uint64_t>(threads, results.size())),
                [&queue] { queue.Work(); });
   stopped = in_order.stopped();
-  line_feeds = in_order.line_feeds();
+  line_feeds = in_order.next_line() - first_line;
   return std::none_of(results.begin(), results.end(),
                       [](const PartResult& r) { return r.irregular; });
 }
@@ -1049,12 +1054,13 @@ void ChooseMode(Plan& plan, std::u16string_view text) {
 
 // Searches the lines of [begin, end), which starts at a line start and ends
 // at one or at the data's end, in parts on the threads; the lines go to the
-// sink in file order, numbered from `begin`'s line, and `line_feeds` is
-// told the stretch's line feeds (all of them unless stopped). False when a
-// part cannot be proven.
+// sink in file order, numbered from `first_line` (that of `begin`), and
+// `line_feeds` is told the stretch's line feeds (all of them unless
+// stopped). False when a part cannot be proven.
 bool SearchStretch(SharedFile& file, const Plan& plan, std::uint64_t begin, std::uint64_t end,
-                   const FastSearchOptions& options, ResultSink& sink, const std::stop_token& stop,
-                   ProgressMeter& progress, bool& stopped, std::int64_t& line_feeds) {
+                   std::int64_t first_line, const FastSearchOptions& options, ResultSink& sink,
+                   const std::stop_token& stop, ProgressMeter& progress, bool& stopped,
+                   std::int64_t& line_feeds) {
   const unsigned threads =
       std::max(options.threads ? options.threads : std::thread::hardware_concurrency(), 1u);
   std::uint64_t part_size = std::max<std::uint64_t>(options.part_size, 1);
@@ -1065,12 +1071,12 @@ bool SearchStretch(SharedFile& file, const Plan& plan, std::uint64_t begin, std:
   try {
     if (IsWide(plan.encoding)) {
       Cuts<char16_t> cuts(file, begin, end, count, plan.swapped);
-      return SearchParts<char16_t>(file, cuts, plan, options.read_size, threads, sink, stop,
-                                   progress, stopped, line_feeds);
+      return SearchParts<char16_t>(file, cuts, plan, options.read_size, threads, first_line, sink,
+                                   stop, progress, stopped, line_feeds);
     }
     Cuts<std::uint8_t> cuts(file, begin, end, count, false);
-    return SearchParts<std::uint8_t>(file, cuts, plan, options.read_size, threads, sink, stop,
-                                     progress, stopped, line_feeds);
+    return SearchParts<std::uint8_t>(file, cuts, plan, options.read_size, threads, first_line, sink,
+                                     stop, progress, stopped, line_feeds);
   } catch (const std::exception&) {
     return false;
   }
@@ -1193,7 +1199,7 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
   }
   ProgressMeter progress(control.progress, end - begin);
   std::int64_t line_feeds = 0;
-  if (SearchStretch(file, plan, begin, end, in_parts, sink, control.stop, progress,
+  if (SearchStretch(file, plan, begin, end, 0, in_parts, sink, control.stop, progress,
                     outcome.stopped, line_feeds)) {
     outcome.limit_hits = limit_hits;
     return outcome;
@@ -1293,23 +1299,26 @@ struct LineFinder::State {
 
 LineFinder::LineFinder(const std::string& path, std::u16string_view text, bool case_sensitive,
                        Encoding encoding, const FastSearchOptions& options)
-    : state_(new State{{},
-                       {},
-                       {encoding,
-                        &DecoderFor(encoding),
-                        false,
-                        Mode::kEvery,
-                        !case_sensitive,
-                        false,
-                        false,
-                        {},
-                        {},
-                        {}},
-                       options}) {
+    : state_(std::make_unique<State>()) {
+  state_->opened.emplace(OpenFileToSearch(path));
+  Begin(*state_->opened, text, case_sensitive, encoding, options);
+}
+
+LineFinder::LineFinder(ReadOnlyFile& file, std::u16string_view text, bool case_sensitive,
+                       Encoding encoding, const FastSearchOptions& options)
+    : state_(std::make_unique<State>()) {
+  Begin(file, text, case_sensitive, encoding, options);
+}
+
+void LineFinder::Begin(ReadOnlyFile& file, std::u16string_view text, bool case_sensitive,
+                       Encoding encoding, const FastSearchOptions& options) {
   State& s = *state_;
-  s.opened.emplace(OpenFileToSearch(path));
+  s.plan = {
+      encoding, &DecoderFor(encoding), false, Mode::kEvery, !case_sensitive, false, false, {}, {},
+      {}};
+  s.options = options;
   try {
-    s.file.emplace(BytesOf(*s.opened));
+    s.file.emplace(BytesOf(file));
     const std::uint64_t size = s.file->bytes.size;
     if (!s.file->bytes.sized || size == 0) return;
     if (!s.file->bytes.spread) s.options.threads = 1;  // see Search
@@ -1333,6 +1342,16 @@ LineFinder::LineFinder(const std::string& path, std::u16string_view text, bool c
 LineFinder::LineFinder(const std::string& path, const Regex& pattern, Encoding encoding,
                        const FastSearchOptions& options)
     : LineFinder(path, u"", pattern.case_sensitive(), encoding, options) {
+  UsePattern(pattern);
+}
+
+LineFinder::LineFinder(ReadOnlyFile& file, const Regex& pattern, Encoding encoding,
+                       const FastSearchOptions& options)
+    : LineFinder(file, u"", pattern.case_sensitive(), encoding, options) {
+  UsePattern(pattern);
+}
+
+void LineFinder::UsePattern(const Regex& pattern) {
   Plan& plan = state_->plan;
   plan.mode = Mode::kPattern;
   plan.regex = &pattern;
@@ -1389,33 +1408,40 @@ std::optional<std::uint64_t> LineFinder::AfterLineFeeds(std::uint64_t from, std:
   return count == 0 ? std::optional<std::uint64_t>(from) : std::nullopt;
 }
 
-bool LineFinder::WellFormedAround(std::uint64_t begin, std::uint64_t end) {
-  // A block of the reader holds at most kBlockSize bytes, so no block that
-  // touches [begin, end) reaches further than this on either side; a few
-  // bytes more let the edges fall between characters.
-  constexpr std::uint64_t kReach = kBlockSize + 3;
+namespace {
+
+// A block of the reader holds at most kBlockSize bytes, so no block that
+// touches a stretch reaches further than this on either side; a few bytes
+// more let the edges fall between characters.
+constexpr std::uint64_t kReach = kBlockSize + 3;
+
+bool WellFormed(const char* p, const char* e) {
+  return scan::IsWellFormedUtf8(reinterpret_cast<const std::uint8_t*>(p),
+                                reinterpret_cast<const std::uint8_t*>(e));
+}
+
+}  // namespace
+
+bool LineFinder::WellFormedBefore(std::uint64_t begin) {
   const State& s = *state_;
-  std::vector<char> bytes;
-  auto read = [&](std::uint64_t from, std::uint64_t to) {
-    bytes.resize(static_cast<std::size_t>(to - from));
-    return ReadFully(*state_->file, from, bytes.data(), bytes.size());
-  };
-  auto well_formed = [](const char* p, const char* e) {
-    return scan::IsWellFormedUtf8(reinterpret_cast<const std::uint8_t*>(p),
-                                  reinterpret_cast<const std::uint8_t*>(e));
-  };
   const std::uint64_t before = begin - std::min(begin - s.begin, kReach);
-  if (!read(before, begin)) return false;
+  std::vector<char> bytes(static_cast<std::size_t>(begin - before));
+  if (!ReadFully(*state_->file, before, bytes.data(), bytes.size())) return false;
   const char* p = bytes.data();
   const char* e = p + bytes.size();
   if (before > s.begin)
     for (int i = 0; i < 3 && p < e && IsContinuationByte(*p); ++i) ++p;
-  if (!well_formed(p, e)) return false;
+  return WellFormed(p, e);
+}
 
+bool LineFinder::WellFormedAround(std::uint64_t begin, std::uint64_t end) {
+  if (!WellFormedBefore(begin)) return false;
+  const State& s = *state_;
   const std::uint64_t after = end + std::min(s.end - end, kReach);
-  if (!read(end, after)) return false;
-  p = bytes.data();
-  e = p + bytes.size();
+  std::vector<char> bytes(static_cast<std::size_t>(after - end));
+  if (!ReadFully(*state_->file, end, bytes.data(), bytes.size())) return false;
+  const char* p = bytes.data();
+  const char* e = p + bytes.size();
   if (after < s.end) {
     // A character the window cuts at its end is left out.
     const char* lead = e;
@@ -1425,7 +1451,67 @@ bool LineFinder::WellFormedAround(std::uint64_t begin, std::uint64_t end) {
     const std::ptrdiff_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
     if (e - lead < length) e = lead;
   }
-  return well_formed(p, e);
+  return WellFormed(p, e);
+}
+
+LineFinder::LineFeeds LineFinder::LineFeedsIn(std::uint64_t from, std::uint64_t to) {
+  const State& s = *state_;
+  const bool wide = IsWide(s.plan.encoding);
+  const bool big_endian = s.plan.encoding == Encoding::Utf16BE;
+  const std::size_t lane = wide ? 2 : 1;
+  to = std::min(to, s.end);
+  LineFeeds feeds{0, from};
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::vector<char> piece(std::min<std::uint64_t>(kPiece, std::max<std::uint64_t>(to - from, 2)));
+  for (std::uint64_t at = from; at < to;) {
+    auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), to - at));
+    if (wide) n &= ~std::size_t{1};
+    if (n == 0 || !ReadFully(*state_->file, at, piece.data(), n)) break;
+    const std::uint64_t seen = wide ? FindNthNewline16(piece.data(), n, UINT64_MAX, big_endian).seen
+                                    : CountNewlines(piece.data(), n);
+    if (seen > 0) {
+      feeds.count += seen;
+      // The last one is near the end but for a line longer than the piece.
+      std::size_t last = n;
+      while (last >= lane) {
+        last -= lane;
+        const bool lf = wide ? piece[last + (big_endian ? 1 : 0)] == '\n' &&
+                                   piece[last + (big_endian ? 0 : 1)] == '\0'
+                             : piece[last] == '\n';
+        if (lf) break;
+      }
+      feeds.after_last = at + last + lane;
+    }
+    at += n;
+  }
+  return feeds;
+}
+
+std::optional<SearchOutcome> LineFinder::FindAll(std::uint64_t begin, std::uint64_t end,
+                                                 std::int64_t first_line,
+                                                 const SearchControl& control) {
+  State& s = *state_;
+  if (!s.usable) return std::nullopt;
+  SearchOutcome outcome;
+  if (begin >= end) return outcome;
+  // Strict UTF-8: a block rejected before the stretch could reach into it.
+  if (s.plan.encoding == Encoding::Utf8 && !WellFormedBefore(begin)) return std::nullopt;
+  s.plan.first_only = false;
+  s.plan.count_only = control.count_only;
+  s.plan.writing = control.write && !control.count_only;
+  s.file->take_turns = s.plan.writing;
+  s.limit_hits = 0;
+  ResultSink sink(control, outcome, s.plan.mode != Mode::kPattern);
+  ProgressMeter progress(control.progress, end - begin);
+  std::int64_t line_feeds = 0;
+  if (!SearchStretch(*s.file, s.plan, begin, end, first_line, s.options, sink, control.stop,
+                     progress, outcome.stopped, line_feeds)) {
+    sink.Restart();
+    return std::nullopt;
+  }
+  sink.Flush();
+  outcome.limit_hits = s.limit_hits;
+  return outcome;
 }
 
 std::optional<LineFinder::Found> LineFinder::Find(std::uint64_t begin, std::uint64_t end,
@@ -1445,8 +1531,8 @@ std::optional<LineFinder::Found> LineFinder::Find(std::uint64_t begin, std::uint
   ProgressMeter progress({}, end - begin);
   bool stopped = false;
   Found found;
-  if (!SearchStretch(*s.file, s.plan, begin, end, s.options, sink, control.stop, progress, stopped,
-                     found.line_feeds))
+  if (!SearchStretch(*s.file, s.plan, begin, end, 0, s.options, sink, control.stop, progress,
+                     stopped, found.line_feeds))
     return std::nullopt;
   sink.Flush();
   if (outcome.lines.empty()) return found;

@@ -126,6 +126,11 @@ class LineFinder {
   // The same for the lines `pattern` matches; `pattern` must outlive it.
   LineFinder(const std::string& path, const Regex& pattern, Encoding encoding,
              const FastSearchOptions& options = {});
+  // The same two over a file the caller opened, which must outlive it.
+  LineFinder(platform::ReadOnlyFile& file, std::u16string_view text, bool case_sensitive,
+             Encoding encoding, const FastSearchOptions& options = {});
+  LineFinder(platform::ReadOnlyFile& file, const Regex& pattern, Encoding encoding,
+             const FastSearchOptions& options = {});
   ~LineFinder();
   LineFinder(const LineFinder&) = delete;
   LineFinder& operator=(const LineFinder&) = delete;
@@ -155,7 +160,28 @@ class LineFinder {
   // cannot be proven.
   std::optional<Found> Find(std::uint64_t begin, std::uint64_t end, Pick pick);
 
+  // Every line that begins in [begin, end) (as for Find) and holds the
+  // text, handed to `control` as a search hands them on, numbered from
+  // `first_line` (that of `begin`); nullopt, with nothing handed on, when
+  // this cannot be proven. With "UTF-8" the bytes before `begin` must be
+  // well-formed too, as far as a block of the reader reaches: what comes
+  // after `end` is not looked at.
+  std::optional<SearchOutcome> FindAll(std::uint64_t begin, std::uint64_t end,
+                                       std::int64_t first_line, const SearchControl& control);
+
+  struct LineFeeds {
+    std::uint64_t count = 0;       // in the stretch
+    std::uint64_t after_last = 0;  // right after the last of them; the stretch's start if none
+  };
+  // The line feeds of the encoding in [from, to) (`from` a line start), up
+  // to the data's end or a read that fails.
+  LineFeeds LineFeedsIn(std::uint64_t from, std::uint64_t to);
+
  private:
+  void Begin(platform::ReadOnlyFile& file, std::u16string_view text, bool case_sensitive,
+             Encoding encoding, const FastSearchOptions& options);
+  void UsePattern(const Regex& pattern);
+  bool WellFormedBefore(std::uint64_t begin);
   bool WellFormedAround(std::uint64_t begin, std::uint64_t end);
 
   struct State;

@@ -12,6 +12,21 @@ TLineReader::TLineReader(const std::string& path, const Decoder& decoder)
 TLineReader::TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder)
     : decoder_(&decoder), bytes_(BytesOf(file)) {}
 
+TLineReader::TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder, std::uint64_t begin,
+                         std::uint64_t end)
+    : TLineReader(file, decoder) {
+  position_ = begin;
+  mark_pending_ = begin == 0;
+  if (end == UINT64_MAX) return;  // as far as reading goes (a pipe)
+  bytes_.size = std::min(end, bytes_.size);
+  bytes_.read = [read = std::move(bytes_.read), end](std::uint64_t offset, void* buffer,
+                                                     std::size_t size) -> std::size_t {
+    if (offset >= end) return 0;
+    return read(offset, buffer,
+                static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset)));
+  };
+}
+
 void TLineReader::Close() {
   open_ = false;
   bytes_ = {};

@@ -80,6 +80,13 @@ class TLineReader {
   // position is not used); `file` and `decoder` must outlive the reader.
   TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder);
 
+  // Reads the stretch [begin, end) of a file the caller opened as if those
+  // bytes were a file of their own, but for the decoder's mark, which only
+  // the file's first byte may begin (so it is looked for only when `begin`
+  // is 0). Lines are numbered from the stretch's start.
+  TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder, std::uint64_t begin,
+              std::uint64_t end);
+
   TLineReader(TLineReader&&) noexcept = default;
   TLineReader& operator=(TLineReader&&) noexcept = default;
 

@@ -36,16 +36,26 @@ SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view 
 
 namespace {
 
-// TLineReader followed step by step; `matches` tests each line. With
-// `count_cut`, the long lines kept cut are the outcome's long_lines.
+// Where a reference search reads: the whole file, or a stretch of it.
+struct Stretch {
+  std::uint64_t begin = 0;
+  std::uint64_t end = UINT64_MAX;
+  std::int64_t first_line = 0;  // the file line the stretch begins on
+};
+
+// TLineReader followed step by step over `stretch`; `matches` tests each
+// line. With `count_cut`, the long lines kept cut are the outcome's
+// long_lines.
 template <typename LineTest>
-SearchOutcome ReferenceSearch(platform::ReadOnlyFile& file, Encoding encoding,
-                              const SearchControl& control, bool count_cut, LineTest matches) {
-  TLineReader reader(file, DecoderFor(encoding));
+SearchOutcome ReferenceSearch(platform::ReadOnlyFile& file, const Stretch& stretch,
+                              Encoding encoding, const SearchControl& control, bool count_cut,
+                              LineTest matches) {
+  TLineReader reader(file, DecoderFor(encoding), stretch.begin, stretch.end);
 
   SearchOutcome outcome;
   ResultSink sink(control, outcome, count_cut);
-  ProgressMeter progress(control.progress, reader.FileSize());
+  const std::uint64_t size = reader.FileSize();
+  ProgressMeter progress(control.progress, size - std::min(size, stretch.begin));
   std::u16string line;
   for (;;) {
     if (sink.stop_requested()) {
@@ -59,7 +69,7 @@ SearchOutcome ReferenceSearch(platform::ReadOnlyFile& file, Encoding encoding,
       outcome.read_failed = true;  // the block's text is lost; no line for it
       continue;
     }
-    const std::int64_t file_line = reader.LineNumber();
+    const std::int64_t file_line = stretch.first_line + reader.LineNumber();
     try {
       reader.NextLine(line);
     } catch (const std::exception&) {
@@ -77,17 +87,49 @@ SearchOutcome ReferenceSearch(platform::ReadOnlyFile& file, Encoding encoding,
   return outcome;
 }
 
+SearchOutcome TextReference(platform::ReadOnlyFile& file, const Stretch& stretch,
+                            std::u16string_view text, bool case_sensitive, Encoding encoding,
+                            const SearchControl& control) {
+  const std::u16string folded_text = FoldAsciiCapitals(text);
+  return ReferenceSearch(file, stretch, encoding, control, true, [&](const std::u16string& line) {
+    if (text.empty()) return true;  // an empty text matches every line, empty ones too
+    return case_sensitive ? line.find(text) != std::u16string::npos
+                          : FoldAsciiCapitals(line).find(folded_text) != std::u16string::npos;
+  });
+}
+
+SearchOutcome PatternReference(platform::ReadOnlyFile& file, const Stretch& stretch,
+                               const Regex& pattern, Encoding encoding,
+                               const SearchControl& control) {
+  RegexMatcher matcher(pattern);
+  std::string bytes;
+  std::uint64_t long_lines = 0;
+  SearchOutcome outcome =
+      ReferenceSearch(file, stretch, encoding, control, false, [&](const std::u16string& line) {
+        bytes.clear();
+        AppendWtf8(line, bytes);
+        const std::size_t cut = LongLineCut(bytes);
+        if (cut < bytes.size()) ++long_lines;
+        return matcher.Matches(std::string_view(bytes).substr(0, cut));
+      });
+  outcome.limit_hits = matcher.limit_hits();
+  outcome.long_lines = long_lines;
+  return outcome;
+}
+
 }  // namespace
 
 SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_view text,
                                    bool case_sensitive, Encoding encoding,
                                    const SearchControl& control) {
-  const std::u16string folded_text = FoldAsciiCapitals(text);
-  return ReferenceSearch(file, encoding, control, true, [&](const std::u16string& line) {
-    if (text.empty()) return true;  // an empty text matches every line, empty ones too
-    return case_sensitive ? line.find(text) != std::u16string::npos
-                          : FoldAsciiCapitals(line).find(folded_text) != std::u16string::npos;
-  });
+  return TextReference(file, {}, text, case_sensitive, encoding, control);
+}
+
+SearchOutcome SearchStretchReference(platform::ReadOnlyFile& file, std::uint64_t begin,
+                                     std::uint64_t end, std::int64_t first_line,
+                                     std::u16string_view text, bool case_sensitive,
+                                     Encoding encoding, const SearchControl& control) {
+  return TextReference(file, {begin, end, first_line}, text, case_sensitive, encoding, control);
 }
 
 SearchOutcome SearchLines(platform::ReadOnlyFile& file, std::u16string_view text,
@@ -109,20 +151,14 @@ SearchOutcome SearchLinesMatchingReference(const std::string& path, const Regex&
 
 SearchOutcome SearchLinesMatchingReference(platform::ReadOnlyFile& file, const Regex& pattern,
                                            Encoding encoding, const SearchControl& control) {
-  RegexMatcher matcher(pattern);
-  std::string bytes;
-  std::uint64_t long_lines = 0;
-  SearchOutcome outcome =
-      ReferenceSearch(file, encoding, control, false, [&](const std::u16string& line) {
-        bytes.clear();
-        AppendWtf8(line, bytes);
-        const std::size_t cut = LongLineCut(bytes);
-        if (cut < bytes.size()) ++long_lines;
-        return matcher.Matches(std::string_view(bytes).substr(0, cut));
-      });
-  outcome.limit_hits = matcher.limit_hits();
-  outcome.long_lines = long_lines;
-  return outcome;
+  return PatternReference(file, {}, pattern, encoding, control);
+}
+
+SearchOutcome SearchStretchMatchingReference(platform::ReadOnlyFile& file, std::uint64_t begin,
+                                             std::uint64_t end, std::int64_t first_line,
+                                             const Regex& pattern, Encoding encoding,
+                                             const SearchControl& control) {
+  return PatternReference(file, {begin, end, first_line}, pattern, encoding, control);
 }
 
 SearchOutcome SearchLinesMatching(platform::ReadOnlyFile& file, const Regex& pattern,

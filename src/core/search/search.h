@@ -102,6 +102,22 @@ SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_
                                    bool case_sensitive, Encoding encoding,
                                    const SearchControl& control = {});
 
+// The reference over the stretch [begin, end) of a file the caller opened
+// (both line starts, or `end` past the file's end): the lines TLineReader
+// gives when it reads those bytes as a file of their own, numbered from
+// `first_line`. The decoder's mark is looked for only when `begin` is 0.
+// Where the decoder rejects no block near it, these are the lines a search
+// of the whole file finds there; a rejected block is cut from `begin` on,
+// not where the whole file's reader would have cut it.
+SearchOutcome SearchStretchReference(platform::ReadOnlyFile& file, std::uint64_t begin,
+                                     std::uint64_t end, std::int64_t first_line,
+                                     std::u16string_view text, bool case_sensitive,
+                                     Encoding encoding, const SearchControl& control = {});
+SearchOutcome SearchStretchMatchingReference(platform::ReadOnlyFile& file, std::uint64_t begin,
+                                             std::uint64_t end, std::int64_t first_line,
+                                             const Regex& pattern, Encoding encoding,
+                                             const SearchControl& control = {});
+
 // The production search (the window and the tool call the file form): the
 // same results as SearchLinesReference, by the fastest path there is. A
 // caller that changes anything before the search opens the file first and

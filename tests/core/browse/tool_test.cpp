@@ -221,41 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// marvetta-tool follow FILE, running beside the test; its output is read
-// line by line and it is stopped when the test ends.
-class Follower {
+// marvetta-tool follow FILE, running beside the test.
+class Follower : public ToolBeside {
  public:
-  explicit Follower(const std::string& path) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(pipe_ends[1], 1);
-      ::close(pipe_ends[0]);
-      const std::string tool = std::string(MARVETTA_BIN_DIR) + "/marvetta-tool";
-      ::execl(tool.c_str(), tool.c_str(), "follow", path.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(pipe_ends[1]);
-    out_ = ::fdopen(pipe_ends[0], "r");
-  }
-  ~Follower() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-    if (out_) std::fclose(out_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  // The next line printed, without its line feed ("" at the end).
-  std::string Line() {
-    char buffer[256];
-    if (!out_ || !std::fgets(buffer, sizeof buffer, out_)) return "";
-    std::string line = buffer;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    return line;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
+  explicit Follower(const std::string& path) : ToolBeside({"follow", path}) {}
 };
 
 TEST_F(ToolTest, FollowPrintsTheLastRowsThenEachEndedRowAndStartsOverOnATruncation) {

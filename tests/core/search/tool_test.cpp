@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -253,6 +254,118 @@ TEST(SearchTool, LinesLongerThan4MiBArePrintedCutAndToldOnStandardError) {
   const ToolRun pattern = Tool("search " + Quoted(file.path()) + " 'b needle$' --regex");
   EXPECT_EQ(pattern.status, 0);
   EXPECT_EQ(pattern.out, told);
+}
+
+}  // namespace
+
+// ---- search --follow ----
+
+namespace {
+
+class FollowedLog {
+ public:
+  explicit FollowedLog(const std::string& bytes) : file_(bytes) {}
+  const std::string& path() const { return file_.path(); }
+  void Append(const std::string& bytes) const {
+    std::ofstream(path(), std::ios::binary | std::ios::app) << bytes;
+  }
+
+ private:
+  ScratchFile file_;
+};
+
+TEST(SearchTool, FollowPrintsTheLinesFoundThenEachMatchAppendedOnceItEnds) {
+  FollowedLog log("error one\nfine\nERROR two\npartial err");
+  ToolBeside search({"search", log.path(), "error", "--follow", "--line-numbers"});
+  EXPECT_EQ(search.Line(), "1:error one");
+  EXPECT_EQ(search.Line(), "3:ERROR two");
+  // The unfinished line waits for its break; a CR LF in two writes is one.
+  log.Append("or\r");
+  log.Append("\nnothing here\n");
+  EXPECT_EQ(search.Line(), "4:partial error");
+  log.Append("caf\xC3");
+  log.Append("\xA9 error\n");
+  EXPECT_EQ(search.Line(), "6:caf\xC3\xA9 error");
+}
+
+TEST(SearchTool, FollowStartsAgainInTheNewFileAfterATruncationOrARotation) {
+  FollowedLog log("old error\nold fine\n");
+  const std::string errors = log.path() + ".errors";
+  {
+    ToolBeside search({"search", log.path(), "error", "--follow", "--line-numbers"}, errors);
+    EXPECT_EQ(search.Line(), "1:old error");
+    std::ofstream(log.path(), std::ios::binary | std::ios::trunc) << "fine\nnew error\n";
+    EXPECT_EQ(search.Line(), "2:new error");
+    std::filesystem::rename(log.path(), log.path() + ".1");
+    std::ofstream(log.path(), std::ios::binary) << "rotated error\n";
+    EXPECT_EQ(search.Line(), "1:rotated error");
+    std::filesystem::remove(log.path());
+    // Gone, then back.
+    for (int i = 0; i < 100; ++i) {
+      std::ifstream told(errors);
+      std::stringstream text;
+      text << told.rdbuf();
+      if (text.str().find("is gone") != std::string::npos) break;
+      ::usleep(50000);
+    }
+    std::ofstream(log.path(), std::ios::binary) << "back error\n";
+    EXPECT_EQ(search.Line(), "1:back error");
+  }
+  std::ifstream told(errors);
+  std::stringstream text;
+  text << told.rdbuf();
+  EXPECT_NE(text.str().find("was replaced, truncated or rewritten; following it from its start"),
+            std::string::npos);
+  EXPECT_NE(text.str().find("is gone; waiting for it"), std::string::npos);
+  std::filesystem::remove(errors);
+  std::filesystem::remove(log.path() + ".1");
+}
+
+TEST(SearchTool, FollowTakesTheSearchOptions) {
+  FollowedLog log(marvetta::testing_support::Utf16LeBytes(u"\uFEFFERROR 1\r\nerror 2\n"));
+  ToolBeside search(
+      {"search", log.path(), "ERROR [0-9]", "--follow", "--regex", "--case-sensitive"});
+  EXPECT_EQ(search.Line(), "ERROR 1");
+  log.Append(marvetta::testing_support::Utf16LeBytes(u"error 3\nERROR 4\n"));
+  EXPECT_EQ(search.Line(), "ERROR 4");
+}
+
+TEST(SearchTool, FollowRefusesWhatItCannotFollow) {
+  ScratchFile file(kLog);
+  EXPECT_EQ(Tool("search " + Quoted(file.path()) + " error --follow --count").status, 2);
+  EXPECT_EQ(Tool("search - error --follow < " + Quoted(file.path())).status, 2);
+  EXPECT_EQ(Tool("search /nonexistent/log error --follow").status, 1);
+}
+
+// A writer process appending lines, some matching, at its own pace, one
+// line written in two pieces now and then: search --follow prints exactly
+// what tail -F | grep prints of it.
+TEST(SearchTool, FollowPrintsWhatTailAndGrepPrintOfTheSameWriter) {
+  FollowedLog log("start error\n");
+  ToolBeside search({"search", log.path(), "error", "--follow"});
+  RunningBeside tail_grep(
+      {"/bin/sh", "-c",
+       "tail -n +1 -F '" + log.path() + "' 2>/dev/null | grep --line-buffered -i error"});
+  const ToolRun writer = Shell(
+      "for i in $(seq 1 200); do "
+      "if [ $((i % 7)) = 0 ]; then printf 'line %d ERROR\\n' $i; else printf 'line %d ok\\n' $i; "
+      "fi >> '" +
+      log.path() +
+      "'; "
+      "if [ $((i % 50)) = 0 ]; then printf 'half err' >> '" +
+      log.path() +
+      "'; sleep 0.05; "
+      "printf 'or\\n' >> '" +
+      log.path() +
+      "'; fi; "
+      "done");
+  ASSERT_EQ(writer.status, 0);
+  constexpr int kFound = 1 + 200 / 7 + 200 / 50;
+  for (int i = 0; i < kFound; ++i) {
+    const std::string theirs = tail_grep.Line();
+    ASSERT_NE(theirs, "<none>");
+    ASSERT_EQ(search.Line(), theirs) << "line " << i << " found";
+  }
 }
 
 }  // namespace
