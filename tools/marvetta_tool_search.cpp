@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/browse/logfile.h"
+#include "core/look/level.h"
 #include "core/search/longline.h"
 #include "core/search/regex.h"
 #include "core/search/resultsfile.h"
@@ -42,7 +43,7 @@ void PrintLines(const marvetta::ResultStore& lines, bool numbered) {
 }
 
 // search FILE TEXT [--case-sensitive] [--regex] [--encoding NAME] [--count]
-//        [--save OUT] [--line-numbers] [--progress]
+//        [--save OUT] [--line-numbers] [--level LEVEL] [--progress]
 //   prints the lines found in UTF-8 as they are found, each followed by LF
 //   (and led by its line number and a colon with --line-numbers); with
 //   --count only their number, keeping none; with --save writes them to OUT
@@ -52,7 +53,8 @@ void PrintLines(const marvetta::ResultStore& lines, bool numbered) {
 //   compile is an error of the arguments (status 2), and lines that reached
 //   its match limit are told on standard error. So are lines longer than
 //   4 MiB (core/search/longline.h) that a pattern saw the start of only, or
-//   that were kept cut.
+//   that were kept cut. With --level LEVEL only the lines found of that
+//   level count (core/look/level.h), as the window recognises them.
 int SearchCommand(const ToolArguments& arguments) {
   std::vector<std::string> positional;
   TextOptions options;
@@ -62,6 +64,7 @@ int SearchCommand(const ToolArguments& arguments) {
   std::string save_path;
   bool save = false;
   bool progress = false;
+  std::optional<marvetta::Level> level;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     auto value = [&](const char* option) -> const std::string& {
@@ -77,6 +80,12 @@ int SearchCommand(const ToolArguments& arguments) {
       numbered = true;
     } else if (a == "--progress") {
       progress = true;
+    } else if (a == "--level") {
+      const std::string& name = value("--level");
+      level = marvetta::LevelNamed(name);
+      if (!level)
+        throw UsageError("--level takes fatal, error, warn, info, debug, trace or none, not \"" +
+                         name + "\"");
     } else if (a == "--save") {
       save_path = value("--save");
       save = true;
@@ -122,9 +131,33 @@ int SearchCommand(const ToolArguments& arguments) {
       throw std::runtime_error("reading the file failed part way; the lines printed are not all");
     };
   }
-  const marvetta::SearchOutcome outcome =
+  // Lines of one level: those found are handed on and sifted as they come,
+  // so that only those of the level are kept.
+  marvetta::ResultStore of_level;
+  std::uint64_t found_of_level = 0;
+  if (level) {
+    control.count_only = false;
+    control.write = nullptr;
+    control.deliver = [&](marvetta::ResultStore&& lines) {
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = lines.line(i);
+        if (marvetta::LevelOf(line) != *level) continue;
+        ++found_of_level;
+        if (!count_only || save) of_level.append_utf8(line, lines.file_line(i));
+      }
+    };
+    control.restart = [&] {
+      of_level = {};
+      found_of_level = 0;
+    };
+  }
+  marvetta::SearchOutcome outcome =
       pattern ? marvetta::SearchLinesMatching(file, *pattern, encoding, control)
               : marvetta::SearchLines(file, text, options.case_sensitive, encoding, control);
+  if (level) {
+    outcome.lines = std::move(of_level);
+    outcome.found = found_of_level;
+  }
   if (progress) percent.Finish();
   if (save) marvetta::WriteResultsFile(outcome.lines, save_path);
   if (count_only)
@@ -151,7 +184,7 @@ const bool registered = RegisterToolCommand(
     {"search",
      "FILE TEXT [--case-sensitive] [--regex] "
      "[--encoding default|ansi|ascii|utf-7|utf-8|utf-16be|utf-16le] [--count] [--save OUT] "
-     "[--line-numbers] [--progress]",
+     "[--line-numbers] [--level fatal|error|warn|info|debug|trace|none] [--progress]",
      SearchCommand});
 
 }  // namespace
