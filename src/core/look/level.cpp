@@ -1,6 +1,8 @@
 #include "core/look/level.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <type_traits>
 
 namespace marvetta {
@@ -48,18 +50,38 @@ constexpr std::array<std::uint16_t, 26> LengthsByLetter() {
 }
 constexpr std::array<std::uint16_t, 26> kLengthsByLetter = LengthsByLetter();
 
-constexpr std::array<bool, 128> WordBytes() {
-  std::array<bool, 128> word{};
-  for (unsigned c = 0; c < 128; ++c)
+// A folded word of up to 16 letters in two numbers, compared at once.
+struct Packed {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  constexpr void Put(std::size_t i, unsigned c) {
+    (i < 8 ? low : high) |= std::uint64_t{c} << (8 * (i % 8));
+  }
+  constexpr bool operator==(const Packed&) const = default;
+};
+
+constexpr std::array<Packed, std::size(kWords)> PackedWords() {
+  std::array<Packed, std::size(kWords)> packed{};
+  for (std::size_t w = 0; w < std::size(kWords); ++w)
+    for (std::size_t i = 0; i < kWords[w].folded.size(); ++i)
+      packed[w].Put(i, static_cast<unsigned char>(kWords[w].folded[i]));
+  return packed;
+}
+constexpr std::array<Packed, std::size(kWords)> kPackedWords = PackedWords();
+
+// Every byte a non-ASCII character is made of counts as part of a word.
+constexpr std::array<bool, 256> WordBytes() {
+  std::array<bool, 256> word{};
+  for (unsigned c = 0; c < 256; ++c)
     word[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-              c == '_';
+              c == '_' || c >= 128;
   return word;
 }
-constexpr std::array<bool, 128> kWordBytes = WordBytes();
+constexpr std::array<bool, 256> kWordBytes = WordBytes();
 
-constexpr unsigned kNothing = 0x110000;  // past a line's end
+constexpr unsigned kNothing = 0;  // before a line's start
 
-bool IsWord(unsigned c) { return c < 128 ? kWordBytes[c] : c != kNothing; }
+bool IsWord(unsigned c) { return c < 256 ? kWordBytes[c] : true; }
 bool IsDigit(unsigned c) { return c >= '0' && c <= '9'; }
 unsigned Fold(unsigned c) { return c - 'A' < 26u ? c + ('a' - 'A') : c; }
 
@@ -69,26 +91,33 @@ Level OfSyslogSeverity(unsigned severity) {
   return kBySeverity[severity % 8];
 }
 
-// A line's units, read as code points below 0x80 and other values above.
+// A line's first units, copied and followed by zeros, so that a look past
+// the line's end needs no bound check: a zero is no word and no sign the
+// scan looks for, as the line's end is none.
+constexpr std::size_t kCopiedUnits = kLevelScanBytes + 56;
+constexpr std::size_t kPadding = 8;
+
 template <typename Unit>
 class Units {
  public:
-  Units(const Unit* data, std::size_t size) : data_(data), size_(size) {}
-  std::size_t size() const { return size_; }
-  unsigned operator[](std::size_t i) const {
-    return i < size_ ? static_cast<std::make_unsigned_t<Unit>>(data_[i]) : kNothing;
+  Units(const Unit* data, std::size_t size) {
+    const std::size_t copied = std::min(size, kCopiedUnits);
+    std::memcpy(units_, data, copied * sizeof(Unit));
+    std::memset(units_ + copied, 0, (kCopiedUnits + kPadding - copied) * sizeof(Unit));
   }
+  // The scan never looks more than a unit past the copy.
+  unsigned operator[](std::size_t i) const { return units_[i]; }
 
  private:
-  const Unit* data_;
-  std::size_t size_;
+  std::make_unsigned_t<Unit> units_[kCopiedUnits + kPadding];
 };
 
 template <typename Unit>
 class Scan {
  public:
   // `window`: the units looked at, from the line's start.
-  Scan(Units<Unit> line, std::size_t window) : line_(line), window_(window) {}
+  Scan(const Unit* line, std::size_t size, std::size_t window)
+      : line_(line, size), window_(window) {}
 
   Level Run() {
     if (std::optional<Level> level = SyslogPrefix()) return *level;
@@ -132,15 +161,14 @@ class Scan {
     if (length > kLongestWord || first - 'a' >= 26u ||
         !(kLengthsByLetter[first - 'a'] & (1u << length)))
       return nullptr;
-    char folded[kLongestWord];
+    Packed folded{};
     for (std::size_t i = 0; i < length; ++i) {
       const unsigned c = Fold(line_[start + i]);
       if (c >= 128) return nullptr;
-      folded[i] = static_cast<char>(c);
+      folded.Put(i, c);
     }
-    const std::string_view text(folded, length);
-    for (const Word& word : kWords)
-      if (word.folded == text) return &word;
+    for (std::size_t i = 0; i < std::size(kWords); ++i)
+      if (kPackedWords[i] == folded) return &kWords[i];
     return nullptr;
   }
 
@@ -243,7 +271,7 @@ class Scan {
 }  // namespace
 
 Level LevelOf(std::string_view line) {
-  return Scan<char>({line.data(), line.size()}, std::min(line.size(), kLevelScanBytes)).Run();
+  return Scan<char>(line.data(), line.size(), std::min(line.size(), kLevelScanBytes)).Run();
 }
 
 Level LevelOf(std::u16string_view line) {
@@ -255,7 +283,7 @@ Level LevelOf(std::u16string_view line) {
     bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c < 0xE000) ? 2 : 3;
     if (bytes > kLevelScanBytes) break;
   }
-  return Scan<char16_t>({line.data(), line.size()}, window).Run();
+  return Scan<char16_t>(line.data(), line.size(), window).Run();
 }
 
 std::string_view LevelName(Level level) {

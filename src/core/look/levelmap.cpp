@@ -13,7 +13,7 @@
 namespace marvetta {
 namespace {
 
-constexpr unsigned kMostThreads = 8;
+constexpr unsigned kMostThreads = 16;
 // Units of a line handed to LevelOf: enough for its first kLevelScanBytes
 // bytes and the few after them that tell whether a word there ends.
 constexpr std::size_t kPrefixUnits = kLevelScanBytes + 56;

@@ -66,7 +66,7 @@ class LevelMap {
 };
 
 struct LevelScanOptions {
-  // Threads at once; 0: one per core, at most 8.
+  // Threads at once; 0: one per core, at most 16.
   unsigned threads = 0;
   std::uint64_t chunk_bytes = 8u << 20;
   std::size_t read_size = 1u << 20;
