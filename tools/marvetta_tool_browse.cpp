@@ -1,5 +1,5 @@
-// marvetta-tool count and rows: the line count of a file, and rows of it as
-// the viewer's list shows them.
+// marvetta-tool count, rows and levels: the line count of a file, rows of
+// it as the viewer's list shows them, and its lines per level.
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -9,6 +9,7 @@
 #include "core/browse/lineindex.h"
 #include "core/browse/logfile.h"
 #include "core/browse/rangereader.h"
+#include "core/look/levelmap.h"
 #include "core/text/utf.h"
 #include "marvetta_tool.h"
 
@@ -151,7 +152,30 @@ int RowsCommand(const ToolArguments& arguments) {
   return ReportDamage(index, file);
 }
 
+// levels FILE [--encoding E]: the number of lines of each level, the most
+// severe first, one "LEVEL<TAB>COUNT" a line, levels recognised as the
+// window colours them (core/look/level.h); "none" counts the others.
+int LevelsCommand(const ToolArguments& arguments) {
+  const BrowseArguments parsed = ParseBrowseArguments(arguments, false);
+  if (parsed.plain.size() != 1) throw UsageError("levels takes one file");
+  marvetta::platform::ReadOnlyFile file = OpenInput(parsed.plain[0]);
+  const marvetta::LineIndex index = marvetta::BuildLineIndex(file, parsed.index);
+  const marvetta::ReadAtFunction reads = marvetta::ReadsOf(file);
+  marvetta::LevelMap map(index.line_count());
+  marvetta::ScanLevels(marvetta::TextReads(reads, index), index, map);
+  for (int i = marvetta::kLevelCount - 1; i >= 0; --i) {
+    const auto level = static_cast<marvetta::Level>(i);
+    const std::string_view name = marvetta::LevelName(level);
+    std::printf("%.*s\t%llu\n", static_cast<int>(name.size()), name.data(),
+                static_cast<unsigned long long>(map.lines(level)));
+  }
+  std::fflush(stdout);
+  return ReportDamage(index, file);
+}
+
 const bool registered =
+    RegisterToolCommand(
+        {"levels", "FILE [--encoding default|utf-16le|utf-16be]", LevelsCommand}) &&
     RegisterToolCommand(
         {"count", "FILE [--progress] [--encoding default|utf-16le|utf-16be]", CountCommand}) &&
     RegisterToolCommand(

@@ -8,6 +8,7 @@
 
 #include "core/browse/logfile.h"
 #include "core/search/appendedsearch.h"
+#include "core/look/level.h"
 #include "core/search/longline.h"
 #include "core/search/regex.h"
 #include "core/search/resultsfile.h"
@@ -61,6 +62,16 @@ void ReportLimits(const marvetta::SearchOutcome& outcome) {
   }
 }
 
+// The lines of `lines` whose level is `level`.
+marvetta::ResultStore OfLevel(const marvetta::ResultStore& lines, marvetta::Level level) {
+  marvetta::ResultStore kept;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = lines.line(i);
+    if (marvetta::LevelOf(line) == level) kept.append_utf8(line, lines.file_line(i));
+  }
+  return kept;
+}
+
 // What search --follow looks for, as the command line says.
 struct FollowedSearch {
   std::string path;
@@ -68,6 +79,7 @@ struct FollowedSearch {
   const marvetta::Regex* pattern;  // when set, the lines it matches
   TextOptions options;
   bool numbered;
+  std::optional<marvetta::Level> level;  // when set, only lines of it
 };
 
 // search --follow: the lines found so far, then those found in each piece
@@ -90,18 +102,24 @@ struct FollowedSearch {
     // A FIFO or a device would never end: the search stops there.
     if (!file->IsRegularFile()) throw std::runtime_error(search.path + ": Not a regular file");
     if (!encoding) encoding = EncodingToRead(search.options, *file);
+    auto print = [&search](const marvetta::ResultStore& lines) {
+      if (search.level)
+        PrintNow(OfLevel(lines, *search.level), search.numbered);
+      else
+        PrintNow(lines, search.numbered);
+    };
     marvetta::SearchControl control;
     // "UTF-8" with ill-formed bytes may be searched again another way after
     // some lines were handed on: its lines are printed once all are found.
     if (*encoding != marvetta::Encoding::Utf8)
-      control.deliver = [&](marvetta::ResultStore&& lines) { PrintNow(lines, search.numbered); };
+      control.deliver = [&](marvetta::ResultStore&& lines) { print(lines); };
     const marvetta::AppendedOutcome found =
         search.pattern
             ? marvetta::SearchAppendedLinesMatching(*file, *search.pattern, *encoding, from,
                                                     control)
             : marvetta::SearchAppendedLines(*file, search.text, search.options.case_sensitive,
                                             *encoding, from, control);
-    PrintNow(found.found.lines, search.numbered);
+    print(found.found.lines);
     ReportLimits(found.found);
     if (found.found.read_failed) std::fprintf(stderr, "Encoding mismatch!\n");
     from = found.next;
@@ -110,7 +128,7 @@ struct FollowedSearch {
 }
 
 // search FILE TEXT [--case-sensitive] [--regex] [--encoding NAME] [--count]
-//        [--save OUT] [--line-numbers] [--progress]
+//        [--save OUT] [--line-numbers] [--level LEVEL] [--progress]
 //   prints the lines found in UTF-8 as they are found, each followed by LF
 //   (and led by its line number and a colon with --line-numbers); with
 //   --count only their number, keeping none; with --save writes them to OUT
@@ -120,8 +138,9 @@ struct FollowedSearch {
 //   compile is an error of the arguments (status 2), and lines that reached
 //   its match limit are told on standard error. So are lines longer than
 //   4 MiB (core/search/longline.h) that a pattern saw the start of only, or
-//   that were kept cut. With --follow it goes on with the lines appended
-//   (FollowSearch).
+//   that were kept cut. With --level LEVEL only the lines found of that
+//   level count (core/look/level.h), as the window recognises them. With
+//   --follow it goes on with the lines appended (FollowSearch).
 int SearchCommand(const ToolArguments& arguments) {
   std::vector<std::string> positional;
   TextOptions options;
@@ -132,6 +151,7 @@ int SearchCommand(const ToolArguments& arguments) {
   bool save = false;
   bool progress = false;
   bool follow = false;
+  std::optional<marvetta::Level> level;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     auto value = [&](const char* option) -> const std::string& {
@@ -149,6 +169,12 @@ int SearchCommand(const ToolArguments& arguments) {
       progress = true;
     } else if (a == "--follow") {
       follow = true;
+    } else if (a == "--level") {
+      const std::string& name = value("--level");
+      level = marvetta::LevelNamed(name);
+      if (!level)
+        throw UsageError("--level takes fatal, error, warn, info, debug, trace or none, not \"" +
+                         name + "\"");
     } else if (a == "--save") {
       save_path = value("--save");
       save = true;
@@ -167,7 +193,7 @@ int SearchCommand(const ToolArguments& arguments) {
     if (count_only || save || progress)
       throw UsageError("--follow goes with neither --count, --save nor --progress");
     if (positional[0] == kStandardInput) throw UsageError("--follow needs a file");
-    FollowSearch({positional[0], text, pattern ? &*pattern : nullptr, options, numbered});
+    FollowSearch({positional[0], text, pattern ? &*pattern : nullptr, options, numbered, level});
   }
 
   // Only a regular file, as for count: a FIFO would give nothing, a device
@@ -200,9 +226,30 @@ int SearchCommand(const ToolArguments& arguments) {
       throw std::runtime_error("reading the file failed part way; the lines printed are not all");
     };
   }
-  const marvetta::SearchOutcome outcome =
+  // Lines of one level: those found are handed on and sifted as they come,
+  // so that only those of the level are kept.
+  marvetta::ResultStore of_level;
+  std::uint64_t found_of_level = 0;
+  if (level) {
+    control.count_only = false;
+    control.write = nullptr;
+    control.deliver = [&](marvetta::ResultStore&& lines) {
+      marvetta::ResultStore kept = OfLevel(lines, *level);
+      found_of_level += kept.size();
+      if (!count_only || save) of_level.append_all(std::move(kept));
+    };
+    control.restart = [&] {
+      of_level = {};
+      found_of_level = 0;
+    };
+  }
+  marvetta::SearchOutcome outcome =
       pattern ? marvetta::SearchLinesMatching(file, *pattern, encoding, control)
               : marvetta::SearchLines(file, text, options.case_sensitive, encoding, control);
+  if (level) {
+    outcome.lines = std::move(of_level);
+    outcome.found = found_of_level;
+  }
   if (progress) percent.Finish();
   if (save) marvetta::WriteResultsFile(outcome.lines, save_path);
   if (count_only)
@@ -222,7 +269,7 @@ const bool registered = RegisterToolCommand(
     {"search",
      "FILE TEXT [--case-sensitive] [--regex] "
      "[--encoding default|ansi|ascii|utf-7|utf-8|utf-16be|utf-16le] [--count] [--save OUT] "
-     "[--line-numbers] [--progress] [--follow]",
+     "[--line-numbers] [--level fatal|error|warn|info|debug|trace|none] [--progress] [--follow]",
      SearchCommand});
 
 }  // namespace

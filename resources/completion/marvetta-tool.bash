@@ -1,5 +1,6 @@
 # bash completion for marvetta-tool: its commands, each command's options,
-# the encodings --encoding takes there, and file names for its files.
+# the encodings --encoding takes there, the levels --level takes, and file
+# names for its files.
 # bash-completion loads it on demand from
 # /usr/share/bash-completion/completions/marvetta-tool.
 
@@ -7,7 +8,7 @@ _marvetta_tool() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="count follow next rows search"
+  local commands="count follow levels next rows search"
   if ((cword == 1)); then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
     return
@@ -16,13 +17,13 @@ _marvetta_tool() {
   local command=${words[1]} options="" encodings=""
   case $command in
     count) options="--progress --encoding" encodings="default utf-16le utf-16be" ;;
-    rows) options="--encoding" encodings="default utf-16le utf-16be" ;;
+    rows | levels) options="--encoding" encodings="default utf-16le utf-16be" ;;
     next)
       options="--backward --case-sensitive --regex --encoding"
       encodings="default ansi ascii utf-7 utf-8 utf-16be utf-16le"
       ;;
     search)
-      options="--case-sensitive --regex --encoding --count --save --line-numbers --progress --follow"
+      options="--case-sensitive --regex --encoding --count --save --line-numbers --level --progress --follow"
       encodings="default ansi ascii utf-7 utf-8 utf-16be utf-16le"
       ;;
     follow) ;;
@@ -36,6 +37,10 @@ _marvetta_tool() {
       ;;
     --save)
       _filedir
+      return
+      ;;
+    --level)
+      COMPREPLY=($(compgen -W "fatal error warn info debug trace none" -- "$cur"))
       return
       ;;
   esac

@@ -330,6 +330,14 @@ TEST(SearchTool, FollowTakesTheSearchOptions) {
   EXPECT_EQ(search.Line(), "ERROR 4");
 }
 
+TEST(SearchTool, FollowKeepsOnlyTheLinesOfALevel) {
+  FollowedLog log("[ERROR] disk full\n[INFO] disk checked\n");
+  ToolBeside search({"search", log.path(), "disk", "--follow", "--level", "error"});
+  EXPECT_EQ(search.Line(), "[ERROR] disk full");
+  log.Append("level=info disk ok\nlevel=error disk gone\n");
+  EXPECT_EQ(search.Line(), "level=error disk gone");
+}
+
 TEST(SearchTool, FollowRefusesWhatItCannotFollow) {
   ScratchFile file(kLog);
   EXPECT_EQ(Tool("search " + Quoted(file.path()) + " error --follow --count").status, 2);
