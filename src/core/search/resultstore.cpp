@@ -379,6 +379,37 @@ void ResultStore::clear() {
   cache_ = ReadCache();
 }
 
+void ResultStore::truncate(std::size_t count) {
+  if (count >= size()) return;
+  if (count < sealed_lines_) {
+    // The block the cut falls in becomes the open one, plain; the blocks
+    // after it go.
+    auto after = std::upper_bound(blocks_.begin(), blocks_.end(), count,
+                                  [](std::size_t n, const Block& b) { return n < b.first; });
+    const auto k = static_cast<std::size_t>(after - blocks_.begin()) - 1;
+    Lines lines;
+    Unpack(blocks_[k], lines);
+    std::uint64_t dropped = 0;
+    for (std::size_t b = k; b < blocks_.size(); ++b) dropped += blocks_[b].text_size;
+    text_bytes_ -= dropped + open_.text.size();
+    sealed_lines_ = blocks_[k].first;
+    blocks_.resize(k);
+    open_ = std::move(lines);
+    text_bytes_ += open_.text.size();
+    std::lock_guard<std::mutex> lock(cache_.turn);
+    cache_.block = SIZE_MAX;
+  }
+  const std::size_t keep = count - sealed_lines_;
+  const std::size_t end = keep == 0 ? 0 : open_.ends[keep - 1];
+  text_bytes_ -= open_.text.size() - end;
+  open_.text.resize(end);
+  open_.ends.resize(keep);
+  open_.file_lines.resize(keep);
+  if (blocks_.empty() || std::none_of(blocks_.begin(), blocks_.end(),
+                                      [](const Block& b) { return b.placed; }))
+    file_.reset();  // no line is placed in it any more
+}
+
 std::uint64_t ResultStore::Lines::bytes() const {
   return text.size() + ends.size() * sizeof(ends[0]) + file_lines.size() * sizeof(file_lines[0]);
 }

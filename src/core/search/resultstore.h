@@ -114,6 +114,12 @@ class ResultStore {
 
   void clear();
 
+  // Keeps the first `count` lines and drops the rest (nothing when it holds
+  // no more). The block the cut falls in is made plain again: a placed one
+  // is read back from the file (as empty lines when its bytes changed).
+  // Throws std::bad_alloc when memory runs out; the store is then as it was.
+  void truncate(std::size_t count);
+
   // Bytes of line text held (terminators are not stored).
   std::uint64_t text_bytes() const { return text_bytes_; }
 

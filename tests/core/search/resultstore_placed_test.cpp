@@ -150,6 +150,20 @@ TEST(PlacedLines, LinesWhoseBytesChangedReadBackEmptyAndAreCountedWhenKept) {
   }
 }
 
+TEST(PlacedLines, ATruncatedStoreKeepsThePlacedLinesBeforeTheCut) {
+  const ScratchFile file{std::string(kBytes)};
+  for (std::size_t cut = 0; cut <= kRows.size(); ++cut) {
+    ResultStore store;
+    store.append_utf8("before", 0);
+    store.append_placed(Open(file), kBytes, 0, kPlaced);
+    store.append_utf8("after", 5);
+    store.truncate(cut);
+    EXPECT_EQ(Rows(store), std::vector<Row>(kRows.begin(), kRows.begin() + cut)) << cut;
+    // A cut inside the placed lines keeps those before it as text.
+    EXPECT_EQ(store.has_places(), cut >= 4) << cut;
+  }
+}
+
 TEST(PlacedLines, JoinedStoresKeepTheirPlacesAndShiftTheirLines) {
   ScratchFile file{std::string(kBytes)};
   auto opened = Open(file);

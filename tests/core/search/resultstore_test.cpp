@@ -79,6 +79,39 @@ TEST(ResultStore, KeepsLinesInOrderAcrossBlockEdges) {
   EXPECT_EQ(store.text_bytes(), a.size() + b.size() + c.size() + d.size() + e.size() + 4);
 }
 
+// Cut at every place, in a store of several sealed blocks and an open
+// one: the lines before the cut stay as they were, lines appended after
+// it follow them, and the text bytes add up.
+TEST(ResultStore, TruncateKeepsTheLinesBeforeTheCutAnywhere) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3 * static_cast<int>(ResultStore::kBlockLines) / 2 + 7; ++i)
+    lines.push_back(std::string(1 + i % 300, static_cast<char>('a' + i % 26)));
+  const std::size_t count = lines.size();
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, ResultStore::kBlockLines - 1,
+                          ResultStore::kBlockLines, ResultStore::kBlockLines + 1, count - 1,
+                          count, count + 5}) {
+    ResultStore store;
+    for (std::size_t i = 0; i < count; ++i) store.append_utf8(lines[i], 2 * i);
+    store.line(count / 2);  // a block read back is cached
+    store.truncate(cut);
+    const std::size_t kept = std::min(cut, count);
+    ASSERT_EQ(store.size(), kept) << "cut at " << cut;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < kept; ++i) {
+      ASSERT_EQ(store.line(i), lines[i]) << "cut at " << cut << ", line " << i;
+      ASSERT_EQ(store.file_line(i), static_cast<std::int64_t>(2 * i));
+      bytes += lines[i].size();
+    }
+    EXPECT_EQ(store.text_bytes(), bytes) << "cut at " << cut;
+    store.append_utf8("after the cut", 1'000'000);
+    EXPECT_EQ(store.line(kept), "after the cut");
+    EXPECT_EQ(store.file_line(kept), 1'000'000);
+    if (kept > 0) {
+      EXPECT_EQ(store.line(kept - 1), lines[kept - 1]);
+    }
+  }
+}
+
 TEST(ResultStore, LinesReadStayTheSameWhileLinesAreAdded) {
   ResultStore store;
   store.append_utf8("first", 0);
