@@ -42,9 +42,11 @@ class LogView::Gutter : public QWidget {
     const int height = view_->rowHeight();
     painter.setPen(palette().color(QPalette::PlaceholderText));
     for (qint64 row = first; row <= last; ++row) {
+      // A row of no line of the file has no number.
+      const qint64 number = view_->line_number_(row);
+      if (number < 1) continue;
       const QRect rect(0, static_cast<int>(row - first) * height, width() - kGutterPadding, height);
-      painter.drawText(rect, Qt::AlignRight | Qt::AlignVCenter,
-                       QString::number(view_->line_number_(row)));
+      painter.drawText(rect, Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
     }
   }
 

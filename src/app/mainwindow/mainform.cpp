@@ -40,6 +40,7 @@
 #include "app/mainwindow/tabtitle.h"
 #include "app/services/check.h"
 #include "app/services/settingsstore.h"
+#include "app/session/liveresults.h"
 #include "app/session/logfollower.h"
 #include "app/session/outputrunner.h"
 #include "core/about/versioninfo.h"
@@ -108,6 +109,7 @@ const QString kFollowKey = QStringLiteral("FollowEndOfFile");
 const QString kLineDetailsKey = QStringLiteral("LineDetails");
 const QString kLineNumbersKey = QStringLiteral("LineNumbers");
 const QString kReopenLogsKey = QStringLiteral("ReopenLogs");
+const QString kKeepResultsLiveKey = QStringLiteral("KeepResultsLive");
 
 // The list's and the details pane's shares of their place when the pane is
 // first shown.
@@ -360,6 +362,9 @@ void TAppForm::CreateViewMenu() {
       add("FollowEndOfFile1", QStringLiteral("Follow End of File"), QKeySequence(Qt::Key_F));
   FollowEndOfFile1->setCheckable(true);
   FollowEndOfFile1->setChecked(ReadSwitch(kFollowKey, 0));
+  KeepResultsLive1 = add("KeepResultsLive1", QStringLiteral("Keep Results Live"), {});
+  KeepResultsLive1->setCheckable(true);
+  KeepResultsLive1->setChecked(ReadSwitch(kKeepResultsLiveKey, 1));
   LineDetails1 = add("LineDetails1", QStringLiteral("Line Details"), QKeySequence(Qt::Key_F7));
   LineDetails1->setCheckable(true);
   LineDetails1->setChecked(ReadSwitch(kLineDetailsKey, 0));
@@ -447,6 +452,11 @@ void TAppForm::ConnectControls() {
     })();
   });
   connect(QuickFind, &QuickFindBar::closeRequested, this, [this] { CloseQuickFind(); });
+  connect(KeepResultsLive1, &QAction::triggered, this, Guarded([this] {
+            const bool on = KeepResultsLive1->isChecked();
+            for (LogSession* session : sessions_) session->liveResults().setOn(on);
+            WriteSwitch(kKeepResultsLiveKey, on);
+          }));
   connect(ZoomIn1, &QAction::triggered, this,
           Guarded([this] { ChooseListFont(list_font_.Zoomed(1)); }));
   connect(ZoomOut1, &QAction::triggered, this,
@@ -505,6 +515,7 @@ LogSession* TAppForm::NewSession() {
   ApplyListFont(list);
   auto* session = new LogSession(list, this);
   session->follower().setFollowing(FollowEndOfFile1->isChecked());
+  session->liveResults().setOn(KeepResultsLive1->isChecked());
   sessions_.push_back(session);
 
   // What the session reports shows while it is the current one.

@@ -81,6 +81,7 @@ class TAppForm : public QMainWindow {
   QAction* Unicode1;
   QMenu* View1;
   QAction* FollowEndOfFile1;  // "Follow End of File", F
+  QAction* KeepResultsLive1;  // "Keep Results Live", kept as KeepResultsLive
   QAction* LineDetails1;      // "Line Details", F7
   QAction* LineNumbers1;      // "Line Numbers", kept as LineNumbers
   QAction* SearchResults1;    // "Search Results": back to the results kept

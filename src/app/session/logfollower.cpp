@@ -126,6 +126,10 @@ void LogFollower::Show(marvetta::LogChange change, const marvetta::LineIndex& in
   }
   if (change == marvetta::LogChange::kNone) return;
 
+  // What became of the log, told before its index goes.
+  const Rewrite how = index.file_id() != rows_.index.file_id()        ? Rewrite::kRotated
+                      : index.file_bytes() < rows_.index.file_bytes() ? Rewrite::kTruncated
+                                                                      : Rewrite::kRewritten;
   rows_.TakeChange(change, index);
   if (change != marvetta::LogChange::kGrown) Watch();
   const qint64 count = rows_.index.line_count();
@@ -134,5 +138,9 @@ void LogFollower::Show(marvetta::LogChange change, const marvetta::LineIndex& in
     list_->changeRowCount(LogRows::ShownRows(count));
     if (follow) list_->scrollToRow(list_->rowCount() - 1);
   }
+  if (change == marvetta::LogChange::kGrown)
+    emit grew();
+  else
+    emit rewritten(how);
   emit logChanged();
 }

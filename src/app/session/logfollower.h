@@ -84,9 +84,15 @@ class LogFollower : public QObject {
   // none). On by default.
   void setNotifications(bool on);
 
+  // How a log was found changed other than by growth.
+  enum class Rewrite { kRotated, kTruncated, kRewritten };
+
  signals:
   // A look found the log grown, rewritten or replaced.
   void logChanged();
+  // The same, told apart; the session has taken the index when they come.
+  void grew();
+  void rewritten(LogFollower::Rewrite how);
 
  private:
   void Watch();

@@ -7,6 +7,7 @@
 #include "app/common/localeformat.h"
 #include "app/list/logview.h"
 #include "app/session/keepjob.h"
+#include "app/session/liveresults.h"
 #include "app/session/loadjob.h"
 #include "app/session/logfollower.h"
 #include "app/session/outputrunner.h"
@@ -57,7 +58,17 @@ LogSession::LogSession(LogView* list, QObject* parent)
       navigation_(new ViewNavigation(list, rows_, results_, results_file_, status_, this)),
       follower_(new LogFollower(rows_, *navigation_, list, status_, this)),
       output_(new OutputRunner(status_, this)),
-      quick_finder_(new QuickFinder(list, rows_, results_, *navigation_, this)) {
+      quick_finder_(new QuickFinder(list, rows_, results_, *navigation_, this)),
+      live_(new LiveResults(list, rows_, results_, results_file_, *navigation_, status_, *follower_,
+                            this)) {
+  // The results are read beside the window while they are kept, saved or
+  // copied: they grow once that is over.
+  live_->resultsInUse = [this] { return running_keep_ != nullptr || output_->running(); };
+  connect(output_, &OutputRunner::finished, live_, &LiveResults::ResultsFree);
+  connect(live_, &LiveResults::warning, this, [this](const QString& text) {
+    emit notice(QMessageBox::Warning, QStringLiteral("WARNING"), text);
+  });
+  navigation_->resultsOfThisFileFrom = [this] { return live_->currentFileFrom(); };
   rows_.onOutdated = [this] { follower_->RecountSoon(); };
   list_->setRowTextProvider([this](qint64 row) { return RowText(row); });
   list_->setRangeHint([this](qint64 first, qint64 last) { PrepareRows(first, last); });
@@ -78,6 +89,7 @@ LogSession::LogSession(LogView* list, QObject* parent)
 }
 
 LogSession::~LogSession() {
+  live_->Stop();
   output_->Abandon();
   AbandonKeep();
   AbandonSearch();
@@ -95,6 +107,7 @@ LogSession::~LogSession() {
 void LogSession::Open(const QString& path) {
   row_after_load_ = -1;
   // Nothing of the old file's work may show on this one.
+  live_->Stop();
   output_->Abandon();
   AbandonSearch();
   AbandonLoad();
@@ -250,7 +263,9 @@ LogSession::RowDetails LogSession::DetailsOf(qint64 row) const {
   if (navigation_->showingResults()) {
     if (row < 0 || static_cast<quint64>(row) >= results_.size()) return shown;
     line = results_.file_line(static_cast<std::size_t>(row));
-    if (!marvetta::VersionHolds(rows_.path.toStdString(), results_file_)) {
+    if (line < 0) return shown;  // a row that names a change of the log
+    if (row < live_->currentFileFrom() ||
+        !marvetta::VersionHolds(rows_.path.toStdString(), results_file_)) {
       shown.kind = RowDetails::Kind::kFoundText;
       shown.found_line = line;
       shown.text = ResultRowText(row);
@@ -324,6 +339,12 @@ void LogSession::Search(const Query& query) {
   output_->Abandon();  // a save or copy may be reading the lines about to go
   AbandonKeep();
   navigation_->SearchStarted(query.text, query.case_sensitive, query.pattern);
+  live_->SearchStarted({query.text.toStdU16String(), query.case_sensitive,
+                        query.pattern ? std::make_shared<const marvetta::Regex>(
+                                            query.text.toStdU16String(), query.case_sensitive)
+                                      : nullptr,
+                        encoding_},
+                       rows_.index);
   results_.clear();
   results_file_ = searched;
   request.text = query.text.toStdU16String();
@@ -361,7 +382,10 @@ void LogSession::StartSearchJob(quint64 generation, SearchJob* job) {
     if (generation != search_generation_) return;
     EndSearch(generation, job);
     navigation_->SearchEnded();
-    if (!end.error.isEmpty()) return emit errorRaised(end.error);
+    if (!end.error.isEmpty()) {
+      live_->Stop();
+      return emit errorRaised(end.error);
+    }
     status_.setText(0, QStringLiteral("Found: ") +
                            FormatCount(static_cast<qint64>(results_.size())) +
                            (end.stopped ? QStringLiteral(" (stopped)") : QString()));
@@ -391,6 +415,9 @@ void LogSession::StartSearchJob(quint64 generation, SearchJob* job) {
     }
     if (!end.read_failed && end.limit_hits == 0 && end.long_lines == 0 && !changed)
       QApplication::beep();
+    // From now on the results follow the log; what they hold is settled
+    // before the keeping reads it.
+    live_->SearchEnded(!end.stopped && !changed);
     if (results_.has_places()) StartKeep();
   };
   job->Start();
@@ -420,6 +447,7 @@ void LogSession::StartKeep() {
   job->onFinished = [this, job](const KeepJob::End& end) {
     job->deleteLater();
     running_keep_ = nullptr;
+    live_->ResultsFree();
     if (end.lost > 0 && !end.stopped)
       emit notice(QMessageBox::Warning, QStringLiteral("WARNING"),
                   QStringLiteral("The log file changed before %1 of the lines found could be "

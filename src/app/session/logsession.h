@@ -3,8 +3,8 @@
 // bytes (the chosen encoding), the load that counts it, the last search and
 // its results, keeping what the search placed, Save Results and Copy
 // (OutputRunner), the view's places and find next (ViewNavigation), the
-// quick find bar's finds (QuickFinder), and following the log as it is
-// written (LogFollower). The window holds one per
+// quick find bar's finds (QuickFinder), following the log as it is
+// written (LogFollower), and the results following it (LiveResults). The window holds one per
 // open log, each feeding its own list, and shows the current one's status.
 //
 // The session tells its list what to show and never draws; it reports what
@@ -35,6 +35,7 @@
 #include "platform/platform.h"
 
 class KeepJob;
+class LiveResults;
 class LoadJob;
 class LogFollower;
 class LogView;
@@ -80,6 +81,7 @@ class LogSession : public QObject {
   LogFollower& follower() { return *follower_; }
   OutputRunner& output() { return *output_; }
   QuickFinder& quickFinder() { return *quick_finder_; }
+  LiveResults& liveResults() { return *live_; }
 
   // The search box as it was left while the session was not current.
   Query draft;
@@ -182,6 +184,7 @@ class LogSession : public QObject {
   LogFollower* follower_;
   OutputRunner* output_;
   QuickFinder* quick_finder_;
+  LiveResults* live_;
 
   // How the next Open reads lines; none: as the file's mark says.
   std::optional<marvetta::LineEncoding> rows_asked_in_;

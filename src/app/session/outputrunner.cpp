@@ -73,6 +73,7 @@ bool OutputRunner::End(BackgroundJob* job) {
   running_ = nullptr;
   status_.endBusy();
   status_.setText(0, panel_before_);
+  emit finished();
   return stopped_;
 }
 

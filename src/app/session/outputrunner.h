@@ -41,6 +41,8 @@ class OutputRunner : public QObject {
 
  signals:
   void saveFailed(const QString& message);
+  // The Save or Copy under way ended, however.
+  void finished();
   void copyFailed(const QString& message);
 
  private:

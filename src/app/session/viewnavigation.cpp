@@ -68,14 +68,16 @@ void ViewNavigation::ShowResultRows() {
 
 void ViewNavigation::Activate(qint64 row) {
   if (!showing_results_ || row < 0 || static_cast<quint64>(row) >= results_.size()) return;
+  const qint64 line = results_.file_line(static_cast<std::size_t>(row));
+  if (line < 0) return;  // a row that names a change of the log
   // The line numbers are those of the log searched, not of another one at
   // its path now.
-  if (!marvetta::VersionHolds(rows_.path.toStdString(), results_file_))
+  if (row < resultsOfThisFileFrom() ||
+      !marvetta::VersionHolds(rows_.path.toStdString(), results_file_))
     return emit notice(QMessageBox::Information, QApplication::applicationName(),
                        QStringLiteral("The log file changed since this search; search again "
                                       "to go to its lines."));
   results_place_ = list_->place();
-  const qint64 line = results_.file_line(static_cast<std::size_t>(row));
   ShowFileRows();
   list_->showRowCentred(std::min<qint64>(line, list_->rowCount() - 1));
   file_rows_visited_ = true;

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "app/list/logview.h"
 #include "app/session/findquery.h"
@@ -33,6 +34,10 @@ class ViewNavigation : public QObject {
 
   ViewNavigation(LogView* list, LogRows& rows, const marvetta::ResultStore& results,
                  const marvetta::FileVersion& results_file, SessionStatus& status, QObject* parent);
+
+  // The first result row found in the log at its path now (LiveResults);
+  // the rows before it were found in an earlier file.
+  std::function<qint64()> resultsOfThisFileFrom = [] { return qint64{0}; };
 
   // The list shows the results, not the log's rows.
   bool showingResults() const { return showing_results_; }

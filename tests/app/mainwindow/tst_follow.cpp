@@ -22,6 +22,7 @@
 #include "app/common/app.h"
 #include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
+#include "app/session/liveresults.h"
 #include "app/session/logfollower.h"
 #include "app/session/refreshjob.h"
 #include "support/readgate.h"
@@ -340,20 +341,38 @@ class TestFollow : public QObject {
     QCOMPARE(form.ListView1Data(3), QStringLiteral("other 3"));
   }
 
-  void searchResultsStayAsFoundWhileTheFileGrows() {
+  // With "Keep Results Live" on (the default) the lines appended that the
+  // search finds join its results; off, the results stay as found and the
+  // count says the log has grown.
+  void searchResultsFollowTheFileAsItGrowsOrSayItHasGrown_data() {
+    QTest::addColumn<bool>("live");
+    QTest::newRow("live") << true;
+    QTest::newRow("as found") << false;
+  }
+
+  void searchResultsFollowTheFileAsItGrowsOrSayItHasGrown() {
+    QFETCH(bool, live);
     Write(path_, Lines("line ", 100));
     TAppForm form;
     form.DosyaAc(path_);
+    form.Session()->liveResults().setOn(live);
     // "line 1" and "line 10" to "line 19".
     form.Edit1->setText(QStringLiteral("line 1"));
     form.BitBtn2Click();
     QTRY_VERIFY(!form.Session()->runningSearch());
     QCOMPARE(form.ListView1->rowCount(), 11);
-    Write(path_, Lines("line 1", 10), true);
-    QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 111"));
+    Write(path_, Lines("line 1", 10) + "more\n", true);
+    QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 112"));
     QVERIFY(form.Session()->navigation().showingResults());
-    QCOMPARE(form.ListView1->rowCount(), 11);
-    QCOMPARE(form.Session()->rows().index.line_count(), 111);
+    if (live) {
+      QTRY_COMPARE(form.ListView1->rowCount(), 21);
+      QCOMPARE(form.ListView1Data(20), QStringLiteral("line 19"));
+      QCOMPARE(form.ListView1->lineNumber(20), 110);
+      QTRY_COMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 21"));
+    } else {
+      QTRY_COMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 11 (log has grown)"));
+      QCOMPARE(form.ListView1->rowCount(), 11);
+    }
   }
 
   void theViewMenuSitsBetweenEncodingAndHelp() {

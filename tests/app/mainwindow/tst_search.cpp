@@ -32,6 +32,7 @@
 #include "app/mainwindow/mainform.h"
 #include "app/session/backgroundjob.h"
 #include "app/session/loadjob.h"
+#include "app/session/liveresults.h"
 #include "app/session/outputrunner.h"
 #include "app/session/searchjob.h"
 #include "core/search/resultsfile.h"
@@ -270,6 +271,9 @@ class TestSearch : public QObject {
     const QStringList all = AllHits(path);
     TAppForm form;
     OpenAndWait(form, path);
+    // What the search found, not what the results become as they follow
+    // the rewritten log.
+    form.Session()->liveResults().setOn(false);
     form.Edit1->setText(QStringLiteral("hit"));
     ModalWatcher watcher;
     ReadGate gate;
