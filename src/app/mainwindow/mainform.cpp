@@ -33,6 +33,7 @@
 #include "app/dialogs/feedback.h"
 #include "app/dialogs/newversion.h"
 #include "app/mainwindow/alignpanel.h"
+#include "app/mainwindow/historybrowser.h"
 #include "app/mainwindow/keptlogs.h"
 #include "app/mainwindow/linedetailspane.h"
 #include "app/mainwindow/quickfindbar.h"
@@ -130,6 +131,15 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
   ShowTab(Tabs->indexOf(NewSession()->list()));
   ConnectControls();
   CreateKeys();
+  search_history_keys_ = new HistoryBrowser(search_history_, Edit1, CheckBox1, RegexBox, this);
+  quick_find_history_keys_ = new HistoryBrowser(quick_find_history_, QuickFind->Text,
+                                                QuickFind->CaseSensitive, QuickFind->Pattern, this);
+  // A history kept damaged is passed over, and said once.
+  for (SearchHistory* history : {&search_history_, &quick_find_history_})
+    if (const std::optional<QString> damage = history->damage())
+      QTimer::singleShot(0, this, [message = *damage] {
+        ShowMessageBox(QMessageBox::Warning, QStringLiteral("WARNING"), message);
+      });
   ShowSession();
   TimerChecker->start();
 
@@ -365,6 +375,7 @@ void TAppForm::CreateViewMenu() {
   KeepResultsLive1 = add("KeepResultsLive1", QStringLiteral("Keep Results Live"), {});
   KeepResultsLive1->setCheckable(true);
   KeepResultsLive1->setChecked(ReadSwitch(kKeepResultsLiveKey, 1));
+  ClearSearchHistory1 = add("ClearSearchHistory1", QStringLiteral("Clear Search History"), {});
   LineDetails1 = add("LineDetails1", QStringLiteral("Line Details"), QKeySequence(Qt::Key_F7));
   LineDetails1->setCheckable(true);
   LineDetails1->setChecked(ReadSwitch(kLineDetailsKey, 0));
@@ -449,9 +460,14 @@ void TAppForm::ConnectControls() {
     Guarded([this, forward] {
       QuickFind->showMessage(QString());
       session_->quickFinder().Step(forward, QuickFindQuery());
+      quick_find_history_keys_->Remember();
     })();
   });
   connect(QuickFind, &QuickFindBar::closeRequested, this, [this] { CloseQuickFind(); });
+  connect(ClearSearchHistory1, &QAction::triggered, this, Guarded([this] {
+            search_history_.Clear();
+            quick_find_history_.Clear();
+          }));
   connect(KeepResultsLive1, &QAction::triggered, this, Guarded([this] {
             const bool on = KeepResultsLive1->isChecked();
             for (LogSession* session : sessions_) session->liveResults().setOn(on);
@@ -961,6 +977,7 @@ void TAppForm::BitBtn2Click() {
     return;
   }
   session_->Search({Edit1->text(), CheckBox1->isChecked(), RegexBox->isChecked()});
+  search_history_keys_->Remember();
 }
 
 void TAppForm::BitBtn4Click() {
@@ -1069,6 +1086,7 @@ void TAppForm::QuickFind1Click() {
 }
 
 void TAppForm::CloseQuickFind() {
+  quick_find_history_keys_->Remember();
   QuickFind->hide();
   QuickFind->showMessage(QString());
   session_->quickFinder().Clear();

@@ -23,6 +23,7 @@
 #include "app/mainwindow/listfont.h"
 #include "app/mainwindow/opendialog.h"
 #include "app/mainwindow/pathlabel.h"
+#include "app/services/searchhistory.h"
 #include "app/session/logsession.h"
 #include "app/session/quickfinder.h"
 #include "core/text/encoding.h"
@@ -37,6 +38,7 @@ class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
+class HistoryBrowser;
 class QTimer;
 class QuickFindBar;
 
@@ -80,21 +82,22 @@ class TAppForm : public QMainWindow {
   QAction* BigEndianUnicode1;
   QAction* Unicode1;
   QMenu* View1;
-  QAction* FollowEndOfFile1;  // "Follow End of File", F
-  QAction* KeepResultsLive1;  // "Keep Results Live", kept as KeepResultsLive
-  QAction* LineDetails1;      // "Line Details", F7
-  QAction* LineNumbers1;      // "Line Numbers", kept as LineNumbers
-  QAction* SearchResults1;    // "Search Results": back to the results kept
-  QAction* WholeFile1;        // "Whole File": the file's rows
-  QAction* FindNext1;         // "Find Next", F3
-  QAction* FindPrevious1;     // "Find Previous", Shift+F3
-  QAction* GoToLine1;         // "Go to Line...", Ctrl+G
-  QAction* ReopenLogs1;       // "Reopen Logs at Start", kept as ReopenLogs
-  QAction* ZoomIn1;           // "Zoom In", Ctrl++
-  QAction* ZoomOut1;          // "Zoom Out", Ctrl+-
-  QAction* ResetZoom1;        // "Reset Zoom", Ctrl+0
-  QAction* MonospaceFont1;    // "Monospace Font"
-  QMenu* RecentFiles1;        // File menu: the last logs opened
+  QAction* FollowEndOfFile1;     // "Follow End of File", F
+  QAction* KeepResultsLive1;     // "Keep Results Live", kept as KeepResultsLive
+  QAction* ClearSearchHistory1;  // "Clear Search History"
+  QAction* LineDetails1;         // "Line Details", F7
+  QAction* LineNumbers1;         // "Line Numbers", kept as LineNumbers
+  QAction* SearchResults1;       // "Search Results": back to the results kept
+  QAction* WholeFile1;           // "Whole File": the file's rows
+  QAction* FindNext1;            // "Find Next", F3
+  QAction* FindPrevious1;        // "Find Previous", Shift+F3
+  QAction* GoToLine1;            // "Go to Line...", Ctrl+G
+  QAction* ReopenLogs1;          // "Reopen Logs at Start", kept as ReopenLogs
+  QAction* ZoomIn1;              // "Zoom In", Ctrl++
+  QAction* ZoomOut1;             // "Zoom Out", Ctrl+-
+  QAction* ResetZoom1;           // "Reset Zoom", Ctrl+0
+  QAction* MonospaceFont1;       // "Monospace Font"
+  QMenu* RecentFiles1;           // File menu: the last logs opened
   // "Following", at the right of the file row while following is on.
   QLabel* FollowingLabel;
   QMenu* Help1;
@@ -284,7 +287,14 @@ class TAppForm : public QMainWindow {
   std::vector<LogSession*> unseen_changes_;  // changed while not current
   QPointer<LogSession> standard_input_;      // the tab of standard input, once opened
   bool cursor_busy_ = false;
-  ListFontChoice list_font_;  // the busy cursor is shown for the current session
+  ListFontChoice list_font_;
+  // The texts searched for before, of the search box and of the quick find
+  // bar, brought back by Up and Down in each.
+  SearchHistory search_history_{QStringLiteral("SearchHistory")};
+  SearchHistory quick_find_history_{QStringLiteral("QuickFindHistory")};
+  HistoryBrowser* search_history_keys_ = nullptr;
+  HistoryBrowser* quick_find_history_keys_ =
+      nullptr;  // the busy cursor is shown for the current session
 };
 
 // The online help page: PublisherSiteAddress + "/help/" + the product name

@@ -159,7 +159,7 @@ void LiveResults::Rewritten(LogFollower::Rewrite how) {
 }
 
 void LiveResults::Step() {
-  if (!following_ || !query_) return;
+  if (!following_ || !query_ || !on_) return;
   if (running_ || (resultsInUse && resultsInUse())) {
     again_ = true;
     return;
