@@ -111,6 +111,7 @@ const QString kLineDetailsKey = QStringLiteral("LineDetails");
 const QString kLineNumbersKey = QStringLiteral("LineNumbers");
 const QString kReopenLogsKey = QStringLiteral("ReopenLogs");
 const QString kKeepResultsLiveKey = QStringLiteral("KeepResultsLive");
+const QString kColourLevelsKey = QStringLiteral("ColourLevels");
 
 // The list's and the details pane's shares of their place when the pane is
 // first shown.
@@ -399,6 +400,9 @@ void TAppForm::CreateViewMenu() {
       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
   ZoomOut1 = add("ZoomOut1", QStringLiteral("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
   ResetZoom1 = add("ResetZoom1", QStringLiteral("Reset Zoom"), QKeySequence(Qt::CTRL | Qt::Key_0));
+  ColourLevels1 = add("ColourLevels1", QStringLiteral("Colour Levels"), {});
+  ColourLevels1->setCheckable(true);
+  ColourLevels1->setChecked(ReadSwitch(kColourLevelsKey, 1));
   MonospaceFont1 = add("MonospaceFont1", QStringLiteral("Monospace Font"), {});
   MonospaceFont1->setCheckable(true);
   list_font_ = ListFontChoice::Read();
@@ -464,6 +468,14 @@ void TAppForm::ConnectControls() {
     })();
   });
   connect(QuickFind, &QuickFindBar::closeRequested, this, [this] { CloseQuickFind(); });
+  connect(ColourLevels1, &QAction::triggered, this, Guarded([this] {
+            const bool on = ColourLevels1->isChecked();
+            for (LogSession* session : sessions_) {
+              session->looks().setColourLevels(on);
+              session->list()->viewport()->update();
+            }
+            WriteSwitch(kColourLevelsKey, on);
+          }));
   connect(ClearSearchHistory1, &QAction::triggered, this, Guarded([this] {
             search_history_.Clear();
             quick_find_history_.Clear();
@@ -532,6 +544,7 @@ LogSession* TAppForm::NewSession() {
   auto* session = new LogSession(list, this);
   session->follower().setFollowing(FollowEndOfFile1->isChecked());
   session->liveResults().setOn(KeepResultsLive1->isChecked());
+  session->looks().setColourLevels(ColourLevels1->isChecked());
   sessions_.push_back(session);
 
   // What the session reports shows while it is the current one.

@@ -85,6 +85,7 @@ class TAppForm : public QMainWindow {
   QAction* FollowEndOfFile1;     // "Follow End of File", F
   QAction* KeepResultsLive1;     // "Keep Results Live", kept as KeepResultsLive
   QAction* ClearSearchHistory1;  // "Clear Search History"
+  QAction* ColourLevels1;        // "Colour Levels", kept as ColourLevels
   QAction* LineDetails1;         // "Line Details", F7
   QAction* LineNumbers1;         // "Line Numbers", kept as LineNumbers
   QAction* SearchResults1;       // "Search Results": back to the results kept

@@ -72,6 +72,9 @@ LogSession::LogSession(LogView* list, QObject* parent)
   rows_.onOutdated = [this] { follower_->RecountSoon(); };
   list_->setRowTextProvider([this](qint64 row) { return RowText(row); });
   list_->setRangeHint([this](qint64 first, qint64 last) { PrepareRows(first, last); });
+  list_->setRowStyler([this](qint64, const QString& text, const marvetta::Deadline& deadline) {
+    return looks_.LookOf(text, list_->palette(), deadline);
+  });
   list_->setLineNumberProvider([this](qint64 row) {
     return (navigation_->showingResults() ? results_.file_line(static_cast<std::size_t>(row))
                                           : row) +

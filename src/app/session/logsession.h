@@ -25,6 +25,7 @@
 
 #include "app/session/copyjob.h"
 #include "app/session/logrows.h"
+#include "app/session/rowlooks.h"
 #include "app/session/sessionstatus.h"
 #include "app/session/viewnavigation.h"
 #include "core/browse/fingerprint.h"
@@ -82,6 +83,9 @@ class LogSession : public QObject {
   OutputRunner& output() { return *output_; }
   QuickFinder& quickFinder() { return *quick_finder_; }
   LiveResults& liveResults() { return *live_; }
+  // The colours of the rows: levels and highlight rules. The list is to
+  // be repainted after a change.
+  RowLooks& looks() { return looks_; }
 
   // The search box as it was left while the session was not current.
   Query draft;
@@ -178,6 +182,7 @@ class LogSession : public QObject {
   LogView* list_;
   LogRows rows_;
   SessionStatus status_;
+  RowLooks looks_;
   marvetta::ResultStore results_;
   marvetta::FileVersion results_file_;
   ViewNavigation* navigation_;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <cstdlib>
 
 #include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
@@ -98,6 +99,71 @@ class TestLook : public QObject {
     QCOMPARE(QFontInfo(form.ListView1->font()).pixelSize(), 11 + ListFontChoice::kSmallest);
     for (int i = 0; i < 80; ++i) form.ZoomIn1->trigger();
     QCOMPARE(QFontInfo(form.ListView1->font()).pixelSize(), 11 + ListFontChoice::kLargest);
+  }
+
+  // Levels are coloured in light and dark palettes alike: ERROR (and
+  // FATAL) rows a red tone, WARN an amber one, DEBUG a grey text, INFO
+  // plain; and not at all once switched off.
+  void rowsAreColouredByTheirLevel_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light palette") << false;
+    QTest::newRow("dark palette") << true;
+  }
+
+  void rowsAreColouredByTheirLevel() {
+    QFETCH(bool, dark);
+    QPalette palette;
+    if (dark) {
+      palette.setColor(QPalette::Base, QColor(30, 30, 30));
+      palette.setColor(QPalette::Text, QColor(220, 220, 220));
+    } else {
+      palette.setColor(QPalette::Base, Qt::white);
+      palette.setColor(QPalette::Text, Qt::black);
+    }
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.ListView1->setPalette(palette);
+    form.DosyaAc(Write("levels.log",
+                       "2026-12-01 ERROR disk full\n2026-12-01 [warn] disk low\n"
+                       "2026-12-01 DEBUG disk checked\n2026-12-01 INFO disk fine\n"
+                       "level=fatal disk gone\n"));
+    const QColor base = palette.color(QPalette::Base);
+    auto rowColour = [&](const QImage& image, int row) {
+      // The pixel at the row's right end, past its text.
+      return image.pixelColor(image.width() - 4,
+                              row * form.ListView1->rowHeight() + form.ListView1->rowHeight() / 2);
+    };
+    const QImage image = form.ListView1->viewport()->grab().toImage();
+    const QColor error = rowColour(image, 0), warn = rowColour(image, 1);
+    const QColor info = rowColour(image, 3), fatal = rowColour(image, 4);
+    QVERIFY2(error.red() > error.green() + 25 && error.red() > error.blue() + 25,
+             qPrintable(error.name()));
+    QCOMPARE(fatal, error);
+    QVERIFY2(warn.red() > warn.blue() + 25 && warn.green() > warn.blue() + 10,
+             qPrintable(warn.name()));
+    QCOMPARE(info, base);
+    // Readable: the tone stays near the palette's base.
+    QVERIFY(std::abs(error.lightness() - base.lightness()) < 110);
+    // The DEBUG row's text is greyer than the INFO row's.
+    auto inkOf = [&](int row) {
+      int darkest = dark ? 0 : 255;
+      for (int y = row * form.ListView1->rowHeight(); y < (row + 1) * form.ListView1->rowHeight();
+           ++y)
+        for (int x = 0; x < image.width() / 2; ++x) {
+          const int l = image.pixelColor(x, y).lightness();
+          darkest = dark ? std::max(darkest, l) : std::min(darkest, l);
+        }
+      return darkest;
+    };
+    QVERIFY2(std::abs(inkOf(2) - base.lightness()) < std::abs(inkOf(3) - base.lightness()),
+             qPrintable(QStringLiteral("%1 %2").arg(inkOf(2)).arg(inkOf(3))));
+    // Switched off, every row is plain.
+    QVERIFY(form.ColourLevels1->isChecked());
+    form.ColourLevels1->trigger();
+    const QImage plain = form.ListView1->viewport()->grab().toImage();
+    for (int row = 0; row < 5; ++row) QCOMPARE(rowColour(plain, row), base);
+    form.ColourLevels1->trigger();
   }
 
  private:
