@@ -9,7 +9,7 @@ TLineReader::TLineReader(const std::string& path, const Decoder& decoder)
       decoder_(&decoder),
       bytes_(BytesOf(*owned_)) {}
 
-TLineReader::TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder)
+TLineReader::TLineReader(const LogFiles& file, const Decoder& decoder)
     : decoder_(&decoder), bytes_(BytesOf(file)) {}
 
 void TLineReader::Close() {

@@ -78,7 +78,7 @@ class TLineReader {
 
   // Reads a file the caller opened, from its first byte (the file's own
   // position is not used); `file` and `decoder` must outlive the reader.
-  TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder);
+  TLineReader(const LogFiles& file, const Decoder& decoder);
 
   TLineReader(TLineReader&&) noexcept = default;
   TLineReader& operator=(TLineReader&&) noexcept = default;

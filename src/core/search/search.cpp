@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "core/search/fastsearch.h"
 #include "core/search/linereader.h"
@@ -27,10 +28,16 @@ platform::ReadOnlyFile OpenFileToSearch(const std::string& path) {
   }
 }
 
-SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view text,
+LogFiles OpenLogToSearch(const LogPaths& paths) {
+  std::vector<platform::ReadOnlyFile> files;
+  for (const std::string& path : paths.files) files.push_back(OpenFileToSearch(path));
+  return LogFiles(std::move(files));
+}
+
+SearchOutcome SearchLinesReference(const LogPaths& path, std::u16string_view text,
                                    bool case_sensitive, Encoding encoding,
                                    const SearchControl& control) {
-  platform::ReadOnlyFile file = OpenFileToSearch(path);
+  const LogFiles file = OpenLogToSearch(path);
   return SearchLinesReference(file, text, case_sensitive, encoding, control);
 }
 
@@ -39,7 +46,7 @@ namespace {
 // TLineReader followed step by step; `matches` tests each line. With
 // `count_cut`, the long lines kept cut are the outcome's long_lines.
 template <typename LineTest>
-SearchOutcome ReferenceSearch(platform::ReadOnlyFile& file, Encoding encoding,
+SearchOutcome ReferenceSearch(const LogFiles& file, Encoding encoding,
                               const SearchControl& control, bool count_cut, LineTest matches) {
   TLineReader reader(file, DecoderFor(encoding));
 
@@ -79,7 +86,7 @@ SearchOutcome ReferenceSearch(platform::ReadOnlyFile& file, Encoding encoding,
 
 }  // namespace
 
-SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_view text,
+SearchOutcome SearchLinesReference(const LogFiles& file, std::u16string_view text,
                                    bool case_sensitive, Encoding encoding,
                                    const SearchControl& control) {
   const std::u16string folded_text = FoldAsciiCapitals(text);
@@ -90,14 +97,14 @@ SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_
   });
 }
 
-SearchOutcome SearchLines(platform::ReadOnlyFile& file, std::u16string_view text,
+SearchOutcome SearchLines(const LogFiles& file, std::u16string_view text,
                           bool case_sensitive, Encoding encoding, const SearchControl& control) {
   return SearchLinesFast(file, text, case_sensitive, encoding, {}, control);
 }
 
-SearchOutcome SearchLines(const std::string& path, std::u16string_view text, bool case_sensitive,
+SearchOutcome SearchLines(const LogPaths& path, std::u16string_view text, bool case_sensitive,
                           Encoding encoding, const SearchControl& control) {
-  platform::ReadOnlyFile file = OpenFileToSearch(path);
+  const LogFiles file = OpenLogToSearch(path);
   return SearchLines(file, text, case_sensitive, encoding, control);
 }
 
@@ -107,7 +114,7 @@ SearchOutcome SearchLinesMatchingReference(const std::string& path, const Regex&
   return SearchLinesMatchingReference(file, pattern, encoding, control);
 }
 
-SearchOutcome SearchLinesMatchingReference(platform::ReadOnlyFile& file, const Regex& pattern,
+SearchOutcome SearchLinesMatchingReference(const LogFiles& file, const Regex& pattern,
                                            Encoding encoding, const SearchControl& control) {
   RegexMatcher matcher(pattern);
   std::string bytes;
@@ -125,7 +132,7 @@ SearchOutcome SearchLinesMatchingReference(platform::ReadOnlyFile& file, const R
   return outcome;
 }
 
-SearchOutcome SearchLinesMatching(platform::ReadOnlyFile& file, const Regex& pattern,
+SearchOutcome SearchLinesMatching(const LogFiles& file, const Regex& pattern,
                                   Encoding encoding, const SearchControl& control) {
   return SearchLinesMatchingFast(file, pattern, encoding, {}, control);
 }
