@@ -97,8 +97,10 @@ std::int64_t CountStandardInput(const marvetta::IndexOptions& options) {
 // "-" alone counts standard input as it comes (no percentage: its size is
 // not known before its end); among other files it is kept in a file first.
 int CountCommand(const ToolArguments& arguments) {
-  const BrowseArguments parsed = ParseBrowseArguments(arguments, true);
+  BrowseArguments parsed = ParseBrowseArguments(arguments, true);
   if (parsed.plain.empty()) throw UsageError("count takes a file");
+  // No row is read after the count: the fastest decoder, no checkpoints.
+  parsed.index.archive_checkpoints = false;
   if (parsed.plain.size() == 1 && parsed.plain[0] == kStandardInput) {
     std::printf("%lld\n", static_cast<long long>(CountStandardInput(parsed.index)));
     return 0;

@@ -307,7 +307,7 @@ std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
     const Compression compression = first.compression();
     if (compression == Compression::kNone)
       return LineIndex::ExtendText(first.Reads(), index, options, until, grown);
-    index.archive_ = std::make_shared<const ArchiveIndex>(compression);
+    index.archive_ = std::make_shared<const ArchiveIndex>(compression, options.archive_checkpoints);
   }
   if (!index.archive_) return LineIndex::ExtendText(read, index, options, until, grown);
   LineIndex::ExtendArchive(read, index, index.archive_, 0, options, until, grown);
@@ -365,7 +365,8 @@ void LineIndex::ExtendSet(const ReadAtFunction& read, LineIndex& index,
       index.indexed_.push_back(
           {index.byte_count_, compression == Compression::kNone
                                   ? nullptr
-                                  : std::make_shared<const ArchiveIndex>(compression)});
+                                  : std::make_shared<const ArchiveIndex>(
+                                        compression, options.archive_checkpoints)});
     }
     IndexedFile& file = index.indexed_[i];
     const std::uint64_t own_until = until == kOpenEnd ? size : std::min(until - start, size);

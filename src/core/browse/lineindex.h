@@ -96,6 +96,10 @@ struct IndexOptions {
   // A compressed file's text between two of its checkpoints, at least
   // (source/archiveindex.h).
   std::uint64_t archive_spacing = ArchiveScanOptions{}.spacing;
+  // False: a compressed file is decompressed by the fastest decoder, which
+  // keeps no checkpoints inside its members (ArchiveIndex::resumable), for
+  // a count that reads no rows after it.
+  bool archive_checkpoints = true;
   // How lines end; none: as the file's first bytes say (EncodingOfMark).
   std::optional<LineEncoding> encoding = std::nullopt;
 };

@@ -78,7 +78,11 @@ LogBytes BytesOfFile(platform::ReadOnlyFile& file, std::stop_token stop) {
       if (stop.stop_requested()) return 0;
       return file.ReadAt(offset, buffer, size);
     };
-    ArchiveScan scan(stoppable, compression, nullptr, 0, status.size);
+    // The search reads the text in order, from member starts: the fastest
+    // decoder, no checkpoints inside members.
+    ArchiveScanOptions fast;
+    fast.resumable = false;
+    ArchiveScan scan(stoppable, compression, nullptr, 0, status.size, fast);
     index = scan.Finish();
     if (!stop.stop_requested()) RememberArchive(status, index);
   }
