@@ -302,18 +302,23 @@ std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
     LineIndex::ExtendSet(read, index, options, until, grown);
     return index.file_bytes() - before;
   }
-  if (index.byte_count_ == 0 && !index.archive_) {
+  // Fewer bytes than a magic number are told again: a file that grows
+  // from them may turn out to be an archive.
+  if (index.byte_count_ < kMagicBytes && !index.archive_) {
     const FirstRead first(read, std::min<std::uint64_t>(options.read_size, until));
     const Compression compression = first.compression();
     if (compression == Compression::kNone)
       return LineIndex::ExtendText(first.Reads(), index, options, until, grown);
+    index.line_count_ = 0;
+    index.byte_count_ = 0;
+    index.checkpoints_ = {{0, 0}};
     index.archive_ = std::make_shared<const ArchiveIndex>(compression, options.archive_checkpoints);
   }
   if (!index.archive_) return LineIndex::ExtendText(read, index, options, until, grown);
   LineIndex::ExtendArchive(read, index, index.archive_, 0, options, until, grown);
   if (index.file_id_ && index.archive_->end() != ArchiveEnd::kCut)
     RememberArchive({*index.file_id_, index.archive_->input(), index.modified_}, index.archive_);
-  return index.file_bytes() - before;
+  return index.file_bytes() - std::min(before, index.file_bytes());
 }
 
 void LineIndex::ExtendArchive(const ReadAtFunction& read, LineIndex& index,
