@@ -78,22 +78,21 @@ bool TakeTextOption(const ToolArguments& arguments, std::size_t& i, TextOptions&
   return true;
 }
 
-int ReportDamage(const marvetta::LineIndex& index, marvetta::platform::ReadOnlyFile& file) {
-  const std::optional<std::string> damage = marvetta::DamageText(index, file.Size());
+int ReportDamage(const marvetta::LineIndex& index, const marvetta::LogFiles& files) {
+  const std::optional<std::string> damage = marvetta::DamageText(index, files.Size());
   if (!damage) return 0;
   std::fprintf(stderr, "%s\n", damage->c_str());
   return kDamagedStatus;
 }
 
-int ReportSearchDamage(const marvetta::LogBytes& bytes, marvetta::platform::ReadOnlyFile& file) {
+int ReportSearchDamage(const marvetta::LogBytes& bytes, const marvetta::LogFiles& files) {
   if (!bytes.archive || bytes.archive->end() == marvetta::ArchiveEnd::kWhole) return 0;
-  return ReportDamage(marvetta::BuildLineIndex(file), file);
+  return ReportDamage(marvetta::BuildLineIndex(files), files);
 }
 
-marvetta::Encoding EncodingToRead(const TextOptions& options,
-                                  marvetta::platform::ReadOnlyFile& file) {
+marvetta::Encoding EncodingToRead(const TextOptions& options, const marvetta::LogFiles& files) {
   if (options.encoding) return *options.encoding;
-  switch (marvetta::EncodingOfFile(marvetta::ReadsOf(file))) {
+  switch (marvetta::EncodingOfFile(marvetta::ReadsOf(files))) {
     case marvetta::LineEncoding::kUtf16LE:
       return marvetta::Encoding::Utf16LE;
     case marvetta::LineEncoding::kUtf16BE:
@@ -107,6 +106,13 @@ marvetta::Encoding EncodingToRead(const TextOptions& options,
 marvetta::platform::ReadOnlyFile OpenInput(const std::string& path) {
   if (path == kStandardInput) return marvetta::platform::ReadOnlyFile::OfStandardInput();
   return marvetta::OpenLogFile(path);
+}
+
+marvetta::LogFiles OpenInputs(const std::vector<std::string>& paths) {
+  if (paths.empty()) throw UsageError("no file named");
+  std::vector<marvetta::platform::ReadOnlyFile> files;
+  for (const std::string& path : paths) files.push_back(OpenInput(path));
+  return marvetta::LogFiles(std::move(files));
 }
 
 int main(int argc, char** argv) {

@@ -21,6 +21,7 @@
 
 #include "core/browse/lineindex.h"
 #include "core/source/logbytes.h"
+#include "core/source/logfiles.h"
 #include "core/text/encoding.h"
 #include "core/work/progress.h"
 #include "platform/platform.h"
@@ -73,18 +74,17 @@ inline constexpr int kDamagedStatus = 4;
 
 // Tells on standard error how the compressed file behind `index` is
 // damaged, if it is (DamageText); returns kDamagedStatus then, else 0.
-int ReportDamage(const marvetta::LineIndex& index, marvetta::platform::ReadOnlyFile& file);
+int ReportDamage(const marvetta::LineIndex& index, const marvetta::LogFiles& files);
 
-// The same after a search of `file`, whose bytes (BytesOf) were held while
-// it ran, so that the search found its checkpoints made; the file is
-// counted only when its text was found damaged.
-int ReportSearchDamage(const marvetta::LogBytes& bytes, marvetta::platform::ReadOnlyFile& file);
+// The same after a search of `files`, whose bytes (BytesOf) were held while
+// it ran, so that the search found its checkpoints made; the files are
+// counted only when their text was found damaged.
+int ReportSearchDamage(const marvetta::LogBytes& bytes, const marvetta::LogFiles& files);
 
-// The encoding `file` is read in: the one asked for; without one, as the
-// window opens the file: UTF-16 in the order of a UTF-16 mark it starts
+// The encoding `files` are read in: the one asked for; without one, as the
+// window opens a log: UTF-16 in the order of a UTF-16 mark its text starts
 // with, "Default" otherwise.
-marvetta::Encoding EncodingToRead(const TextOptions& options,
-                                  marvetta::platform::ReadOnlyFile& file);
+marvetta::Encoding EncodingToRead(const TextOptions& options, const marvetta::LogFiles& files);
 
 // The name that stands for standard input where a command takes a file.
 inline constexpr std::string_view kStandardInput = "-";
@@ -107,3 +107,8 @@ using LogShown = std::function<bool(const marvetta::LineIndex& index, bool rewri
 // every look that found the file there. Throws when the file cannot be
 // opened at the start.
 [[noreturn]] void FollowLog(const std::string& path, const LogShown& shown);
+
+// The files a command reads as one log, in the order given (source/
+// logfiles.h), each opened as OpenInput opens it. Throws UsageError when
+// there are none.
+marvetta::LogFiles OpenInputs(const std::vector<std::string>& paths);

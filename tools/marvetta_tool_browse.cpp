@@ -1,5 +1,7 @@
-// marvetta-tool count, rows and levels: the line count of a file, rows of
-// it as the viewer's list shows them, and its lines per level.
+// marvetta-tool count, rows and levels: the line count of a log, rows of
+// it as the viewer's list shows them, and its lines per level. Several
+// files are one log, in the order given (a rotated set oldest first), as
+// the window opens a set.
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -92,54 +94,58 @@ std::int64_t CountStandardInput(const marvetta::IndexOptions& options) {
   return index.line_count();
 }
 
-// count FILE [--progress] [--encoding E]: the number of lines, in plain
+// count FILE... [--progress] [--encoding E]: the number of lines, in plain
 // decimal; with --progress the percentage counted goes to standard error.
-// "-" counts standard input as it comes (no percentage: its size is not
-// known before its end).
+// "-" alone counts standard input as it comes (no percentage: its size is
+// not known before its end); among other files it is kept in a file first.
 int CountCommand(const ToolArguments& arguments) {
-  const BrowseArguments parsed = ParseBrowseArguments(arguments, true);
-  if (parsed.plain.size() != 1) throw UsageError("count takes one file");
-  if (parsed.plain[0] == kStandardInput) {
+  BrowseArguments parsed = ParseBrowseArguments(arguments, true);
+  if (parsed.plain.empty()) throw UsageError("count takes a file");
+  // No row is read after the count: the fastest decoder, no checkpoints.
+  parsed.index.archive_checkpoints = false;
+  if (parsed.plain.size() == 1 && parsed.plain[0] == kStandardInput) {
     std::printf("%lld\n", static_cast<long long>(CountStandardInput(parsed.index)));
     return 0;
   }
-  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(parsed.plain[0]);
-  const std::uint64_t size = file.Size();
+  const marvetta::LogFiles files = OpenInputs(parsed.plain);
   marvetta::LineIndex index;
   if (parsed.progress) {
-    file.AdviseSequential();
+    files.AdviseSequential();
     StderrPercent percent;
-    marvetta::ProgressMeter meter(percent.Report(), size);
-    index = marvetta::BuildLineIndex(
-        [&file, &meter](std::uint64_t offset, void* buffer, std::size_t wanted) {
-          const std::size_t got = file.ReadAt(offset, buffer, wanted);
-          meter.Add(got);
-          return got;
-        },
-        size, parsed.index);
+    marvetta::ProgressMeter meter(percent.Report(), files.Size());
+    index = marvetta::LineIndex(files);
+    const marvetta::ReadAtFunction read = [&files, &meter](std::uint64_t offset, void* buffer,
+                                                           std::size_t wanted) {
+      const std::size_t got = files.ReadAt(offset, buffer, wanted);
+      meter.Add(got);
+      return got;
+    };
+    marvetta::ExtendLineIndex(read, index, parsed.index, files.Size());
     percent.Finish();
   } else {
-    index = marvetta::BuildLineIndex(file, parsed.index);
+    index = marvetta::BuildLineIndex(files, parsed.index);
   }
   std::printf("%lld\n", static_cast<long long>(index.line_count()));
   std::fflush(stdout);
-  return ReportDamage(index, file);
+  return ReportDamage(index, files);
 }
 
-// rows FILE FIRST LAST [--encoding E]: rows FIRST to LAST (from 0,
-// inclusive, stopping at the file's last row), in UTF-8, each followed by LF.
-// Standard input ("-") is kept in a file first: its rows are read after it
-// is counted.
+// rows FILE... FIRST LAST [--encoding E]: rows FIRST to LAST (from 0,
+// inclusive, stopping at the log's last row), in UTF-8, each followed by
+// LF. Standard input ("-") is kept in a file first: its rows are read after
+// it is counted.
 int RowsCommand(const ToolArguments& arguments) {
   const BrowseArguments parsed = ParseBrowseArguments(arguments, false);
-  if (parsed.plain.size() != 3) throw UsageError("rows takes a file and two row numbers");
-  const long long first = ParseCount(parsed.plain[1], "FIRST");
-  const long long last = ParseCount(parsed.plain[2], "LAST");
+  if (parsed.plain.size() < 3) throw UsageError("rows takes a file and two row numbers");
+  const std::size_t files_named = parsed.plain.size() - 2;
+  const long long first = ParseCount(parsed.plain[files_named], "FIRST");
+  const long long last = ParseCount(parsed.plain[files_named + 1], "LAST");
   if (first > last) throw UsageError("FIRST comes after LAST");
-  marvetta::platform::ReadOnlyFile file = OpenInput(parsed.plain[0]);
-  const marvetta::LineIndex index = marvetta::BuildLineIndex(file, parsed.index);
+  const marvetta::LogFiles files = OpenInputs(
+      {parsed.plain.begin(), parsed.plain.begin() + static_cast<std::ptrdiff_t>(files_named)});
+  const marvetta::LineIndex index = marvetta::BuildLineIndex(files, parsed.index);
   std::string out;
-  marvetta::VisitRows(marvetta::ReadsOf(file), index, first, last, [&out](std::u16string& text) {
+  marvetta::VisitRows(marvetta::ReadsOf(files), index, first, last, [&out](std::u16string& text) {
     out += marvetta::Utf16ToUtf8(text);
     out += '\n';
     if (out.size() >= (1u << 16)) {
@@ -149,7 +155,7 @@ int RowsCommand(const ToolArguments& arguments) {
   });
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
-  return ReportDamage(index, file);
+  return ReportDamage(index, files);
 }
 
 // levels FILE [--encoding E]: the number of lines of each level, the most
@@ -177,8 +183,8 @@ const bool registered =
     RegisterToolCommand(
         {"levels", "FILE [--encoding default|utf-16le|utf-16be]", LevelsCommand}) &&
     RegisterToolCommand(
-        {"count", "FILE [--progress] [--encoding default|utf-16le|utf-16be]", CountCommand}) &&
+        {"count", "FILE... [--progress] [--encoding default|utf-16le|utf-16be]", CountCommand}) &&
     RegisterToolCommand(
-        {"rows", "FILE FIRST LAST [--encoding default|utf-16le|utf-16be]", RowsCommand});
+        {"rows", "FILE... FIRST LAST [--encoding default|utf-16le|utf-16be]", RowsCommand});
 
 }  // namespace

@@ -1,5 +1,6 @@
-// marvetta-tool search: the lines of a file that contain a text, found as
-// the window's Search finds them.
+// marvetta-tool search: the lines of a log that contain a text, found as
+// the window's Search finds them; several files are one log, in the order
+// given.
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -127,8 +128,8 @@ struct FollowedSearch {
   });
 }
 
-// search FILE TEXT [--case-sensitive] [--regex] [--encoding NAME] [--count]
-//        [--save OUT] [--line-numbers] [--level LEVEL] [--progress]
+// search FILE... TEXT [--case-sensitive] [--regex] [--encoding NAME] [--count]
+//        [--save OUT] [--line-numbers] [--level LEVEL] [--progress] [--follow]
 //   prints the lines found in UTF-8 as they are found, each followed by LF
 //   (and led by its line number and a colon with --line-numbers); with
 //   --count only their number, keeping none; with --save writes them to OUT
@@ -184,15 +185,17 @@ int SearchCommand(const ToolArguments& arguments) {
       positional.push_back(a);
     }
   }
-  if (positional.size() != 2) throw UsageError("search takes a file and a text");
+  if (positional.size() < 2) throw UsageError("search takes a file and a text");
 
-  const std::u16string text = marvetta::Utf8ToUtf16(positional[1]);
+  const std::u16string text = marvetta::Utf8ToUtf16(positional.back());
+  positional.pop_back();
   std::optional<marvetta::Regex> pattern;
   if (regex) pattern.emplace(text, options.case_sensitive);
   if (follow) {
     if (count_only || save || progress)
       throw UsageError("--follow goes with neither --count, --save nor --progress");
-    if (positional[0] == kStandardInput) throw UsageError("--follow needs a file");
+    if (positional.size() != 1 || positional[0] == kStandardInput)
+      throw UsageError("--follow needs one file");
     FollowSearch({positional[0], text, pattern ? &*pattern : nullptr, options, numbered, level});
   }
 
@@ -200,7 +203,7 @@ int SearchCommand(const ToolArguments& arguments) {
   // such as /dev/zero would never end. Standard input is kept in a file:
   // the search reads the first bytes for a mark, then all on two cores,
   // and may read a "UTF-8" file again another way.
-  marvetta::platform::ReadOnlyFile file = OpenInput(positional[0]);
+  const marvetta::LogFiles file = OpenInputs(positional);
   // A compressed file's checkpoints, made here once and found by the search.
   const marvetta::LogBytes bytes = marvetta::BytesOf(file);
   const marvetta::Encoding encoding = EncodingToRead(options, file);
@@ -267,7 +270,7 @@ int SearchCommand(const ToolArguments& arguments) {
 
 const bool registered = RegisterToolCommand(
     {"search",
-     "FILE TEXT [--case-sensitive] [--regex] "
+     "FILE... TEXT [--case-sensitive] [--regex] "
      "[--encoding default|ansi|ascii|utf-7|utf-8|utf-16be|utf-16le] [--count] [--save OUT] "
      "[--line-numbers] [--level fatal|error|warn|info|debug|trace|none] [--progress] [--follow]",
      SearchCommand});

@@ -47,8 +47,8 @@ _marvetta_tool() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
-  elif ((cword == 2)); then
-    _filedir  # FILE comes first after every command
+  elif ((cword == 2)) || [[ $command == @(count|rows|search) ]]; then
+    _filedir  # FILE comes first after every command; count, rows and search take several
   fi
 }
 complete -F _marvetta_tool marvetta-tool

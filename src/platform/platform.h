@@ -213,6 +213,10 @@ bool IsDirectory(const std::string& path);
 // one.
 bool IsRegularFile(const std::string& path);
 
+// The names of the entries of the folder at `path` (files and folders,
+// without "." and ".."), in no order; none when it cannot be read.
+std::vector<std::string> NamesInFolder(const std::string& path);
+
 // Throws SystemError when the existing file at `path` cannot be opened for
 // writing (read-only, access denied, in use); changes nothing.
 void CheckWritable(const std::string& path);

@@ -2,10 +2,13 @@
 // input picks a format and either is the archive itself (random bytes) or
 // a text that is compressed here in members and then mutated at fuzzed
 // places. Properties: an unharmed archive gives its text back whole, in
-// any members; and, whatever the archive, the text read back from the
-// pass's checkpoints at places spread over it is the pass's text. (Not yet
-// checked: that a damaged archive's text is what the format's library
-// makes in one go up to the damage.)
+// any members; whatever the archive, the text read back from the pass's
+// checkpoints at places spread over it is the pass's text; and the pass's
+// text is what the format's own library makes of the archive in one go,
+// up to the damage (the shorter of the two begins the longer), and all of
+// it when the pass found the archive whole. Each pass runs both ways a
+// decoder is made (MakeArchiveDecoder): the one that keeps checkpoints
+// inside members, and the fastest (gzip: ISA-L's).
 //
 // Input: a byte of settings (format, mode), a byte of checkpoint spacing,
 // then (mode 0) the archive, or (mode 1) four mutation places and values
@@ -17,6 +20,11 @@
 #include "core/source/archiveindex.h"
 #include "core/source/archivereads.h"
 #include "core/source/compression.h"
+#include <bzlib.h>
+#include <lzma.h>
+#include <zlib.h>
+#include <zstd.h>
+
 #include "../core/source/archives.h"
 #include "fuzz_input.h"
 
@@ -35,10 +43,94 @@ ReadAtFunction ReadsOfBytes(const std::string& bytes) {
   };
 }
 
+// What the format's own library makes of `archive` in one go, member after
+// member, up to where it fails.
+std::string LibraryText(const std::string& archive, Compression format) {
+  std::string text;
+  std::vector<char> out(1 << 16);
+  switch (format) {
+    case Compression::kGzip: {
+      z_stream z{};
+      inflateInit2(&z, 15 + 16);
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(archive.data()));
+      z.avail_in = static_cast<uInt>(archive.size());
+      for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const int result = inflate(&z, Z_NO_FLUSH);
+        text.append(out.data(), out.size() - z.avail_out);
+        if (result == Z_STREAM_END && z.avail_in > 0) {
+          inflateReset(&z);
+        } else if (result != Z_OK) {
+          break;
+        }
+      }
+      inflateEnd(&z);
+      break;
+    }
+    case Compression::kZstd: {
+      ZSTD_DCtx* context = ZSTD_createDCtx();
+      ZSTD_inBuffer in{archive.data(), archive.size(), 0};
+      for (;;) {
+        ZSTD_outBuffer output{out.data(), out.size(), 0};
+        const std::size_t result = ZSTD_decompressStream(context, &output, &in);
+        if (ZSTD_isError(result)) break;
+        text.append(out.data(), output.pos);
+        if (output.pos == 0 && in.pos == in.size) break;
+      }
+      ZSTD_freeDCtx(context);
+      break;
+    }
+    case Compression::kXz: {
+      lzma_stream stream = LZMA_STREAM_INIT;
+      if (lzma_stream_decoder(&stream, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) break;
+      stream.next_in = reinterpret_cast<const std::uint8_t*>(archive.data());
+      stream.avail_in = archive.size();
+      for (;;) {
+        stream.next_out = reinterpret_cast<std::uint8_t*>(out.data());
+        stream.avail_out = out.size();
+        const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
+        text.append(out.data(), out.size() - stream.avail_out);
+        if (result != LZMA_OK) break;
+      }
+      lzma_end(&stream);
+      break;
+    }
+    case Compression::kBzip2: {
+      std::size_t at = 0;
+      bool going = true;
+      while (going && at < archive.size()) {
+        bz_stream stream{};
+        BZ2_bzDecompressInit(&stream, 0, 0);
+        stream.next_in = const_cast<char*>(archive.data() + at);
+        stream.avail_in = static_cast<unsigned>(archive.size() - at);
+        for (;;) {
+          stream.next_out = out.data();
+          stream.avail_out = static_cast<unsigned>(out.size());
+          const int result = BZ2_bzDecompress(&stream);
+          text.append(out.data(), out.size() - stream.avail_out);
+          if (result == BZ_STREAM_END) break;
+          if (result != BZ_OK || (stream.avail_in == 0 && stream.avail_out > 0)) {
+            going = false;
+            break;
+          }
+        }
+        at = archive.size() - stream.avail_in;
+        BZ2_bzDecompressEnd(&stream);
+      }
+      break;
+    }
+    case Compression::kNone:
+      break;
+  }
+  return text;
+}
+
 // One pass over `archive`: its text and its checkpoints.
 std::string Pass(const std::string& archive, Compression format, std::uint64_t spacing,
-                 std::shared_ptr<const ArchiveIndex>& index) {
+                 bool resumable, std::shared_ptr<const ArchiveIndex>& index) {
   ArchiveScanOptions options;
+  options.resumable = resumable;
   options.spacing = spacing;
   options.piece_size = 4096;
   options.read_size = 1000;
@@ -53,11 +145,15 @@ std::string Pass(const std::string& archive, Compression format, std::uint64_t s
 
 bool StartsWith(std::string_view a, std::string_view b) { return a.substr(0, b.size()) == b; }
 
-void Check(const std::string& archive, Compression format, std::uint64_t spacing,
-           const std::string* original) {
+void Check(const std::string& archive, Compression format, std::uint64_t spacing, bool resumable,
+           const std::string* original, const std::string& library) {
   std::shared_ptr<const ArchiveIndex> index;
-  const std::string text = Pass(archive, format, spacing, index);
+  const std::string text = Pass(archive, format, spacing, resumable, index);
   Require(index->output() == text.size(), "the index counts the text handed over");
+  Require(StartsWith(library, text) || StartsWith(text, library),
+          "the text is the library's up to the damage");
+  if (index->end() == ArchiveEnd::kWhole)
+    Require(text == library, "a whole archive is the library's text");
   if (original) {
     Require(StartsWith(*original, text), "the text is the original's start");
     if (index->end() == ArchiveEnd::kWhole) Require(text == *original, "a whole archive is its text");
@@ -75,6 +171,12 @@ void Check(const std::string& archive, Compression format, std::uint64_t spacing
     Require(got >= want && std::string_view(buffer, want) == std::string_view(text).substr(from, want),
             "text read from a checkpoint is the pass's text");
   }
+}
+
+void Check(const std::string& archive, Compression format, std::uint64_t spacing,
+           const std::string* original) {
+  const std::string library = LibraryText(archive, format);
+  for (bool resumable : {true, false}) Check(archive, format, spacing, resumable, original, library);
 }
 
 }  // namespace

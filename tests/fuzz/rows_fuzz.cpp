@@ -124,6 +124,10 @@ void RunLogScript(std::string_view script, const IndexOptions& options) {
         break;
     }
     log.Written();
+    // A log that turns into an archive while followed is left to the
+    // compressed logs' own tests: these properties are of plain bytes.
+    if (CompressionOf(std::string_view(log.bytes).substr(0, kMagicBytes)) != Compression::kNone)
+      return;
     if (how & 0x80) continue;  // changed again before the next look
     const ReadAtFunction read = log.Reader();
     RefreshLineIndex(read, log.status, index, options);
@@ -175,6 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return n;
     };
   };
+  // A file that begins with a compressed format's magic is read as its
+  // text (archive_fuzz's part), not as these bytes.
+  if (CompressionOf(file.substr(0, kMagicBytes)) != Compression::kNone) return 0;
   const ReadAtFunction read = reader(file);
   // A file that starts as a compressed one does is read as its text: that
   // is archive_fuzz's to check.

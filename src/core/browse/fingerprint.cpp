@@ -29,11 +29,11 @@ struct Look {
   bool same_file;
   bool holds;
 };
-std::optional<Look> LookAt(const std::string& path, const FileVersion& version) {
+std::optional<Look> LookAt(const LogPaths& path, const FileVersion& version) {
   try {
-    platform::ReadOnlyFile file = OpenLogFile(path);
-    const platform::FileStatus now = file.Status();
-    return Look{now.id == version.id, VersionHolds(ReadsOf(file), now, version)};
+    const LogFiles files = OpenLog(path);
+    const platform::FileStatus now = files.Status();
+    return Look{now.id == version.id, VersionHolds(ReadsOf(files), now, version)};
   } catch (const std::runtime_error&) {
     return std::nullopt;  // gone, or no longer a file that can be read
   }
@@ -51,9 +51,9 @@ std::uint64_t FingerprintOf(const ReadAtFunction& read, std::uint64_t end) {
   return XXH3_64bits_withSeed(tail, tail_size, XXH3_64bits(head, head_size));
 }
 
-FileVersion VersionOf(platform::ReadOnlyFile& file) {
-  const platform::FileStatus status = file.Status();
-  return {status.id, status.size, FingerprintOf(ReadsOf(file), status.size)};
+FileVersion VersionOf(const LogFiles& files) {
+  const platform::FileStatus status = files.Status();
+  return {status.id, status.size, FingerprintOf(ReadsOf(files), status.size)};
 }
 
 bool VersionHolds(const ReadAtFunction& read, const platform::FileStatus& now,
@@ -62,12 +62,12 @@ bool VersionHolds(const ReadAtFunction& read, const platform::FileStatus& now,
          FingerprintOf(read, version.size) == version.fingerprint;
 }
 
-bool VersionHolds(const std::string& path, const FileVersion& version) {
+bool VersionHolds(const LogPaths& path, const FileVersion& version) {
   const std::optional<Look> look = LookAt(path, version);
   return look && look->holds;
 }
 
-bool RewrittenSince(const std::string& path, const FileVersion& version) {
+bool RewrittenSince(const LogPaths& path, const FileVersion& version) {
   const std::optional<Look> look = LookAt(path, version);
   return look && look->same_file && !look->holds;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/source/logfiles.h"
 #include "core/source/readat.h"
 #include "platform/platform.h"
 
@@ -38,8 +39,9 @@ struct FileVersion {
   bool operator==(const FileVersion&) const = default;
 };
 
-// The open file's bytes as they are now. Throws SystemError.
-FileVersion VersionOf(platform::ReadOnlyFile& file);
+// The open file's bytes as they are now (a set's, with the set's own id,
+// source/logfiles.h). Throws SystemError.
+FileVersion VersionOf(const LogFiles& files);
 
 // True when the file behind `read`, whose status is `now`, is the file of
 // `version` and still begins with its bytes: it may have grown since.
@@ -48,12 +50,12 @@ bool VersionHolds(const ReadAtFunction& read, const platform::FileStatus& now,
 
 // The same for the file at `path` now; false when there is none that can
 // be opened.
-bool VersionHolds(const std::string& path, const FileVersion& version);
+bool VersionHolds(const LogPaths& path, const FileVersion& version);
 
 // True when the file at `path` is still the file of `version` but no longer
 // begins with its bytes: truncated, or written over. False when it holds,
 // and when the path names another file or none (a reader that opened the
 // file of `version` before it was renamed or removed read it whole).
-bool RewrittenSince(const std::string& path, const FileVersion& version);
+bool RewrittenSince(const LogPaths& path, const FileVersion& version);
 
 }  // namespace marvetta

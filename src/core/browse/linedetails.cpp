@@ -74,11 +74,11 @@ std::optional<LineDetails> ReadLineDetails(const ReadAtFunction& file_reads, con
   return details;
 }
 
-std::optional<LineDetails> ReadLineDetails(const std::string& path, const LineIndex& index,
+std::optional<LineDetails> ReadLineDetails(const LogPaths& path, const LineIndex& index,
                                            std::int64_t line) {
-  platform::ReadOnlyFile file = OpenLogFile(path);
-  if (index.file_id() && *index.file_id() != file.Status().id) throw IndexOutdated();
-  return ReadLineDetails(ReadsOf(file), index, line);
+  const LogFiles files = OpenLog(path);
+  if (index.file_id() && *index.file_id() != files.Status().id) throw IndexOutdated();
+  return ReadLineDetails(ReadsOf(files), index, line);
 }
 
 }  // namespace marvetta

@@ -38,9 +38,9 @@ std::optional<LineDetails> ReadLineDetails(const ReadAtFunction& read, const Lin
                                            std::int64_t line,
                                            std::size_t read_size = std::size_t{1} << 20);
 
-// The same over the file at `path`, opened for this call only (OpenLogFile;
-// its error when the file cannot be opened any more).
-std::optional<LineDetails> ReadLineDetails(const std::string& path, const LineIndex& index,
+// The same over the file at `path` (or a set's files), opened for this
+// call only (OpenLog; its error when a file cannot be opened any more).
+std::optional<LineDetails> ReadLineDetails(const LogPaths& path, const LineIndex& index,
                                            std::int64_t line);
 
 }  // namespace marvetta

@@ -10,6 +10,7 @@
 
 #include "core/browse/logfile.h"
 #include "core/source/archivereads.h"
+#include "core/source/joinedreads.h"
 #include "core/source/logbytes.h"
 #include "core/text/newlines.h"
 #include "core/work/threads.h"
@@ -277,47 +278,122 @@ LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
   return index;
 }
 
-LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& options) {
-  const platform::FileStatus status = file.Status();
-  file.AdviseSequential();
-  LineIndex index(status);
-  const ReadAtFunction read = ReadsOf(file);
-  ExtendLineIndex(read, index, options, status.size);
-  index.TakeFingerprint(read);
+LineIndex BuildLineIndex(const LogFiles& files, const IndexOptions& options) {
+  LineIndex index(files);
+  files.AdviseSequential();
+  ExtendLineIndex(files.Reads(), index, options, files.Size());
+  index.TakeFingerprint(files.Reads());
   return index;
+}
+
+std::uint64_t LineIndex::file_bytes() const {
+  if (set_.empty()) return archive_ ? archive_->input() : byte_count_;
+  if (indexed_.empty()) return 0;
+  const IndexedFile& last = indexed_.back();
+  return set_[indexed_.size() - 1].start +
+         (last.archive ? last.archive->input() : byte_count_ - last.text_start);
 }
 
 std::uint64_t ExtendLineIndex(const ReadAtFunction& read, LineIndex& index,
                               const IndexOptions& options, std::uint64_t until,
                               const IndexGrown& grown) {
-  if (index.byte_count_ == 0 && !index.archive_) {
+  const std::uint64_t before = index.file_bytes();
+  if (!index.set_.empty()) {
+    LineIndex::ExtendSet(read, index, options, until, grown);
+    return index.file_bytes() - before;
+  }
+  // Fewer bytes than a magic number are told again: a file that grows
+  // from them may turn out to be an archive.
+  if (index.byte_count_ < kMagicBytes && !index.archive_) {
     const FirstRead first(read, std::min<std::uint64_t>(options.read_size, until));
     const Compression compression = first.compression();
     if (compression == Compression::kNone)
       return LineIndex::ExtendText(first.Reads(), index, options, until, grown);
-    index.archive_ = std::make_shared<const ArchiveIndex>(compression);
+    index.line_count_ = 0;
+    index.byte_count_ = 0;
+    index.checkpoints_ = {{0, 0}};
+    index.archive_ = std::make_shared<const ArchiveIndex>(compression, options.archive_checkpoints);
   }
   if (!index.archive_) return LineIndex::ExtendText(read, index, options, until, grown);
+  LineIndex::ExtendArchive(read, index, index.archive_, 0, options, until, grown);
+  if (index.file_id_ && index.archive_->end() != ArchiveEnd::kCut)
+    RememberArchive({*index.file_id_, index.archive_->input(), index.modified_}, index.archive_);
+  return index.file_bytes() - std::min(before, index.file_bytes());
+}
 
+void LineIndex::ExtendArchive(const ReadAtFunction& read, LineIndex& index,
+                              std::shared_ptr<const ArchiveIndex>& archive,
+                              std::uint64_t text_start, const IndexOptions& options,
+                              std::uint64_t until, const IndexGrown& grown) {
   // The text decompressed beside the count, from the archive's last
   // checkpoint before what is counted (its start while no line is).
-  const std::uint64_t before = index.archive_->input();
-  const std::uint64_t text_from =
-      index.line_count_ == 0 ? 0 : index.byte_count_ - std::min<std::uint64_t>(index.byte_count_, 1);
+  const std::uint64_t counted = index.byte_count_ - text_start;
+  const std::uint64_t text_from = index.line_count_ == 0 || counted == 0 ? 0 : counted - 1;
   ArchiveScanOptions scan_options;
   scan_options.spacing = options.archive_spacing;
-  ArchiveScan scan(read, index.archive_->compression(), index.archive_, text_from, until,
-                   scan_options);
-  const ReadAtFunction text = [&scan](std::uint64_t offset, void* buffer, std::size_t size) {
-    return scan.ReadText(offset, buffer, size);
+  ArchiveScan scan(read, archive->compression(), archive, text_from, until, scan_options);
+  const ReadAtFunction text = [&scan, text_start](std::uint64_t offset, void* buffer,
+                                                  std::size_t size) -> std::size_t {
+    if (offset < text_start) return 0;
+    return scan.ReadText(offset - text_start, buffer, size);
   };
   IndexOptions in_order = options;
   in_order.threads = 1;
   LineIndex::ExtendText(text, index, in_order, kOpenEnd, grown);
-  index.archive_ = scan.Finish();
-  if (index.file_id_ && index.archive_->end() != ArchiveEnd::kCut)
-    RememberArchive({*index.file_id_, index.archive_->input(), index.modified_}, index.archive_);
-  return index.archive_->input() - before;
+  archive = scan.Finish();
+}
+
+void LineIndex::ExtendSet(const ReadAtFunction& read, LineIndex& index,
+                          const IndexOptions& options, std::uint64_t until,
+                          const IndexGrown& grown) {
+  const std::vector<SetFile>& set = index.set_;
+  for (std::size_t i = index.indexed_.empty() ? 0 : index.indexed_.size() - 1; i < set.size();
+       ++i) {
+    const bool last = i + 1 == set.size();
+    const std::uint64_t start = set[i].start;
+    const std::uint64_t size = last ? kOpenEnd : set[i].status.size;
+    if (until <= start && !(size == 0 && until == start)) return;
+    const ReadAtFunction own = ShiftedReads(read, start, size);
+    if (i == index.indexed_.size()) {
+      // A file is begun once its first bytes can be read, which tell how.
+      char head[kMagicBytes] = {};
+      std::size_t got = 0;
+      if (size > 0) {
+        try {
+          got = own(0, head, sizeof head);
+        } catch (const std::exception&) {
+          return;
+        }
+        if (got == 0) return;
+      }
+      const Compression compression = CompressionOf({head, std::min(got, sizeof head)});
+      index.indexed_.push_back(
+          {index.byte_count_, compression == Compression::kNone
+                                  ? nullptr
+                                  : std::make_shared<const ArchiveIndex>(
+                                        compression, options.archive_checkpoints)});
+    }
+    IndexedFile& file = index.indexed_[i];
+    const std::uint64_t own_until = until == kOpenEnd ? size : std::min(until - start, size);
+    if (file.archive) {
+      ExtendArchive(own, index, file.archive, file.text_start, options, own_until, grown);
+      const ArchiveIndex& archive = *file.archive;
+      if (archive.end() != ArchiveEnd::kCut)
+        RememberArchive({set[i].status.id, archive.input(), set[i].status.modified},
+                        file.archive);
+      if (last || archive.end() != ArchiveEnd::kWhole || archive.input() < size) return;
+    } else {
+      const std::uint64_t text_start = file.text_start;
+      const ReadAtFunction text = [&own, text_start](std::uint64_t offset, void* buffer,
+                                                     std::size_t wanted) -> std::size_t {
+        if (offset < text_start) return 0;
+        return own(offset - text_start, buffer, wanted);
+      };
+      ExtendText(text, index, options, own_until == kOpenEnd ? kOpenEnd : text_start + own_until,
+                 grown);
+      if (last || index.byte_count_ - text_start < size) return;
+    }
+  }
 }
 
 std::uint64_t LineIndex::ExtendText(const ReadAtFunction& read, LineIndex& index,
@@ -377,12 +453,34 @@ LineEncoding EncodingOfFile(const ReadAtFunction& read) {
 }
 
 ReadAtFunction TextReads(const ReadAtFunction& file_reads, const LineIndex& index) {
+  if (!index.set().empty()) {
+    const std::vector<SetFile>& set = index.set();
+    const std::vector<IndexedFile>& files = index.indexed_files();
+    std::vector<Stretch> texts;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      ReadAtFunction own = ShiftedReads(file_reads, set[i].start,
+                                        i + 1 == set.size() ? UINT64_MAX : set[i].status.size);
+      if (files[i].archive) own = ArchiveTextReads(std::move(own), files[i].archive);
+      texts.push_back({i + 1 < files.size() ? files[i + 1].text_start - files[i].text_start
+                                            : UINT64_MAX,
+                       std::move(own)});
+    }
+    if (texts.empty()) return [](std::uint64_t, void*, std::size_t) { return std::size_t{0}; };
+    return JoinedReads(std::move(texts));
+  }
   if (!index.archive()) return file_reads;
   return ArchiveTextReads(file_reads, index.archive());
 }
 
 std::optional<std::string> DamageText(const LineIndex& index, std::uint64_t file_size) {
-  const std::shared_ptr<const ArchiveIndex>& archive = index.archive();
+  std::shared_ptr<const ArchiveIndex> archive = index.archive();
+  if (!index.set().empty() && !index.indexed_files().empty()) {
+    // The file the count ended in, and its own size.
+    const std::size_t last = index.indexed_files().size() - 1;
+    const SetFile& file = index.set()[last];
+    archive = index.indexed_files().back().archive;
+    file_size = last + 1 < index.set().size() ? file.status.size : file_size - file.start;
+  }
   if (!archive) return std::nullopt;
   const bool damaged = archive->end() == ArchiveEnd::kDamaged ||
                        (archive->end() == ArchiveEnd::kCut && archive->input() >= file_size);

@@ -49,6 +49,13 @@
 // fingerprint are of the compressed file's bytes, which is what its
 // growth and rewrites are seen in.
 //
+// A log kept in several files (source/logfiles.h) is indexed as one: its
+// text is each file's text after the one before, counted file by file, the
+// compressed ones through their own archive's checkpoints (IndexedFile),
+// and its growth is the last file's. A file whose text ends on damage, or
+// short of its bytes, ends the log's text there, as damage ends one
+// compressed file's.
+//
 // A LineIndex is a plain value: copyable (the archive's checkpoints are
 // shared, immutable), and safe to read from several threads once built.
 #pragma once
@@ -59,10 +66,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/browse/fingerprint.h"
 #include "core/browse/lineencoding.h"
 #include "core/source/archiveindex.h"
+#include "core/source/logfiles.h"
 #include "core/source/readat.h"
 #include "platform/platform.h"
 
@@ -87,8 +96,19 @@ struct IndexOptions {
   // A compressed file's text between two of its checkpoints, at least
   // (source/archiveindex.h).
   std::uint64_t archive_spacing = ArchiveScanOptions{}.spacing;
+  // False: a compressed file is decompressed by the fastest decoder, which
+  // keeps no checkpoints inside its members (ArchiveIndex::resumable), for
+  // a count that reads no rows after it.
+  bool archive_checkpoints = true;
   // How lines end; none: as the file's first bytes say (EncodingOfMark).
   std::optional<LineEncoding> encoding = std::nullopt;
+};
+
+// One file of a set as counted: where its text begins in the log's text,
+// and a compressed file's checkpoints (null for a plain file).
+struct IndexedFile {
+  std::uint64_t text_start = 0;
+  std::shared_ptr<const ArchiveIndex> archive;
 };
 
 class LineIndex;
@@ -102,8 +122,10 @@ class LineIndex {
 
   // The index of none of the bytes yet of the file that `status` describes,
   // to be extended (ExtendLineIndex) as a pass over it goes on.
-  explicit LineIndex(const platform::FileStatus& status)
-      : file_id_(status.id), modified_(status.modified) {}
+  explicit LineIndex(const platform::FileStatus& status, std::vector<SetFile> set = {})
+      : file_id_(status.id), modified_(status.modified), set_(std::move(set)) {}
+  // The same for the files of one log, as they are now.
+  explicit LineIndex(const LogFiles& files) : LineIndex(files.Status(), files.Layout()) {}
 
   std::int64_t line_count() const { return line_count_; }
   // Bytes counted, the mark and an odd last byte included.
@@ -116,8 +138,14 @@ class LineIndex {
     return archive_ ? archive_->compression() : Compression::kNone;
   }
   // Bytes of the file itself counted: byte_count() for a plain file, the
-  // compressed bytes read for a compressed one.
-  std::uint64_t file_bytes() const { return archive_ ? archive_->input() : byte_count_; }
+  // compressed bytes read for a compressed one; for a set, the bytes of its
+  // files (LogFiles) up to there.
+  std::uint64_t file_bytes() const;
+
+  // The files of a set as opened (LogFiles::Layout), and those of them
+  // begun by the count, each as counted; both empty for a log of one file.
+  const std::vector<SetFile>& set() const { return set_; }
+  const std::vector<IndexedFile>& indexed_files() const { return indexed_; }
 
   // The last checkpoint at or before `line`; line 0 for a line at or
   // before 0.
@@ -151,6 +179,16 @@ class LineIndex {
   static std::uint64_t ExtendText(const ReadAtFunction& read, LineIndex& index,
                                   const IndexOptions& options, std::uint64_t until,
                                   const IndexGrown& grown);
+  // ExtendLineIndex over a compressed file whose text begins at
+  // `text_start`, its checkpoints so far in `archive`.
+  static void ExtendArchive(const ReadAtFunction& read, LineIndex& index,
+                            std::shared_ptr<const ArchiveIndex>& archive,
+                            std::uint64_t text_start, const IndexOptions& options,
+                            std::uint64_t until, const IndexGrown& grown);
+  // ExtendLineIndex over the files of a set, from the one the count is in.
+  static void ExtendSet(const ReadAtFunction& read, LineIndex& index,
+                        const IndexOptions& options, std::uint64_t until,
+                        const IndexGrown& grown);
 
   std::int64_t line_count_ = 0;
   std::uint64_t byte_count_ = 0;
@@ -160,6 +198,8 @@ class LineIndex {
   std::int64_t modified_ = 0;
   std::uint64_t fingerprint_ = FingerprintOf({}, 0);
   std::shared_ptr<const ArchiveIndex> archive_;
+  std::vector<SetFile> set_;
+  std::vector<IndexedFile> indexed_;
 };
 
 // The reads of the text `index` counts, given the reads of its file's own
@@ -171,7 +211,9 @@ ReadAtFunction TextReads(const ReadAtFunction& file_reads, const LineIndex& inde
 // "The compressed file is damaged after line N; the lines before it are
 // shown.", N the number of lines counted, when the index is of a
 // compressed file whose text ended on damage, or was cut short although
-// its whole `file_size` bytes were read; nothing otherwise.
+// its whole `file_size` bytes were read (for a set: the compressed file
+// the count ended in, `file_size` then all the set's bytes); nothing
+// otherwise.
 std::optional<std::string> DamageText(const LineIndex& index, std::uint64_t file_size);
 
 // Counts and indexes the file behind `read`, whose size when the pass
@@ -181,9 +223,10 @@ std::optional<std::string> DamageText(const LineIndex& index, std::uint64_t file
 LineIndex BuildLineIndex(const ReadAtFunction& read, std::uint64_t size,
                          const IndexOptions& options = {});
 
-// The same over an open file; the index remembers which file it was, and
-// its modification time when the pass began.
-LineIndex BuildLineIndex(platform::ReadOnlyFile& file, const IndexOptions& options = {});
+// The same over an open file, or the files of a log (LogFiles); the index remembers
+// which file (or set) it was, and its modification time when the pass
+// began.
+LineIndex BuildLineIndex(const LogFiles& files, const IndexOptions& options = {});
 
 // Counts and indexes the bytes of the file behind `read` from
 // index.byte_count() to the end, going on as the pass that made `index`

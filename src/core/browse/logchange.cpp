@@ -38,50 +38,54 @@ bool CountedBytesHold(const ReadAtFunction& read, const platform::FileStatus& no
   if (counted < kMagicBytes && CompressionOfFile(read) != index.compression()) return false;
   // A compressed file's line feeds lie in its text, which a look does not
   // decompress: its bytes at both ends vouch for it.
-  return index.archive() || CheckpointHolds(read, index, index.checkpoints().back());
+  if (index.archive()) return true;
+  if (!index.set().empty())
+    return index.indexed_files().empty() || index.indexed_files().back().archive ||
+           CheckpointHolds(TextReads(read, index), index, index.checkpoints().back());
+  return CheckpointHolds(read, index, index.checkpoints().back());
 }
 
-// Counts the file behind `read` from its start into `index`, as it was
-// counted: bytes or UTF-16 as before, on every core.
-void Recount(const ReadAtFunction& read, const platform::FileStatus& now, LineIndex& index,
+// Counts the file behind `read`, `size` bytes now, from its start into
+// `index`, as it was counted: bytes or UTF-16 as before, on every core.
+// `fresh` is the index of none of it yet (the file's status, and a set's
+// layout, now).
+void Recount(const ReadAtFunction& read, std::uint64_t size, LineIndex fresh, LineIndex& index,
              const IndexOptions& options) {
   IndexOptions again = options;
   again.encoding = index.encoding();
-  LineIndex fresh(now);
-  ExtendLineIndex(read, fresh, again, now.size);
+  ExtendLineIndex(read, fresh, again, size);
   fresh.TakeFingerprint(read);
   index = std::move(fresh);
 }
 
-// The open file at `path` and its status; nothing when there is none that
-// can be read (gone for now, or no longer a regular file).
-struct OpenFile {
-  platform::ReadOnlyFile file;
+// The open files at `paths` and their status; nothing when one cannot be
+// read (gone for now, or no longer a regular file).
+struct OpenFiles {
+  LogFiles files;
   platform::FileStatus status;
 };
-std::optional<OpenFile> OpenForLook(const std::string& path) {
+std::optional<OpenFiles> OpenForLook(const LogPaths& paths) {
   try {
-    platform::ReadOnlyFile file = OpenLogFile(path);
-    const platform::FileStatus status = file.Status();
-    return OpenFile{std::move(file), status};
+    LogFiles files = OpenLog(paths);
+    const platform::FileStatus status = files.Status();
+    return OpenFiles{std::move(files), status};
   } catch (const std::runtime_error&) {
     return std::nullopt;
   }
 }
 
-// Reads of `file` that end, like the end of the file, once `stop` is
+// Reads of `files` that end, like the end of the file, once `stop` is
 // requested.
-ReadAtFunction StoppableReads(platform::ReadOnlyFile& file, std::stop_token stop) {
-  return [&file, stop](std::uint64_t offset, void* buffer, std::size_t size) -> std::size_t {
+ReadAtFunction StoppableReads(const LogFiles& files, std::stop_token stop) {
+  return [&files, stop](std::uint64_t offset, void* buffer, std::size_t size) -> std::size_t {
     if (stop.stop_requested()) return 0;
-    return file.ReadAt(offset, buffer, size);
+    return files.ReadAt(offset, buffer, size);
   };
 }
 
-}  // namespace
-
-LogChange RefreshLineIndex(const ReadAtFunction& read, const platform::FileStatus& now,
-                           LineIndex& index, const IndexOptions& options) {
+// RefreshLineIndex, `fresh` as for Recount.
+LogChange Refresh(const ReadAtFunction& read, const platform::FileStatus& now,
+                  const LineIndex& fresh, LineIndex& index, const IndexOptions& options) {
   const ReadAtFunction counted = ReadUpTo(read, now.size);
   bool holds = false;
   try {
@@ -90,7 +94,7 @@ LogChange RefreshLineIndex(const ReadAtFunction& read, const platform::FileStatu
     return LogChange::kGone;  // unreadable for now: the index is kept
   }
   if (!holds) {
-    Recount(counted, now, index, options);
+    Recount(counted, now.size, fresh, index, options);
     return LogChange::kRewritten;
   }
   if (now.size == index.file_bytes()) return LogChange::kNone;
@@ -101,21 +105,29 @@ LogChange RefreshLineIndex(const ReadAtFunction& read, const platform::FileStatu
   return LogChange::kGrown;
 }
 
-LogChange RefreshLineIndex(const std::string& path, LineIndex& index, const IndexOptions& options,
-                           std::stop_token stop) {
-  std::optional<OpenFile> open = OpenForLook(path);
-  if (!open) return LogChange::kGone;
-  open->file.AdviseSequential();  // for a count again
-  return RefreshLineIndex(StoppableReads(open->file, stop), open->status, index, options);
+}  // namespace
+
+LogChange RefreshLineIndex(const ReadAtFunction& read, const platform::FileStatus& now,
+                           LineIndex& index, const IndexOptions& options) {
+  return Refresh(read, now, LineIndex(now, index.set()), index, options);
 }
 
-LogChange RecountLineIndex(const std::string& path, LineIndex& index, const IndexOptions& options,
+LogChange RefreshLineIndex(const LogPaths& paths, LineIndex& index, const IndexOptions& options,
                            std::stop_token stop) {
-  std::optional<OpenFile> open = OpenForLook(path);
+  std::optional<OpenFiles> open = OpenForLook(paths);
   if (!open) return LogChange::kGone;
-  open->file.AdviseSequential();
-  Recount(ReadUpTo(StoppableReads(open->file, stop), open->status.size), open->status, index,
-          options);
+  open->files.AdviseSequential();  // for a count again
+  return Refresh(StoppableReads(open->files, stop), open->status,
+                 LineIndex(open->status, open->files.Layout()), index, options);
+}
+
+LogChange RecountLineIndex(const LogPaths& paths, LineIndex& index, const IndexOptions& options,
+                           std::stop_token stop) {
+  std::optional<OpenFiles> open = OpenForLook(paths);
+  if (!open) return LogChange::kGone;
+  open->files.AdviseSequential();
+  Recount(ReadUpTo(StoppableReads(open->files, stop), open->status.size), open->status.size,
+          LineIndex(open->status, open->files.Layout()), index, options);
   return LogChange::kRewritten;
 }
 

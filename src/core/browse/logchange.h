@@ -46,22 +46,25 @@ enum class LogChange {
 };
 
 // Brings `index` up to date with the file behind `read`, whose status now
-// is `now` (see above). Only the first now.size bytes are read, so that the
+// is `now` (see above); a set's with the layout the index has. Only the first now.size bytes are read, so that the
 // modification time dates every byte counted. Errors of the re-indexing
 // pass other than failed reads (no memory) are thrown.
 LogChange RefreshLineIndex(const ReadAtFunction& read, const platform::FileStatus& now,
                            LineIndex& index, const IndexOptions& options = {});
 
-// The same for the file at `path`, opened for the look. A `stop` requested
-// meanwhile ends the look early: `index` then covers only part of the file
-// and is for the caller to drop.
-LogChange RefreshLineIndex(const std::string& path, LineIndex& index,
+// The same for the file at `path` (or the files of a set, opened as
+// OpenLog opens them; one that cannot be opened is a kGone), opened for
+// the look. A `stop` requested meanwhile ends the look early: `index` then
+// covers only part of the file and is for the caller to drop. A set's
+// look follows its last file; a set whose earlier files are other files
+// or sizes now (rotated since) is counted again as the paths name it now.
+LogChange RefreshLineIndex(const LogPaths& path, LineIndex& index,
                            const IndexOptions& options = {}, std::stop_token stop = {});
 
 // Counts the file at `path` again from its start, as a rewrite is counted:
 // for a caller whose read found the index outdated. Returns kRewritten, or
 // kGone (the index as it was). `stop` as above.
-LogChange RecountLineIndex(const std::string& path, LineIndex& index,
+LogChange RecountLineIndex(const LogPaths& path, LineIndex& index,
                            const IndexOptions& options = {}, std::stop_token stop = {});
 
 }  // namespace marvetta

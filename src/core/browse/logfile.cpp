@@ -18,6 +18,14 @@ platform::ReadOnlyFile OpenLogFile(const std::string& path) {
   }
 }
 
+LogFiles OpenLog(const LogPaths& paths) {
+  std::vector<platform::ReadOnlyFile> files;
+  for (const std::string& path : paths.files) files.push_back(OpenLogFile(path));
+  return LogFiles(std::move(files));
+}
+
+ReadAtFunction ReadsOf(const LogFiles& files) { return files.Reads(); }
+
 std::string PathLabel(const std::string& path, Compression compression) {
   if (compression == Compression::kNone) return path;
   return path + " (" + std::string(CompressionName(compression)) + ")";

@@ -138,9 +138,9 @@ std::vector<std::u16string> ReadRows(const ReadAtFunction& read, const LineIndex
   return rows;
 }
 
-std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& index,
+std::vector<std::u16string> ReadRows(const LogPaths& path, const LineIndex& index,
                                      std::int64_t first, std::int64_t last, LongLines long_lines) {
-  platform::ReadOnlyFile file = OpenLogFile(path);
+  const LogFiles file = OpenLog(path);
   const platform::FileStatus status = file.Status();
   if ((index.file_id() && *index.file_id() != status.id) || status.size < index.file_bytes())
     throw IndexOutdated();

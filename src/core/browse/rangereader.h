@@ -68,11 +68,11 @@ std::vector<std::u16string> ReadRows(const ReadAtFunction& read, const LineIndex
 std::optional<std::uint64_t> LineOffset(const ReadAtFunction& read, const LineIndex& index,
                                         std::int64_t line);
 
-// The same over the file at `path`, opened for this call only (OpenLogFile;
-// its error when the file cannot be opened any more). Throws IndexOutdated
+// The same over the file at `path` (or a set's files), opened for this
+// call only (OpenLog; its error when a file cannot be opened any more). Throws IndexOutdated
 // when the index remembers another file than the one at `path` now, or
 // more bytes than it has.
-std::vector<std::u16string> ReadRows(const std::string& path, const LineIndex& index,
+std::vector<std::u16string> ReadRows(const LogPaths& path, const LineIndex& index,
                                      std::int64_t first, std::int64_t last,
                                      LongLines long_lines = LongLines::kCut);
 

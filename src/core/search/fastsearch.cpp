@@ -1091,7 +1091,7 @@ struct Query {
   const Regex* regex = nullptr;
 };
 
-SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding,
+SearchOutcome Search(const LogFiles& opened, const Query& query, Encoding encoding,
                      const FastSearchOptions& options, const SearchControl& control) {
   const std::u16string_view text = query.text;
   if (options.used_reference) *options.used_reference = false;
@@ -1130,7 +1130,8 @@ SearchOutcome Search(ReadOnlyFile& opened, const Query& query, Encoding encoding
   plan.hold_bytes = options.hold_bytes;
   // Lines kept as their places are read back from the file itself, which
   // a compressed file's text is not.
-  if (control.place_in.get() == &opened && !file.bytes.archive && !plan.count_only &&
+  if (opened.count() == 1 && control.place_in.get() == &opened.file(0) && !file.bytes.archive &&
+      !plan.count_only &&
       !plan.writing) {
     plan.place_in = control.place_in;
     plan.placed_bytes = options.placed_bytes;
@@ -1262,7 +1263,7 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
   return SearchLinesFast(file, text, case_sensitive, encoding, options, control);
 }
 
-SearchOutcome SearchLinesFast(ReadOnlyFile& opened, std::u16string_view text, bool case_sensitive,
+SearchOutcome SearchLinesFast(const LogFiles& opened, std::u16string_view text, bool case_sensitive,
                               Encoding encoding, const FastSearchOptions& options,
                               const SearchControl& control) {
   return Search(opened, {.text = text, .case_sensitive = case_sensitive}, encoding, options,
@@ -1276,7 +1277,7 @@ SearchOutcome SearchLinesMatchingFast(const std::string& path, const Regex& patt
   return SearchLinesMatchingFast(file, pattern, encoding, options, control);
 }
 
-SearchOutcome SearchLinesMatchingFast(ReadOnlyFile& opened, const Regex& pattern, Encoding encoding,
+SearchOutcome SearchLinesMatchingFast(const LogFiles& opened, const Regex& pattern, Encoding encoding,
                                       const FastSearchOptions& options,
                                       const SearchControl& control) {
   return Search(opened, {.case_sensitive = pattern.case_sensitive(), .regex = &pattern}, encoding,
@@ -1288,7 +1289,7 @@ SearchOutcome SearchLinesMatchingFast(ReadOnlyFile& opened, const Regex& pattern
 namespace marvetta {
 
 struct LineFinder::State {
-  std::optional<ReadOnlyFile> opened;
+  std::optional<LogFiles> opened;
   std::optional<SharedFile> file;
   Plan plan;
   FastSearchOptions options;
@@ -1297,10 +1298,10 @@ struct LineFinder::State {
   std::atomic<std::uint64_t> limit_hits{0};  // a pattern's, counted as not matching
 };
 
-LineFinder::LineFinder(const std::string& path, std::u16string_view text, bool case_sensitive,
+LineFinder::LineFinder(const LogPaths& path, std::u16string_view text, bool case_sensitive,
                        Encoding encoding, const FastSearchOptions& options)
     : state_(std::make_unique<State>()) {
-  state_->opened.emplace(OpenFileToSearch(path));
+  state_->opened.emplace(OpenLogToSearch(path));
   Begin(*state_->opened, text, case_sensitive, encoding, options);
 }
 
@@ -1310,7 +1311,7 @@ LineFinder::LineFinder(ReadOnlyFile& file, std::u16string_view text, bool case_s
   Begin(file, text, case_sensitive, encoding, options);
 }
 
-void LineFinder::Begin(ReadOnlyFile& file, std::u16string_view text, bool case_sensitive,
+void LineFinder::Begin(const LogFiles& file, std::u16string_view text, bool case_sensitive,
                        Encoding encoding, const FastSearchOptions& options) {
   State& s = *state_;
   s.plan = {
@@ -1339,7 +1340,7 @@ void LineFinder::Begin(ReadOnlyFile& file, std::u16string_view text, bool case_s
   s.usable = encoding != Encoding::Utf7;  // always the reference's
 }
 
-LineFinder::LineFinder(const std::string& path, const Regex& pattern, Encoding encoding,
+LineFinder::LineFinder(const LogPaths& path, const Regex& pattern, Encoding encoding,
                        const FastSearchOptions& options)
     : LineFinder(path, u"", pattern.case_sensitive(), encoding, options) {
   UsePattern(pattern);

@@ -88,7 +88,7 @@ SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
                               const SearchControl& control = {});
 
 // The same over a file the caller opened; it is read from its first byte.
-SearchOutcome SearchLinesFast(platform::ReadOnlyFile& file, std::u16string_view text,
+SearchOutcome SearchLinesFast(const LogFiles& file, std::u16string_view text,
                               bool case_sensitive, Encoding encoding,
                               const FastSearchOptions& options = {},
                               const SearchControl& control = {});
@@ -101,7 +101,7 @@ SearchOutcome SearchLinesFast(platform::ReadOnlyFile& file, std::u16string_view 
 SearchOutcome SearchLinesMatchingFast(const std::string& path, const Regex& pattern,
                                       Encoding encoding, const FastSearchOptions& options = {},
                                       const SearchControl& control = {});
-SearchOutcome SearchLinesMatchingFast(platform::ReadOnlyFile& file, const Regex& pattern,
+SearchOutcome SearchLinesMatchingFast(const LogFiles& file, const Regex& pattern,
                                       Encoding encoding, const FastSearchOptions& options = {},
                                       const SearchControl& control = {});
 
@@ -121,10 +121,10 @@ class LineFinder {
   };
 
   // Throws std::runtime_error "Cannot open file "<path>". <reason>".
-  LineFinder(const std::string& path, std::u16string_view text, bool case_sensitive,
+  LineFinder(const LogPaths& path, std::u16string_view text, bool case_sensitive,
              Encoding encoding, const FastSearchOptions& options = {});
   // The same for the lines `pattern` matches; `pattern` must outlive it.
-  LineFinder(const std::string& path, const Regex& pattern, Encoding encoding,
+  LineFinder(const LogPaths& path, const Regex& pattern, Encoding encoding,
              const FastSearchOptions& options = {});
   // The same two over a file the caller opened, which must outlive it.
   LineFinder(platform::ReadOnlyFile& file, std::u16string_view text, bool case_sensitive,
@@ -178,7 +178,7 @@ class LineFinder {
   LineFeeds LineFeedsIn(std::uint64_t from, std::uint64_t to);
 
  private:
-  void Begin(platform::ReadOnlyFile& file, std::u16string_view text, bool case_sensitive,
+  void Begin(const LogFiles& file, std::u16string_view text, bool case_sensitive,
              Encoding encoding, const FastSearchOptions& options);
   void UsePattern(const Regex& pattern);
   bool WellFormedBefore(std::uint64_t begin);

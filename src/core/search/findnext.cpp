@@ -89,7 +89,7 @@ std::optional<LineStep> Step(LineFinder&& finder, const WholeSearch& whole_searc
 
 }  // namespace
 
-std::optional<LineStep> FindNextLine(const std::string& path, std::u16string_view text,
+std::optional<LineStep> FindNextLine(const LogPaths& path, std::u16string_view text,
                                      bool case_sensitive, Encoding encoding, LinePlace from,
                                      StepDirection direction, const FindNextOptions& options) {
   return Step(
@@ -97,19 +97,19 @@ std::optional<LineStep> FindNextLine(const std::string& path, std::u16string_vie
       [&] { return SearchLines(path, text, case_sensitive, encoding); }, from, direction, options);
 }
 
-std::optional<LineStep> FindNextLine(const std::string& path, const Regex& pattern,
+std::optional<LineStep> FindNextLine(const LogPaths& path, const Regex& pattern,
                                      Encoding encoding, LinePlace from, StepDirection direction,
                                      const FindNextOptions& options) {
   return Step(
       LineFinder(path, pattern, encoding, options.search),
       [&] {
-        platform::ReadOnlyFile file = OpenFileToSearch(path);
+        const LogFiles file = OpenLogToSearch(path);
         return SearchLinesMatching(file, pattern, encoding);
       },
       from, direction, options);
 }
 
-std::optional<LinePlace> PlaceOfLine(const std::string& path, Encoding encoding,
+std::optional<LinePlace> PlaceOfLine(const LogPaths& path, Encoding encoding,
                                      std::int64_t line) {
   if (line < 0) return std::nullopt;
   LineFinder finder(path, u"", false, encoding);

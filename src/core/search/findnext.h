@@ -60,19 +60,20 @@ struct FindNextOptions {
 // The step from the line at `from` (a line start of the file as the
 // encoding counts line feeds; a place that is not one costs a whole search)
 // to the next or previous line that holds the text; nullopt when no line
-// does. Throws std::runtime_error "Cannot open file "<path>". <reason>".
-std::optional<LineStep> FindNextLine(const std::string& path, std::u16string_view text,
+// does. `path` may name the files of a set (source/logfiles.h), read as
+// one log. Throws std::runtime_error "Cannot open file "<path>". <reason>".
+std::optional<LineStep> FindNextLine(const LogPaths& path, std::u16string_view text,
                                      bool case_sensitive, Encoding encoding, LinePlace from,
                                      StepDirection direction, const FindNextOptions& options = {});
 // The same to the next or previous line that `pattern` matches, as
 // SearchLinesMatchingReference finds them.
-std::optional<LineStep> FindNextLine(const std::string& path, const Regex& pattern,
+std::optional<LineStep> FindNextLine(const LogPaths& path, const Regex& pattern,
                                      Encoding encoding, LinePlace from, StepDirection direction,
                                      const FindNextOptions& options = {});
 
 // The place of file line `line`, counted in the encoding's line feeds from
 // the data's start (after the decoder's mark); nullopt when the file has no
 // such line. Reads the file up to that line.
-std::optional<LinePlace> PlaceOfLine(const std::string& path, Encoding encoding, std::int64_t line);
+std::optional<LinePlace> PlaceOfLine(const LogPaths& path, Encoding encoding, std::int64_t line);
 
 }  // namespace marvetta

@@ -9,10 +9,10 @@ TLineReader::TLineReader(const std::string& path, const Decoder& decoder)
       decoder_(&decoder),
       bytes_(BytesOf(*owned_)) {}
 
-TLineReader::TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder)
+TLineReader::TLineReader(const LogFiles& file, const Decoder& decoder)
     : decoder_(&decoder), bytes_(BytesOf(file)) {}
 
-TLineReader::TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder, std::uint64_t begin,
+TLineReader::TLineReader(const LogFiles& file, const Decoder& decoder, std::uint64_t begin,
                          std::uint64_t end)
     : TLineReader(file, decoder) {
   position_ = begin;

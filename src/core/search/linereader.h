@@ -78,13 +78,13 @@ class TLineReader {
 
   // Reads a file the caller opened, from its first byte (the file's own
   // position is not used); `file` and `decoder` must outlive the reader.
-  TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder);
+  TLineReader(const LogFiles& file, const Decoder& decoder);
 
   // Reads the stretch [begin, end) of a file the caller opened as if those
   // bytes were a file of their own, but for the decoder's mark, which only
   // the file's first byte may begin (so it is looked for only when `begin`
   // is 0). Lines are numbered from the stretch's start.
-  TLineReader(platform::ReadOnlyFile& file, const Decoder& decoder, std::uint64_t begin,
+  TLineReader(const LogFiles& file, const Decoder& decoder, std::uint64_t begin,
               std::uint64_t end);
 
   TLineReader(TLineReader&&) noexcept = default;

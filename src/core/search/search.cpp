@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "core/search/fastsearch.h"
 #include "core/search/linereader.h"
@@ -27,10 +28,16 @@ platform::ReadOnlyFile OpenFileToSearch(const std::string& path) {
   }
 }
 
-SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view text,
+LogFiles OpenLogToSearch(const LogPaths& paths) {
+  std::vector<platform::ReadOnlyFile> files;
+  for (const std::string& path : paths.files) files.push_back(OpenFileToSearch(path));
+  return LogFiles(std::move(files));
+}
+
+SearchOutcome SearchLinesReference(const LogPaths& path, std::u16string_view text,
                                    bool case_sensitive, Encoding encoding,
                                    const SearchControl& control) {
-  platform::ReadOnlyFile file = OpenFileToSearch(path);
+  const LogFiles file = OpenLogToSearch(path);
   return SearchLinesReference(file, text, case_sensitive, encoding, control);
 }
 
@@ -47,9 +54,8 @@ struct Stretch {
 // line. With `count_cut`, the long lines kept cut are the outcome's
 // long_lines.
 template <typename LineTest>
-SearchOutcome ReferenceSearch(platform::ReadOnlyFile& file, const Stretch& stretch,
-                              Encoding encoding, const SearchControl& control, bool count_cut,
-                              LineTest matches) {
+SearchOutcome ReferenceSearch(const LogFiles& file, const Stretch& stretch, Encoding encoding,
+                              const SearchControl& control, bool count_cut, LineTest matches) {
   TLineReader reader(file, DecoderFor(encoding), stretch.begin, stretch.end);
 
   SearchOutcome outcome;
@@ -87,7 +93,7 @@ SearchOutcome ReferenceSearch(platform::ReadOnlyFile& file, const Stretch& stret
   return outcome;
 }
 
-SearchOutcome TextReference(platform::ReadOnlyFile& file, const Stretch& stretch,
+SearchOutcome TextReference(const LogFiles& file, const Stretch& stretch,
                             std::u16string_view text, bool case_sensitive, Encoding encoding,
                             const SearchControl& control) {
   const std::u16string folded_text = FoldAsciiCapitals(text);
@@ -98,7 +104,7 @@ SearchOutcome TextReference(platform::ReadOnlyFile& file, const Stretch& stretch
   });
 }
 
-SearchOutcome PatternReference(platform::ReadOnlyFile& file, const Stretch& stretch,
+SearchOutcome PatternReference(const LogFiles& file, const Stretch& stretch,
                                const Regex& pattern, Encoding encoding,
                                const SearchControl& control) {
   RegexMatcher matcher(pattern);
@@ -119,7 +125,7 @@ SearchOutcome PatternReference(platform::ReadOnlyFile& file, const Stretch& stre
 
 }  // namespace
 
-SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_view text,
+SearchOutcome SearchLinesReference(const LogFiles& file, std::u16string_view text,
                                    bool case_sensitive, Encoding encoding,
                                    const SearchControl& control) {
   return TextReference(file, {}, text, case_sensitive, encoding, control);
@@ -132,14 +138,14 @@ SearchOutcome SearchStretchReference(platform::ReadOnlyFile& file, std::uint64_t
   return TextReference(file, {begin, end, first_line}, text, case_sensitive, encoding, control);
 }
 
-SearchOutcome SearchLines(platform::ReadOnlyFile& file, std::u16string_view text,
+SearchOutcome SearchLines(const LogFiles& file, std::u16string_view text,
                           bool case_sensitive, Encoding encoding, const SearchControl& control) {
   return SearchLinesFast(file, text, case_sensitive, encoding, {}, control);
 }
 
-SearchOutcome SearchLines(const std::string& path, std::u16string_view text, bool case_sensitive,
+SearchOutcome SearchLines(const LogPaths& path, std::u16string_view text, bool case_sensitive,
                           Encoding encoding, const SearchControl& control) {
-  platform::ReadOnlyFile file = OpenFileToSearch(path);
+  const LogFiles file = OpenLogToSearch(path);
   return SearchLines(file, text, case_sensitive, encoding, control);
 }
 
@@ -149,7 +155,7 @@ SearchOutcome SearchLinesMatchingReference(const std::string& path, const Regex&
   return SearchLinesMatchingReference(file, pattern, encoding, control);
 }
 
-SearchOutcome SearchLinesMatchingReference(platform::ReadOnlyFile& file, const Regex& pattern,
+SearchOutcome SearchLinesMatchingReference(const LogFiles& file, const Regex& pattern,
                                            Encoding encoding, const SearchControl& control) {
   return PatternReference(file, {}, pattern, encoding, control);
 }
@@ -161,7 +167,7 @@ SearchOutcome SearchStretchMatchingReference(platform::ReadOnlyFile& file, std::
   return PatternReference(file, {begin, end, first_line}, pattern, encoding, control);
 }
 
-SearchOutcome SearchLinesMatching(platform::ReadOnlyFile& file, const Regex& pattern,
+SearchOutcome SearchLinesMatching(const LogFiles& file, const Regex& pattern,
                                   Encoding encoding, const SearchControl& control) {
   return SearchLinesMatchingFast(file, pattern, encoding, {}, control);
 }

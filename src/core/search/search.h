@@ -34,6 +34,7 @@
 
 #include "core/search/regex.h"
 #include "core/search/resultstore.h"
+#include "core/source/logfiles.h"
 #include "core/text/encoding.h"
 #include "core/work/progress.h"
 #include "platform/platform.h"
@@ -89,16 +90,18 @@ struct SearchOutcome {
 // Opens `path` read-only for a search. Throws std::runtime_error
 // "Cannot open file "<path>". <reason>" when it cannot be opened.
 platform::ReadOnlyFile OpenFileToSearch(const std::string& path);
+// The same for each file of a log (source/logfiles.h), oldest first.
+LogFiles OpenLogToSearch(const LogPaths& paths);
 
 // Follows TLineReader step by step: the reference every faster path must
 // match line for line. The path form opens the file with OpenFileToSearch;
 // the other reads a file the caller opened, from its first byte.
 // When memory runs out while a line is added, the search ends there with the
 // lines found so far.
-SearchOutcome SearchLinesReference(const std::string& path, std::u16string_view text,
+SearchOutcome SearchLinesReference(const LogPaths& path, std::u16string_view text,
                                    bool case_sensitive, Encoding encoding,
                                    const SearchControl& control = {});
-SearchOutcome SearchLinesReference(platform::ReadOnlyFile& file, std::u16string_view text,
+SearchOutcome SearchLinesReference(const LogFiles& file, std::u16string_view text,
                                    bool case_sensitive, Encoding encoding,
                                    const SearchControl& control = {});
 
@@ -123,18 +126,18 @@ SearchOutcome SearchStretchMatchingReference(platform::ReadOnlyFile& file, std::
 // caller that changes anything before the search opens the file first and
 // searches that open file, so that a failed open finds nothing changed and
 // the file searched is the one it opened.
-SearchOutcome SearchLines(platform::ReadOnlyFile& file, std::u16string_view text,
+SearchOutcome SearchLines(const LogFiles& file, std::u16string_view text,
                           bool case_sensitive, Encoding encoding,
                           const SearchControl& control = {});
-SearchOutcome SearchLines(const std::string& path, std::u16string_view text, bool case_sensitive,
+SearchOutcome SearchLines(const LogPaths& path, std::u16string_view text, bool case_sensitive,
                           Encoding encoding, const SearchControl& control = {});
 
 // The same two searches with each line tested by a pattern (regex.h).
 SearchOutcome SearchLinesMatchingReference(const std::string& path, const Regex& pattern,
                                            Encoding encoding, const SearchControl& control = {});
-SearchOutcome SearchLinesMatchingReference(platform::ReadOnlyFile& file, const Regex& pattern,
+SearchOutcome SearchLinesMatchingReference(const LogFiles& file, const Regex& pattern,
                                            Encoding encoding, const SearchControl& control = {});
-SearchOutcome SearchLinesMatching(platform::ReadOnlyFile& file, const Regex& pattern,
+SearchOutcome SearchLinesMatching(const LogFiles& file, const Regex& pattern,
                                   Encoding encoding, const SearchControl& control = {});
 
 // "A".."Z" to "a".."z", everything else as it is.

@@ -6,10 +6,10 @@
 namespace marvetta {
 
 ArchiveCursor::ArchiveCursor(const ReadAtFunction& read, Compression compression,
-                             const ArchiveCheckpoint& from, std::uint64_t until,
+                             bool resumable, const ArchiveCheckpoint& from, std::uint64_t until,
                              std::size_t read_size, bool failed_read_ends)
     : read_(read),
-      decoder_(MakeArchiveDecoder(compression)),
+      decoder_(MakeArchiveDecoder(compression, resumable)),
       until_(until),
       failed_read_ends_(failed_read_ends),
       raw_(std::max<std::size_t>(read_size, 1)),

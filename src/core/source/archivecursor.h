@@ -28,9 +28,10 @@ class ArchiveCursor {
     Event event = Event::kText;
   };
 
-  // Takes up at `from`. Reads of the file stop at `until`. A failed read
+  // Takes up at `from`, with a decoder made as `resumable` says
+  // (MakeArchiveDecoder). Reads of the file stop at `until`. A failed read
   // throws, unless `failed_read_ends`: then it ends the input there.
-  ArchiveCursor(const ReadAtFunction& read, Compression compression,
+  ArchiveCursor(const ReadAtFunction& read, Compression compression, bool resumable,
                 const ArchiveCheckpoint& from, std::uint64_t until, std::size_t read_size,
                 bool failed_read_ends);
 

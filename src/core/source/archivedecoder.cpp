@@ -8,10 +8,10 @@ void ArchiveDecoder::Resume(int, std::uint8_t, std::string_view) {
   throw std::logic_error("this decoder cannot take up inside a member");
 }
 
-std::unique_ptr<ArchiveDecoder> MakeArchiveDecoder(Compression compression) {
+std::unique_ptr<ArchiveDecoder> MakeArchiveDecoder(Compression compression, bool resumable) {
   switch (compression) {
     case Compression::kGzip:
-      return MakeGzipDecoder();
+      return resumable ? MakeGzipDecoder() : MakeFastGzipDecoder();
     case Compression::kZstd:
       return MakeZstdDecoder();
     case Compression::kXz:

@@ -69,11 +69,17 @@ class ArchiveDecoder {
 };
 
 // A fresh decoder for `compression` (not kNone), at the start of a member.
+// With `resumable` false, the fastest this build has for reading members
+// from their starts, which may name no place inside one (gzip: ISA-L's
+// where built with it); the same bytes then make the same text only with
+// a decoder made the same way, so a pass and the readers after it agree.
 // Throws std::runtime_error when this build has no decoder for it.
-std::unique_ptr<ArchiveDecoder> MakeArchiveDecoder(Compression compression);
+std::unique_ptr<ArchiveDecoder> MakeArchiveDecoder(Compression compression,
+                                                   bool resumable = true);
 
 // Decoders of each format, for MakeArchiveDecoder.
 std::unique_ptr<ArchiveDecoder> MakeGzipDecoder();
+std::unique_ptr<ArchiveDecoder> MakeFastGzipDecoder();
 std::unique_ptr<ArchiveDecoder> MakeZstdDecoder();
 std::unique_ptr<ArchiveDecoder> MakeXzDecoder();
 std::unique_ptr<ArchiveDecoder> MakeBzip2Decoder();

@@ -63,7 +63,10 @@ std::uint64_t ArchiveIndex::MemoryBytes() const {
 ArchiveScan::ArchiveScan(ReadAtFunction read, Compression compression,
                          std::shared_ptr<const ArchiveIndex> from, std::uint64_t text_from,
                          std::uint64_t until, const ArchiveScanOptions& options)
-    : options_(options), until_(until), index_(std::make_shared<ArchiveIndex>(compression)) {
+    : options_(options),
+      until_(until),
+      index_(std::make_shared<ArchiveIndex>(compression,
+                                            from ? from->resumable() : options.resumable)) {
   ArchiveCheckpoint start;
   if (from) {
     start = from->CheckpointBefore(text_from);
@@ -98,7 +101,8 @@ void ArchiveScan::Hand(Piece&& piece) {
 void ArchiveScan::Run(ReadAtFunction read, ArchiveCheckpoint from) {
   try {
     ArchiveIndex& index = *index_;
-    ArchiveCursor cursor(read, index.compression_, from, until_, options_.read_size, true);
+    ArchiveCursor cursor(read, index.compression_, index.resumable_, from, until_,
+                         options_.read_size, true);
     std::uint64_t out = from.output, last = from.output;
     std::string tail;  // the text just before the piece, as much as a window takes
     Piece piece{out, std::vector<char>(options_.piece_size)};
@@ -186,7 +190,7 @@ std::string FirstTextBytes(const ReadAtFunction& read, Compression compression, 
   std::string text(size, '\0');
   std::size_t made = 0;
   try {
-    ArchiveCursor cursor(read, compression, {}, UINT64_MAX, std::size_t{16} << 10, true);
+    ArchiveCursor cursor(read, compression, false, {}, UINT64_MAX, std::size_t{16} << 10, true);
     while (made < size) {
       const ArchiveCursor::Made step = cursor.Next(text.data() + made, size - made);
       made += step.bytes;

@@ -77,11 +77,18 @@ enum class ArchiveEnd {
 class ArchiveIndex {
  public:
   // The index of none of the file yet: its start as the one checkpoint.
-  explicit ArchiveIndex(Compression compression) : compression_(compression) {
+  // `resumable` false: made with the fastest decoder, with checkpoints at
+  // member starts only (MakeArchiveDecoder), for a pass that reads no rows
+  // after it or reads its text in order.
+  explicit ArchiveIndex(Compression compression, bool resumable = true)
+      : compression_(compression), resumable_(resumable) {
     checkpoints_.emplace_back();
   }
 
   Compression compression() const { return compression_; }
+  // How its decoders are made (MakeArchiveDecoder): the pass's and the
+  // readers' alike.
+  bool resumable() const { return resumable_; }
   // In increasing order of input and output; the first at the file's start.
   const std::vector<ArchiveCheckpoint>& checkpoints() const { return checkpoints_; }
   // The last checkpoint at or before text offset `output`.
@@ -96,6 +103,7 @@ class ArchiveIndex {
  private:
   friend class ArchiveScan;
   Compression compression_;
+  bool resumable_;
   std::vector<ArchiveCheckpoint> checkpoints_;
   std::uint64_t input_ = 0;
   std::uint64_t output_ = 0;
@@ -106,6 +114,9 @@ struct ArchiveScanOptions {
   std::uint64_t spacing = std::uint64_t{4} << 20;  // text between two checkpoints, at least
   std::size_t read_size = std::size_t{1} << 20;    // compressed bytes asked of each read
   std::size_t piece_size = std::size_t{1} << 20;   // text handed over at once
+  // A pass from the file's start: whether it keeps checkpoints inside
+  // members (ArchiveIndex::resumable); one going on keeps its index's way.
+  bool resumable = true;
 };
 
 // One pass that decompresses a file from a checkpoint on and records the

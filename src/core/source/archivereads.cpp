@@ -16,8 +16,8 @@ constexpr std::size_t kPlacesKept = 4;
 
 // A decoder stopped somewhere in the text, with the last piece it made.
 struct Place {
-  Place(const ReadAtFunction& read, Compression compression, const ArchiveCheckpoint& from)
-      : cursor(read, compression, from, UINT64_MAX, kFileRead, false),
+  Place(const ReadAtFunction& read, const ArchiveIndex& index, const ArchiveCheckpoint& from)
+      : cursor(read, index.compression(), index.resumable(), from, UINT64_MAX, kFileRead, false),
         text(kTextPiece),
         start(from.output) {}
 
@@ -52,8 +52,7 @@ class TextReads {
   std::size_t Read(std::uint64_t offset, void* buffer, std::size_t size) {
     std::unique_ptr<Place> place = Take(offset);
     if (!place)
-      place = std::make_unique<Place>(file_reads_, index_->compression(),
-                                      index_->CheckpointBefore(offset));
+      place = std::make_unique<Place>(file_reads_, *index_, index_->CheckpointBefore(offset));
     while (!place->ended && offset >= place->end()) place->Advance();
     std::size_t n = 0;
     if (offset >= place->start && offset < place->end()) {

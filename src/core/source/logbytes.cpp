@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/source/archivereads.h"
+#include "core/source/joinedreads.h"
 
 namespace marvetta {
 namespace {
@@ -33,6 +34,9 @@ std::shared_ptr<const ArchiveIndex> Recall(const platform::FileStatus& status) {
   return nullptr;
 }
 
+// The bytes of one file, as BytesOf.
+LogBytes BytesOfFile(platform::ReadOnlyFile& file, std::stop_token stop);
+
 }  // namespace
 
 Compression CompressionOfFile(const ReadAtFunction& read) {
@@ -56,7 +60,9 @@ void RememberArchive(const platform::FileStatus& status,
   if (remembered.size() > kRemembered) remembered.erase(remembered.begin());
 }
 
-LogBytes BytesOf(platform::ReadOnlyFile& file, std::stop_token stop) {
+namespace {
+
+LogBytes BytesOfFile(platform::ReadOnlyFile& file, std::stop_token stop) {
   ReadAtFunction own = [&file](std::uint64_t offset, void* buffer, std::size_t size) {
     return file.ReadAt(offset, buffer, size);
   };
@@ -72,12 +78,41 @@ LogBytes BytesOf(platform::ReadOnlyFile& file, std::stop_token stop) {
       if (stop.stop_requested()) return 0;
       return file.ReadAt(offset, buffer, size);
     };
-    ArchiveScan scan(stoppable, compression, nullptr, 0, status.size);
+    // The search reads the text in order, from member starts: the fastest
+    // decoder, no checkpoints inside members.
+    ArchiveScanOptions fast;
+    fast.resumable = false;
+    ArchiveScan scan(stoppable, compression, nullptr, 0, status.size, fast);
     index = scan.Finish();
     if (!stop.stop_requested()) RememberArchive(status, index);
   }
   const bool spread = index->output() / index->checkpoints().size() <= kSpreadBytes;
   return {ArchiveTextReads(std::move(own), index), index->output(), true, spread, index};
+}
+
+}  // namespace
+
+LogBytes BytesOf(const LogFiles& files, std::stop_token stop) {
+  if (files.count() == 1) return BytesOfFile(files.file(0), stop);
+  // The files' texts one after the other, up to the end of one that ends
+  // short (damaged), as the line index counts them.
+  LogBytes joined{{}, 0, true, true, nullptr};
+  std::vector<Stretch> texts;
+  for (std::size_t i = 0; i < files.count(); ++i) {
+    const bool last = i + 1 == files.count();
+    LogBytes own = BytesOfFile(files.file(i), stop);
+    if (!own.archive && !last) own.size = std::min(own.size, files.Layout()[i].status.size);
+    joined.size += own.size;
+    joined.sized = joined.sized && own.sized;
+    joined.spread = joined.spread && own.spread;
+    if (own.archive) joined.archive = own.archive;
+    const bool whole = own.archive ? own.archive->end() == ArchiveEnd::kWhole
+                                   : last || own.size == files.Layout()[i].status.size;
+    texts.push_back({last || !whole ? UINT64_MAX : own.size, std::move(own.read)});
+    if (!whole) break;
+  }
+  joined.read = JoinedReads(std::move(texts));
+  return joined;
 }
 
 }  // namespace marvetta

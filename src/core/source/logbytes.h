@@ -13,6 +13,7 @@
 #include <stop_token>
 
 #include "core/source/archiveindex.h"
+#include "core/source/logfiles.h"
 #include "core/source/readat.h"
 #include "platform/platform.h"
 
@@ -32,11 +33,13 @@ struct LogBytes {
   std::shared_ptr<const ArchiveIndex> archive;
 };
 
-// The bytes of `file`, which must outlive the reads. A compressed file is
-// decompressed here first unless remembered; `stop` ends that pass early
-// (the text then ends where it stopped). Throws platform::SystemError when
-// the file's size cannot be had.
-LogBytes BytesOf(platform::ReadOnlyFile& file, std::stop_token stop = {});
+// The bytes of `files` (an open file, or a set's: their texts one after
+// the other, ending with one that ends short), which must outlive the
+// reads. A compressed file is decompressed here first unless remembered;
+// `stop` ends that pass early (the text then ends where it stopped).
+// `archive` is then the last compressed file's checkpoints. Throws
+// platform::SystemError when a file's size cannot be had.
+LogBytes BytesOf(const LogFiles& files, std::stop_token stop = {});
 
 // The compression of the file behind `read`, from its first bytes; kNone
 // when they cannot be read.

@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "core/source/archives.h"
 #include "support/tool_run.h"
 
 namespace {
@@ -97,15 +98,15 @@ TEST_F(ToolTest, BadInputGetsAClearErrorAndAFailingStatus) {
        "marvetta-tool: Cannot open file \"/dev/zero\". Not a regular file\n"},
       {"a negative row", "rows '$D/x.log' -1 3", 2,
        "marvetta-tool: FIRST is not a number from 0 up: \"-1\"\n"
-       "usage: marvetta-tool rows FILE FIRST LAST [--encoding default|utf-16le|utf-16be]\n"},
+       "usage: marvetta-tool rows FILE... FIRST LAST [--encoding default|utf-16le|utf-16be]\n"},
       {"rows in the wrong order", "rows '$D/x.log' 5 2", 2,
        "marvetta-tool: FIRST comes after LAST\n"
-       "usage: marvetta-tool rows FILE FIRST LAST [--encoding default|utf-16le|utf-16be]\n"},
+       "usage: marvetta-tool rows FILE... FIRST LAST [--encoding default|utf-16le|utf-16be]\n"},
       {"a row that is no number", "rows '$D/x.log' 0 3x", 2,
        "marvetta-tool: LAST is not a number from 0 up: \"3x\"\n"
-       "usage: marvetta-tool rows FILE FIRST LAST [--encoding default|utf-16le|utf-16be]\n"},
+       "usage: marvetta-tool rows FILE... FIRST LAST [--encoding default|utf-16le|utf-16be]\n"},
       {"too few arguments", "count", 2,
-       "marvetta-tool: count takes one file\nusage: marvetta-tool count FILE [--progress] "
+       "marvetta-tool: count takes a file\nusage: marvetta-tool count FILE... [--progress] "
        "[--encoding default|utf-16le|utf-16be]\n"},
   };
   Write("x.log", "x\n");
@@ -134,7 +135,7 @@ TEST_F(ToolTest, AnUnknownCommandListsTheCommands) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.out.find("unknown command \"frobnicate\""), std::string::npos);
   EXPECT_NE(run.out.find("marvetta-tool count FILE"), std::string::npos);
-  EXPECT_NE(run.out.find("marvetta-tool rows FILE FIRST LAST"), std::string::npos);
+  EXPECT_NE(run.out.find("marvetta-tool rows FILE... FIRST LAST"), std::string::npos);
 }
 
 TEST_F(ToolTest, HelpAndVersionPrintOnStandardOutputAndSucceed) {
@@ -152,6 +153,25 @@ TEST_F(ToolTest, HelpAndVersionPrintOnStandardOutputAndSucceed) {
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(std::regex_match(version.out, std::regex("marvetta-tool [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.out;
+}
+
+TEST_F(ToolTest, SeveralFilesAreOneLogInTheOrderGiven) {
+  const std::string oldest = "old one\nold error\n", middle = "mid error\nmid", current = "dle\nnow\n";
+  const std::string files = "'" + Write("app.log.2.gz", marvetta::test::GzipMember(oldest)) +
+                            "' '" + Write("app.log.1", middle) + "' '" +
+                            Write("app.log", current) + "'";
+  EXPECT_EQ(Tool("count " + files).out, "6\n");
+  EXPECT_EQ(Tool("rows " + files + " 1 4").out, "old error\nmid error\nmiddle\nnow\n");
+  EXPECT_EQ(Tool("search " + files + " ERROR --line-numbers").out, "2:old error\n3:mid error\n");
+  // Standard input among them is one of the files, in its place.
+  EXPECT_EQ(ToolPipedFrom((dir_ / "app.log.1").string(), "rows '" + (dir_ / "app.log.2.gz").string() +
+                                                   "' - '" + (dir_ / "app.log").string() +
+                                                   "' 2 3")
+                .out,
+            "mid error\nmiddle\n");
+  // The order is the one given, whatever the names say.
+  EXPECT_EQ(Tool("rows '" + (dir_ / "app.log").string() + "' " + files + " 0 1").out,
+            "dle\nnow\n");
 }
 
 // The same bytes piped to "-" and read from a file: each command gives the

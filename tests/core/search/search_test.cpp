@@ -44,7 +44,7 @@ void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 class SearchTable : public ::testing::TestWithParam<SearchCase> {};
 
 // The reference and the production search, each given the file's path.
-using SearchByPath = SearchOutcome (*)(const std::string&, std::u16string_view, bool, Encoding,
+using SearchByPath = SearchOutcome (*)(const LogPaths&, std::u16string_view, bool, Encoding,
                                        const SearchControl&);
 const SearchByPath kSearches[] = {&SearchLinesReference, &SearchLines};
 

@@ -242,6 +242,31 @@ TEST(CompressedLog, ADamagedArchiveGivesItsRowsUpToTheDamageAndSaysSo) {
   }
 }
 
+TEST(CompressedLog, ACountWithoutCheckpointsCountsAlikeUpToTheDamage) {
+  const std::string text = Lines(30000, "\n") + "\n";
+  IndexOptions fastest;
+  fastest.archive_checkpoints = false;
+  for (Compression format : kFormats) {
+    for (std::optional<Damage> damage :
+         {std::optional<Damage>(), std::optional(Damage::kCut), std::optional(Damage::kWrongCheck)}) {
+      SCOPED_TRACE(std::string(CompressionName(format)));
+      std::string archive = test::Compress(format, text, 70001);
+      if (damage) archive = Damaged(format, archive, *damage);
+      ScratchFile packed(archive);
+      platform::ReadOnlyFile file = OpenLogFile(packed.path());
+      const LineIndex checked = BuildLineIndex(file);
+      const LineIndex fast = BuildLineIndex(file, fastest);
+      ASSERT_TRUE(fast.archive());
+      EXPECT_FALSE(fast.archive()->resumable());
+      EXPECT_EQ(fast.line_count(), checked.line_count());
+      EXPECT_EQ(fast.byte_count(), checked.byte_count());
+      EXPECT_EQ(DamageText(fast, file.Size()), DamageText(checked, file.Size()));
+      EXPECT_EQ(Rows(packed.path(), fast, 0, fast.line_count()),
+                Rows(packed.path(), checked, 0, checked.line_count()));
+    }
+  }
+}
+
 TEST(CompressedLog, AFileThatOnlyLooksCompressedByNameIsPlain) {
   ScratchFile named("just text\n");
   platform::ReadOnlyFile file = OpenLogFile(named.path());
