@@ -10,7 +10,7 @@ namespace {
 
 // A tick for a single line among thousands is drawn this strong, so that
 // it still shows; a row whose every line counts is drawn at full strength.
-constexpr double kFaintestTick = 0.55;
+constexpr double kFaintestTick = 0.7;
 
 // The box of the lines shown is never thinner than this, so it can be
 // seen over a log of millions of lines.
