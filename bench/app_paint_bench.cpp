@@ -4,7 +4,11 @@
 // marked (the plain list), then the rows found for TEXT with their line
 // numbers and TEXT marked in them. Prints the median milliseconds of each
 // and their ratio. With --regex TEXT is a regular expression (the
-// "Regular Expression" box), and a few rows found are enough.
+// "Regular Expression" box), and a few rows found are enough. Then the
+// overview strip beside a list that tall, for the file's lines with
+// counts in every bin and a mark every 1000 lines: a paint of the whole
+// strip (what a count or search filling it costs) and a move of its box
+// (what a scroll costs it), each against the plain rows' paint.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/list/overviewstrip.h"
 #include "app/mainwindow/mainform.h"
 
 namespace {
@@ -42,6 +47,48 @@ double MedianPaint(TAppForm& form, int runs) {
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+// The median milliseconds of `runs` times `paint` and the paint it asks for.
+template <typename Paint>
+double MedianOf(int runs, Paint paint) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    paint(i);
+    QApplication::processEvents();
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Times the overview strip for `lines` lines, `height` pixels high.
+void MeasureStrip(qint64 lines, int height, int runs, double plain) {
+  marvetta::LineBins errors(lines), warnings(lines), matches(lines);
+  for (qint64 line = 0; line < lines; line += errors.lines_per_bin()) {
+    errors.Add(line);
+    warnings.Add(line);
+    matches.Add(line);
+  }
+  std::vector<marvetta::LineMarks::Range> marked;
+  for (qint64 line = 0; line < lines; line += 1000) marked.emplace_back(line, line);
+  const marvetta::LineMarks marks = *marvetta::LineMarks::FromRanges(marked);
+  OverviewStrip strip;
+  strip.setSources({&errors, &warnings, &marks, &matches});
+  strip.setLineCount(lines);
+  strip.resize(OverviewStrip::kWidth, height);
+  strip.show();
+  QApplication::processEvents();
+  const double whole = MedianOf(runs, [&](int) { strip.update(); });
+  const double box = MedianOf(runs, [&](int i) {
+    const qint64 first = qint64{i} * lines / runs;
+    strip.setVisibleLines(first, first + kRows - 1);
+  });
+  std::printf("overview strip, whole: %.3f ms, ratio to plain rows: %.2f\n", whole, whole / plain);
+  std::printf("overview strip, box moved: %.3f ms, ratio to plain rows: %.2f\n", box, box / plain);
 }
 
 }  // namespace
@@ -73,6 +120,7 @@ int main(int argc, char** argv) {
 
   if (form.LineNumbers1->isChecked()) form.LineNumbers1->trigger();
   const double plain = MedianPaint(form, runs);
+  const qint64 file_lines = list->rowCount();
   form.LineNumbers1->trigger();
   form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
   form.RegexBox->setChecked(regex);
@@ -86,5 +134,6 @@ int main(int argc, char** argv) {
   const double marked = MedianPaint(form, runs);
   std::printf("plain rows: %.3f ms\nwith line numbers and marks: %.3f ms\nratio: %.2f\n", plain,
               marked, marked / plain);
+  MeasureStrip(file_lines, list->viewport()->height(), runs, plain);
   return 0;
 }
