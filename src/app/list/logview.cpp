@@ -25,6 +25,8 @@ constexpr int kCharactersPerStep = 2;
 
 // Space on each side of a line number.
 constexpr int kGutterPadding = 4;
+// The column of marks at the gutter's left.
+constexpr int kMarkColumn = 8;
 
 }  // namespace
 
@@ -41,13 +43,24 @@ class LogView::Gutter : public QWidget {
     const qint64 last = std::min(first + view_->visibleRowCapacity(), view_->row_count_) - 1;
     const int height = view_->rowHeight();
     painter.setPen(palette().color(QPalette::PlaceholderText));
+    const QColor mark = palette().color(QPalette::Highlight);
     for (qint64 row = first; row <= last; ++row) {
+      const int top = static_cast<int>(row - first) * height;
+      if (view_->any_marks_ && view_->marked_ && view_->marked_(row))
+        painter.fillRect(QRect(2, top + 2, kMarkColumn - 3, height - 4), mark);
+      if (!view_->gutter_on_ || !view_->line_number_) continue;
       // A row of no line of the file has no number.
       const qint64 number = view_->line_number_(row);
       if (number < 1) continue;
-      const QRect rect(0, static_cast<int>(row - first) * height, width() - kGutterPadding, height);
+      const QRect rect(0, top, width() - kGutterPadding, height);
       painter.drawText(rect, Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
     }
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    const qint64 row = view_->topRow() + event->position().toPoint().y() / view_->rowHeight();
+    if (row < view_->row_count_) emit view_->gutterClicked(row);
   }
 
  private:
@@ -84,6 +97,17 @@ void LogView::setWidestLineNumber(qint64 number) { widest_line_number_ = number;
 
 int LogView::gutterWidth() const { return gutter_->isVisible() ? gutter_->width() : 0; }
 
+void LogView::setMarkProvider(MarkProvider provider) {
+  marked_ = std::move(provider);
+  UpdateGutter();
+}
+
+void LogView::setAnyMarks(bool any) {
+  if (any == any_marks_) return gutter_->update();
+  any_marks_ = any;
+  UpdateGutter();
+}
+
 void LogView::UpdateGutter() {
   int width = 0;
   if (gutter_on_ && line_number_ && row_count_ > 0) {
@@ -91,6 +115,7 @@ void LogView::UpdateGutter() {
         QString::number(std::max(line_number_(row_count_ - 1), widest_line_number_));
     width = fontMetrics().horizontalAdvance(QString(largest.size(), u'9')) + 2 * kGutterPadding;
   }
+  if (any_marks_ && marked_ && row_count_ > 0) width += kMarkColumn;
   setViewportMargins(width, 0, 0, 0);
   const QRect contents = contentsRect();
   gutter_->setGeometry(contents.left(), contents.top(), width, viewport()->height());

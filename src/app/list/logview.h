@@ -104,6 +104,11 @@ class LogView : public QAbstractScrollArea {
   void setRangeHint(RangeHint hint);
   // The gutter's numbers; the gutter shows while one is set and it is on.
   void setLineNumberProvider(LineNumberProvider provider);
+  // Which rows carry a mark, drawn at the gutter's left; while `any` says
+  // some do, the gutter shows (narrow without numbers).
+  using MarkProvider = std::function<bool(qint64 row)>;
+  void setMarkProvider(MarkProvider provider);
+  void setAnyMarks(bool any);
   void setGutterOn(bool on);
   bool gutterOn() const { return gutter_on_; }
   // The largest number the gutter may come to show while rows still come
@@ -170,6 +175,8 @@ class LogView : public QAbstractScrollArea {
  signals:
   // A row was double-clicked, or Enter was pressed on the current row.
   void rowActivated(qint64 row);
+  // The gutter was clicked beside `row` (a mark is toggled there).
+  void gutterClicked(qint64 row);
   // The row with the keyboard focus changed; -1 when there is none.
   void currentRowChanged(qint64 row);
   // Ctrl and the wheel: `steps` notches up (> 0) or down, to make the
@@ -234,6 +241,8 @@ class LogView : public QAbstractScrollArea {
   marvetta::RangeSet anchored_;  // the selection before a Shift extension
   RowLayouts layouts_;
   Gutter* gutter_;
+  MarkProvider marked_;
+  bool any_marks_ = false;
   LineNumberProvider line_number_;
   bool gutter_on_ = true;
   qint64 widest_line_number_ = 0;

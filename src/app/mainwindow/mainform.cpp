@@ -360,6 +360,11 @@ void TAppForm::CreateMenus() {
   PopupMenu1 = new QMenu(this);
   Copy1 = PopupMenu1->addAction(QStringLiteral("Copy"));
   Copy1->setObjectName(QStringLiteral("Copy1"));
+  MarkLine1 = PopupMenu1->addAction(QStringLiteral("Mark Line"));
+  MarkLine1->setObjectName(QStringLiteral("MarkLine1"));
+  MarkLine1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
+  // Its key works with the menu closed too.
+  addAction(MarkLine1);
 }
 
 void TAppForm::CreateViewMenu() {
@@ -394,6 +399,11 @@ void TAppForm::CreateViewMenu() {
       add("FindPrevious1", QStringLiteral("Find Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
   GoToLine1 = add("GoToLine1", QStringLiteral("Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G));
   QuickFind1 = add("QuickFind1", QStringLiteral("Quick Find..."), {});
+  View1->addSeparator();
+  NextMark1 = add("NextMark1", QStringLiteral("Next Mark"), QKeySequence(Qt::Key_F2));
+  PreviousMark1 =
+      add("PreviousMark1", QStringLiteral("Previous Mark"), QKeySequence(Qt::SHIFT | Qt::Key_F2));
+  MarkedLines1 = add("MarkedLines1", QStringLiteral("Marked Lines"), {});
   View1->addSeparator();
   ZoomIn1 = add("ZoomIn1", QStringLiteral("Zoom In"), QKeySequence(Qt::CTRL | Qt::Key_Plus));
   ZoomIn1->setShortcuts(
@@ -456,6 +466,11 @@ void TAppForm::ConnectControls() {
   connect(FindPrevious1, &QAction::triggered, this, Guarded([this] { FindPrevious1Click(); }));
   connect(GoToLine1, &QAction::triggered, this, Guarded([this] { GoToLine1Click(); }));
   connect(QuickFind1, &QAction::triggered, this, Guarded([this] { QuickFind1Click(); }));
+  connect(MarkLine1, &QAction::triggered, this, Guarded([this] { session_->ToggleMarks(); }));
+  connect(NextMark1, &QAction::triggered, this, Guarded([this] { session_->GoToMark(true); }));
+  connect(PreviousMark1, &QAction::triggered, this, Guarded([this] { session_->GoToMark(false); }));
+  connect(MarkedLines1, &QAction::triggered, this,
+          Guarded([this] { session_->ShowMarkedLines(); }));
   connect(QuickFind, &QuickFindBar::edited, this, Guarded([this] {
             QuickFind->showMessage(QString());
             session_->quickFinder().FindAsTyped(QuickFindQuery());
@@ -591,6 +606,8 @@ LogSession* TAppForm::NewSession() {
   connect(list, &LogView::zoomRequested, this, [this](int steps) {
     Guarded([this, steps] { ChooseListFont(list_font_.Zoomed(steps)); })();
   });
+  connect(list, &LogView::gutterClicked, this,
+          [session](qint64 row) { Guarded([session, row] { session->ToggleMarkOfRow(row); })(); });
   connect(list, &LogView::rowActivated, this,
           [this](qint64 row) { Guarded([this, row] { ListView1Activated(row); })(); });
   connect(list, &LogView::currentRowChanged, this, [this, session] {

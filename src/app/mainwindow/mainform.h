@@ -108,6 +108,10 @@ class TAppForm : public QMainWindow {
   QAction* About1;
   QMenu* PopupMenu1;
   QAction* Copy1;
+  QAction* MarkLine1;     // "Mark Line", Ctrl+F2, in the pop-up menu
+  QAction* NextMark1;     // "Next Mark", F2
+  QAction* PreviousMark1; // "Previous Mark", Shift+F2
+  QAction* MarkedLines1;  // "Marked Lines"
   LineDetailsPane* DetailsPane;  // under the list, shown by LineDetails1
   QuickFindBar* QuickFind;       // under the list, shown by "/" and QuickFind1
   QAction* QuickFind1;           // "Quick Find..."

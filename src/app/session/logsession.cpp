@@ -10,6 +10,7 @@
 #include "app/session/liveresults.h"
 #include "app/session/loadjob.h"
 #include "app/session/logfollower.h"
+#include "app/session/logmarks.h"
 #include "app/session/outputrunner.h"
 #include "app/session/quickfinder.h"
 #include "app/session/searchjob.h"
@@ -60,7 +61,14 @@ LogSession::LogSession(LogView* list, QObject* parent)
       output_(new OutputRunner(status_, this)),
       quick_finder_(new QuickFinder(list, rows_, results_, *navigation_, this)),
       live_(new LiveResults(list, rows_, results_, results_file_, *navigation_, status_, *follower_,
-                            this)) {
+                            this)),
+      marks_(new LogMarks(rows_, *follower_, this)) {
+  list_->setMarkProvider([this](qint64 row) {
+    const qint64 line = LineOfRow(row);
+    return line >= 0 && marks_->IsMarked(line);
+  });
+  connect(marks_, &LogMarks::changed, this,
+          [this] { list_->setAnyMarks(!marks_->marks().empty()); });
   // The results are read beside the window while they are kept, saved or
   // copied: they grow once that is over.
   live_->resultsInUse = [this] { return running_keep_ != nullptr || output_->running(); };
@@ -119,6 +127,7 @@ void LogSession::Open(const QString& path) {
   if (!running_keep_ && results_.has_places()) StartKeep();
   navigation_->FileOpening();
   quick_finder_->Stop();
+  marks_->Clear();
   follower_->Stop();
   rows_.Reset(path);
   compression_ = marvetta::Compression::kNone;
@@ -190,6 +199,10 @@ void LogSession::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool s
   status_.setText(2, QStringLiteral("Elapsed Load Time: ") + FormatElapsed(elapsed.count()) +
                          QStringLiteral(" sec"));
   emit loaded(rows_.path);
+  QStringList problems;
+  marks_->LogLoaded(problems);
+  for (const QString& problem : problems)
+    emit notice(QMessageBox::Warning, QStringLiteral("WARNING"), problem);
   // A damaged archive shows the lines before the damage, and says so once.
   if (const std::optional<std::string> damage = marvetta::DamageText(rows_.index, opened_size_))
     emit notice(QMessageBox::Warning, QStringLiteral("WARNING"), QString::fromStdString(*damage));
@@ -498,6 +511,90 @@ void LogSession::Copy() {
     follower_->RecountSoon();  // the file changed under its index: count it again
     throw;
   }
+}
+
+qint64 LogSession::LineOfRow(qint64 row) const {
+  if (!navigation_->showingResults()) return row;
+  if (row < 0 || static_cast<quint64>(row) >= results_.size()) return -1;
+  return results_.file_line(static_cast<std::size_t>(row));
+}
+
+void LogSession::ToggleMarks() {
+  std::vector<marvetta::LineMarks::Range> lines;
+  for (const auto& [first, last] : list_->selectedRanges()) {
+    if (!navigation_->showingResults()) {
+      lines.emplace_back(first, last);
+      continue;
+    }
+    for (qint64 row = first; row <= last; ++row)
+      if (const qint64 line = LineOfRow(row); line >= 0) lines.emplace_back(line, line);
+  }
+  // Sorted and joined, as a selection of the log's rows is.
+  std::sort(lines.begin(), lines.end());
+  std::vector<marvetta::LineMarks::Range> joined;
+  for (const auto& range : lines) {
+    if (!joined.empty() && range.first <= joined.back().second + 1)
+      joined.back().second = std::max(joined.back().second, range.second);
+    else
+      joined.push_back(range);
+  }
+  marks_->Toggle(joined);
+}
+
+void LogSession::ToggleMarkOfRow(qint64 row) {
+  if (const qint64 line = LineOfRow(row); line >= 0) marks_->Toggle({{line, line}});
+}
+
+void LogSession::GoToMark(bool forward) {
+  const qint64 current = list_->currentRow();
+  if (!navigation_->showingResults()) {
+    const qint64 from = current >= 0 ? current : (forward ? -1 : rows_.index.line_count());
+    const std::optional<qint64> line = forward ? marks_->Next(from) : marks_->Previous(from);
+    if (line && *line < list_->rowCount()) list_->showRowCentred(*line);
+    return;
+  }
+  const qint64 rows = list_->rowCount();
+  const qint64 from = current >= 0 ? current : (forward ? -1 : rows);
+  for (qint64 step = 1; step <= rows; ++step) {
+    const qint64 row = ((from + (forward ? step : -step)) % rows + rows) % rows;
+    const qint64 line = LineOfRow(row);
+    if (line >= 0 && marks_->IsMarked(line)) return list_->showRowCentred(row);
+  }
+}
+
+void LogSession::ShowMarkedLines() {
+  if (rows_.path.isEmpty()) return;
+  output_->Abandon();
+  AbandonSearch();
+  AbandonKeep();
+  live_->Stop();
+  navigation_->SearchStarted(QString(), false, false);
+  results_.clear();
+  results_file_ = {};
+  try {
+    marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(rows_.path.toStdString());
+    results_file_ = marvetta::VersionOf(file);
+  } catch (const std::exception&) {
+    // The lines cannot be read now: none show.
+  }
+  for (const auto& [first, last] : marks_->marks().ranges()) {
+    // Read in pieces, each from its checkpoint.
+    for (qint64 from = first; from <= last; from += 1000) {
+      const qint64 to = std::min<qint64>(last, from + 999);
+      std::vector<std::u16string> texts;
+      try {
+        texts = rows_.Read(rows_.path, from, to);
+      } catch (const std::exception&) {
+        break;
+      }
+      for (std::size_t i = 0; i < texts.size(); ++i)
+        results_.append(texts[i], from + static_cast<qint64>(i));
+    }
+  }
+  list_->changeRowCount(static_cast<qint64>(results_.size()));
+  navigation_->SearchEnded();
+  status_.setText(0,
+                  QStringLiteral("Marked: ") + FormatCount(static_cast<qint64>(results_.size())));
 }
 
 void LogSession::StopWork() {

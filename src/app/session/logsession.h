@@ -37,6 +37,7 @@
 
 class KeepJob;
 class LiveResults;
+class LogMarks;
 class LoadJob;
 class LogFollower;
 class LogView;
@@ -83,6 +84,7 @@ class LogSession : public QObject {
   OutputRunner& output() { return *output_; }
   QuickFinder& quickFinder() { return *quick_finder_; }
   LiveResults& liveResults() { return *live_; }
+  LogMarks& marks() { return *marks_; }
   // The colours of the rows: levels and highlight rules. The list is to
   // be repainted after a change.
   RowLooks& looks() { return looks_; }
@@ -142,6 +144,19 @@ class LogSession : public QObject {
   // Escape: stops the load, the search and the Save or Copy under way.
   void StopWork();
 
+  // ---- marks ----
+  // Ctrl+F2: the lines of the selected rows (of the results: the lines
+  // they were found on) marked, or unmarked when all of them are.
+  void ToggleMarks();
+  // Row `row`'s line alone (a click in the gutter).
+  void ToggleMarkOfRow(qint64 row);
+  // F2, Shift+F2: the next (previous) marked line after the current row,
+  // wrapping; among the results, the next result of a marked line.
+  void GoToMark(bool forward);
+  // View > "Marked Lines": every marked line of the log, in order, shown as
+  // the results are (their place and back, Copy and Save Results).
+  void ShowMarkedLines();
+
  signals:
   // A log is being opened at path(); label() changes once the file is open.
   void opening();
@@ -166,6 +181,8 @@ class LogSession : public QObject {
   void ShowCountedRows(const marvetta::LineIndex& index);
   void ShowLoadEnd(std::chrono::steady_clock::time_point start, bool stopped);
   void ShowRowAfterLoad(qint64 row);
+  // The file line of list row `row`; -1 for none.
+  qint64 LineOfRow(qint64 row) const;
   // A log opened in `rows` as its mark says: a UTF-16 mark chooses its
   // encoding, so the search reads the text the list shows; a log without
   // one gets back the encoding chosen before a mark changed it.
@@ -190,6 +207,7 @@ class LogSession : public QObject {
   OutputRunner* output_;
   QuickFinder* quick_finder_;
   LiveResults* live_;
+  LogMarks* marks_;
 
   // How the next Open reads lines; none: as the file's mark says.
   std::optional<marvetta::LineEncoding> rows_asked_in_;

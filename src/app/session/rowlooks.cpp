@@ -4,9 +4,10 @@ namespace {
 
 // `tone` over `base`, `share` of it.
 QColor Mix(const QColor& base, const QColor& tone, qreal share) {
-  return QColor::fromRgbF(static_cast<float>(base.redF() + (tone.redF() - base.redF()) * share),
-                          static_cast<float>(base.greenF() + (tone.greenF() - base.greenF()) * share),
-                          static_cast<float>(base.blueF() + (tone.blueF() - base.blueF()) * share));
+  return QColor::fromRgbF(
+      static_cast<float>(base.redF() + (tone.redF() - base.redF()) * share),
+      static_cast<float>(base.greenF() + (tone.greenF() - base.greenF()) * share),
+      static_cast<float>(base.blueF() + (tone.blueF() - base.blueF()) * share));
 }
 
 QColor Of(marvetta::Rgb colour) { return QColor(colour.red, colour.green, colour.blue); }

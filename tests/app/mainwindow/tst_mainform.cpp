@@ -163,7 +163,7 @@ class TestMainForm : public QObject {
     for (QAction* item :
          {form.SelectLogFile1, form.Exit1, form.Help2, form.SendFeedback1, form.About1})
       QVERIFY2(!item->icon().isNull(), qPrintable(item->text()));
-    QCOMPARE(itemTexts(form.PopupMenu1), QStringList{"Copy"});
+    QCOMPARE(itemTexts(form.PopupMenu1), (QStringList{"Copy", "Mark Line"}));
     QVERIFY(form.Copy1->shortcut().isEmpty());
   }
 

@@ -893,7 +893,7 @@ class TestSearch : public QObject {
     form.Copy1->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     QVERIFY(form.Copy1->shortcut().isEmpty());
-    QCOMPARE(form.PopupMenu1->actions(), QList<QAction*>{form.Copy1});
+    QCOMPARE(form.PopupMenu1->actions(), (QList<QAction*>{form.Copy1, form.MarkLine1}));
   }
 
   void copyWhileFileRowsAreShownGivesThoseRows() {

@@ -1,0 +1,55 @@
+#include "app/session/logmarks.h"
+
+#include "app/services/looksettings.h"
+#include "app/session/logfollower.h"
+#include "app/session/logrows.h"
+#include "core/browse/logfile.h"
+
+LogMarks::LogMarks(const LogRows& rows, LogFollower& follower, QObject* parent)
+    : QObject(parent), rows_(rows) {
+  connect(&follower, &LogFollower::grew, this,
+          [this] { log_.Follow(marvetta::LogChange::kGrown, rows_.index); });
+  connect(&follower, &LogFollower::rewritten, this, [this] {
+    const bool had = !log_.marks.empty();
+    log_.Follow(marvetta::LogChange::kRewritten, rows_.index);
+    if (!had) return;
+    Keep();  // dropped for good
+    emit changed();
+  });
+}
+
+void LogMarks::LogLoaded(QStringList& problems) {
+  log_ = marvetta::MarkedLog::Of(rows_.path.toStdString(), rows_.index);
+  std::optional<marvetta::MarkedLog> kept = ReadMarks(rows_.path, problems);
+  if (kept && !kept->marks.empty()) {
+    try {
+      marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(rows_.path.toStdString());
+      // Marks made on another file at this path, or before a rewrite, stay
+      // behind.
+      if (kept->HoldsFor(marvetta::ReadsOf(file), file.Size())) log_.marks = kept->marks;
+    } catch (const std::exception&) {
+      // Gone again: no marks for now.
+    }
+  }
+  emit changed();
+}
+
+void LogMarks::Clear() {
+  log_ = {};
+  emit changed();
+}
+
+void LogMarks::Toggle(const std::vector<marvetta::LineMarks::Range>& lines) {
+  if (lines.empty() || rows_.path.isEmpty()) return;
+  log_.marks.Toggle(lines);
+  Keep();
+  emit changed();
+}
+
+void LogMarks::Keep() {
+  try {
+    WriteMarks(log_);
+  } catch (const std::exception&) {
+    // The marks last this run.
+  }
+}
