@@ -55,9 +55,15 @@ QIcon Swatch(const std::optional<Rgb>& colour) {
   return QIcon(pixmap);
 }
 
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+// A button that Enter in a field does not press: Enter is OK's.
 QPushButton* MakeButton(const QString& caption, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
+  auto* button = Named(new QPushButton(caption, parent), name);
   button->setAutoDefault(false);
   return button;
 }
@@ -124,57 +130,45 @@ void HighlightRulesDialog::CreateControls() {
   setWindowTitle(QStringLiteral("Highlight Rules"));
 
   auto* sets_label = new QLabel(QStringLiteral("Rule Sets:"), this);
-  SetList = new QListWidget(this);
-  SetList->setObjectName(QStringLiteral("SetList"));
+  SetList = Named(new QListWidget(this), "SetList");
   SetList->setMaximumWidth(200);
-  sets_label->setBuddy(SetList);
   AddSetButton = MakeButton(QStringLiteral("Add Set"), "AddSetButton", this);
   RemoveSetButton = MakeButton(QStringLiteral("Remove Set"), "RemoveSetButton", this);
 
-  SetNameEdit = new QLineEdit(this);
-  SetNameEdit->setObjectName(QStringLiteral("SetNameEdit"));
-  PatternsEdit = new QLineEdit(this);
-  PatternsEdit->setObjectName(QStringLiteral("PatternsEdit"));
+  SetNameEdit = Named(new QLineEdit(this), "SetNameEdit");
+  PatternsEdit = Named(new QLineEdit(this), "PatternsEdit");
   PatternsEdit->setPlaceholderText(QStringLiteral("*nginx* *.log"));
   PatternsEdit->setToolTip(
       QStringLiteral("The logs this set is for: file-name patterns separated by spaces; * stands "
                      "for any characters, ? for one"));
 
-  RuleList = new QListWidget(this);
-  RuleList->setObjectName(QStringLiteral("RuleList"));
+  RuleList = Named(new QListWidget(this), "RuleList");
   AddRuleButton = MakeButton(QStringLiteral("Add Rule"), "AddRuleButton", this);
   RemoveRuleButton = MakeButton(QStringLiteral("Remove Rule"), "RemoveRuleButton", this);
   MoveUpButton = MakeButton(QStringLiteral("Move Up"), "MoveUpButton", this);
   MoveDownButton = MakeButton(QStringLiteral("Move Down"), "MoveDownButton", this);
 
-  RuleTextEdit = new QLineEdit(this);
-  RuleTextEdit->setObjectName(QStringLiteral("RuleTextEdit"));
-  RuleRegexBox = new QCheckBox(QStringLiteral("Regular Expression"), this);
-  RuleRegexBox->setObjectName(QStringLiteral("RuleRegexBox"));
-  RuleCaseBox = new QCheckBox(QStringLiteral("Case-Sensitive"), this);
-  RuleCaseBox->setObjectName(QStringLiteral("RuleCaseBox"));
-  RuleWholeRowBox = new QCheckBox(QStringLiteral("Whole Row"), this);
-  RuleWholeRowBox->setObjectName(QStringLiteral("RuleWholeRowBox"));
+  RuleTextEdit = Named(new QLineEdit(this), "RuleTextEdit");
+  RuleRegexBox = Named(new QCheckBox(QStringLiteral("Regular Expression"), this), "RuleRegexBox");
+  RuleCaseBox = Named(new QCheckBox(QStringLiteral("Case-Sensitive"), this), "RuleCaseBox");
+  RuleWholeRowBox = Named(new QCheckBox(QStringLiteral("Whole Row"), this), "RuleWholeRowBox");
   RuleWholeRowBox->setToolTip(QStringLiteral("Colours the whole row of a match"));
   ForegroundButton = MakeButton(QStringLiteral("Text Colour..."), "ForegroundButton", this);
   ForegroundNoneButton = MakeButton(QStringLiteral("None"), "ForegroundNoneButton", this);
   BackgroundButton = MakeButton(QStringLiteral("Background..."), "BackgroundButton", this);
   BackgroundNoneButton = MakeButton(QStringLiteral("None"), "BackgroundNoneButton", this);
-  RuleErrorLabel = new QLabel(this);
-  RuleErrorLabel->setObjectName(QStringLiteral("RuleErrorLabel"));
+  RuleErrorLabel = Named(new QLabel(this), "RuleErrorLabel");
   RuleErrorLabel->setWordWrap(true);
   RuleErrorLabel->setTextFormat(Qt::PlainText);
 
   auto* preview_label = new QLabel(QStringLiteral("Preview:"), this);
-  Preview = new QPlainTextEdit(this);
-  Preview->setObjectName(QStringLiteral("Preview"));
+  Preview = Named(new QPlainTextEdit(this), "Preview");
   Preview->setReadOnly(true);
   Preview->setLineWrapMode(QPlainTextEdit::NoWrap);
   Preview->setPlaceholderText(QStringLiteral("No rows to show"));
-  preview_label->setBuddy(Preview);
 
-  ButtonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  ButtonBox->setObjectName(QStringLiteral("ButtonBox"));
+  ButtonBox = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this),
+                    "ButtonBox");
 
   auto* set_buttons = new QHBoxLayout;
   set_buttons->addWidget(AddSetButton);
