@@ -31,7 +31,9 @@ using marvetta::HighlightRule;
 using marvetta::Rgb;
 using marvetta::RuleSet;
 
-// What a new rule colours, so that typing its text shows at once.
+// A new rule's colours, so that typing its text shows at once: a text
+// colour of its own keeps its matches readable in a dark palette too.
+constexpr Rgb kNewRuleForeground{0, 0, 0};
 constexpr Rgb kNewRuleBackground{255, 224, 160};
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
@@ -389,6 +391,7 @@ void HighlightRulesDialog::EditPatterns(const QString& text) {
 void HighlightRulesDialog::AddRule() {
   std::vector<HighlightRule>& rules = CurrentSet().rules;
   HighlightRule rule;
+  rule.foreground = kNewRuleForeground;
   rule.background = kNewRuleBackground;
   rules.push_back(rule);
   ShowRules(static_cast<int>(rules.size()) - 1);

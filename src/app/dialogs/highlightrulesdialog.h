@@ -7,12 +7,14 @@
 // added when the sets given have none), cannot be removed and keeps its
 // name. At its right the set selected: its name (typing there renames it),
 // its file-name patterns, separated by spaces ("*nginx* *.log"; "?" stands
-// for one character, a space too), and its ordered rules. Each rule row has
-// a check box that enables it; "Add Rule", "Remove Rule", "Move Up" and
-// "Move Down" act on the rule selected, and the fields under the list edit
-// it: its text, "Regular Expression", "Case-Sensitive", "Whole Row"
-// (colours the row of a match rather than the match), a text colour and a
-// background colour, each chosen in a colour dialog or "None".
+// for one character, a space too), and its ordered rules, the higher
+// winning where two colour one place. Each rule row has a check box that
+// enables it; "Add Rule" adds one at the end, black on light orange, and
+// "Remove Rule", "Move Up" and "Move Down" act on the rule selected; the
+// fields under the list edit it: its text, "Regular Expression",
+// "Case-Sensitive", "Whole Row" (colours the row of a match rather than
+// the match), a text colour and a background colour, each chosen in a
+// colour dialog or "None".
 //
 // A regular expression that does not compile is shown under the fields
 // with PCRE2's message as it is typed; the rule keeps its text, colours

@@ -32,6 +32,7 @@ Q_DECLARE_METATYPE(HighlightRule)
 namespace {
 
 // What Add Rule gives a new rule.
+const Rgb kNewRuleForeground{0, 0, 0};
 const QColor kNewRuleBackground(255, 224, 160);
 
 HighlightRule Rule(std::u16string text, std::optional<Rgb> foreground,
@@ -279,10 +280,10 @@ void TestHighlightRules::rulesAreAddedReorderedEnabledAndKept() {
   // OK from a running exec(), as the window opens it.
   QTimer::singleShot(0, dialog, [dialog] { Ok(dialog); });
   QCOMPARE(dialog->exec(), int(QDialog::Accepted));
-  HighlightRule gamma = Rule(u"gamma", std::nullopt, Rgb{255, 224, 160});
+  HighlightRule gamma = Rule(u"gamma", kNewRuleForeground, Rgb{255, 224, 160});
   gamma.regex = true;
   gamma.case_sensitive = true;
-  HighlightRule beta = Rule(u"beta", std::nullopt, std::nullopt, true);
+  HighlightRule beta = Rule(u"beta", kNewRuleForeground, std::nullopt, true);
   beta.enabled = false;
   const std::vector<RuleSet> expected = {{"Default", {}, {gamma, beta}}};
   QVERIFY(dialog->Sets() == expected);
@@ -485,6 +486,7 @@ void TestHighlightRules::previewFollowsEdits() {
   QCOMPARE(RowBackground(dialog->Preview, 1), QColor());
   AddRule(dialog, "500");
   QCOMPARE(Background(FormatAt(dialog->Preview, 1, 7)), kNewRuleBackground);
+  QCOMPARE(Foreground(FormatAt(dialog->Preview, 1, 7)), Color(kNewRuleForeground));
   QCOMPARE(Background(FormatAt(dialog->Preview, 0, 7)), QColor());
   dialog->RuleWholeRowBox->click();
   QCOMPARE(RowBackground(dialog->Preview, 1), kNewRuleBackground);
