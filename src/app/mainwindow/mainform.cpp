@@ -31,6 +31,7 @@
 #include "app/common/stdinspool.h"
 #include "app/dialogs/about.h"
 #include "app/dialogs/feedback.h"
+#include "app/dialogs/highlightrulesdialog.h"
 #include "app/dialogs/newversion.h"
 #include "app/mainwindow/alignpanel.h"
 #include "app/mainwindow/historybrowser.h"
@@ -40,6 +41,7 @@
 #include "app/mainwindow/recentfiles.h"
 #include "app/mainwindow/tabtitle.h"
 #include "app/services/check.h"
+#include "app/services/looksettings.h"
 #include "app/services/settingsstore.h"
 #include "app/session/liveresults.h"
 #include "app/session/logfollower.h"
@@ -135,7 +137,13 @@ TAppForm::TAppForm(QWidget* parent) : QMainWindow(parent) {
   search_history_keys_ = new HistoryBrowser(search_history_, Edit1, CheckBox1, RegexBox, this);
   quick_find_history_keys_ = new HistoryBrowser(quick_find_history_, QuickFind->Text,
                                                 QuickFind->CaseSensitive, QuickFind->Pattern, this);
-  // A history kept damaged is passed over, and said once.
+  // Rule sets and histories kept damaged are passed over, and said once.
+  KeptRuleSets kept_rules = ReadRuleSets();
+  rule_sets_ = std::move(kept_rules.sets);
+  for (const QString& problem : kept_rules.problems)
+    QTimer::singleShot(0, this, [problem] {
+      ShowMessageBox(QMessageBox::Warning, QStringLiteral("WARNING"), problem);
+    });
   for (SearchHistory* history : {&search_history_, &quick_find_history_})
     if (const std::optional<QString> damage = history->damage())
       QTimer::singleShot(0, this, [message = *damage] {
@@ -410,6 +418,7 @@ void TAppForm::CreateViewMenu() {
       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
   ZoomOut1 = add("ZoomOut1", QStringLiteral("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
   ResetZoom1 = add("ResetZoom1", QStringLiteral("Reset Zoom"), QKeySequence(Qt::CTRL | Qt::Key_0));
+  HighlightRules1 = add("HighlightRules1", QStringLiteral("Highlight Rules..."), {});
   ColourLevels1 = add("ColourLevels1", QStringLiteral("Colour Levels"), {});
   ColourLevels1->setCheckable(true);
   ColourLevels1->setChecked(ReadSwitch(kColourLevelsKey, 1));
@@ -483,6 +492,7 @@ void TAppForm::ConnectControls() {
     })();
   });
   connect(QuickFind, &QuickFindBar::closeRequested, this, [this] { CloseQuickFind(); });
+  connect(HighlightRules1, &QAction::triggered, this, Guarded([this] { HighlightRules1Click(); }));
   connect(ColourLevels1, &QAction::triggered, this, Guarded([this] {
             const bool on = ColourLevels1->isChecked();
             for (LogSession* session : sessions_) {
@@ -592,6 +602,7 @@ LogSession* TAppForm::NewSession() {
   connect(&session->navigation(), &ViewNavigation::viewChanged, this, [this, session] {
     if (IsCurrent(session)) UpdateViewItems();
   });
+  connect(session, &LogSession::opening, this, [this, session] { ApplyRules(session); });
   connect(session, &LogSession::loaded, this, [this, session](const QString& path) {
     if (!session->name.isEmpty()) return;  // standard input is no file to open again
     RememberRecentFile(path);
@@ -1099,6 +1110,34 @@ void TAppForm::UpdateNotifications1Click() {
   // new mark says what to store.
   SettingsStore->WriteInteger(kSettingsSection, QStringLiteral("ShowUpdate"),
                               UpdateNotifications1->isChecked() ? 1 : 0);
+}
+
+// ---- highlight rules ----
+
+void TAppForm::ApplyRules(LogSession* session) {
+  marvetta::RowHighlighter rules;
+  if (const marvetta::RuleSet* set =
+          marvetta::ChooseRuleSet(rule_sets_, session->path().toStdString())) {
+    try {
+      rules = marvetta::RowHighlighter(set->rules);
+    } catch (const std::exception&) {
+      // A rule kept that does not compile colours nothing.
+    }
+  }
+  session->looks().setRules(std::move(rules));
+  session->list()->viewport()->update();
+}
+
+void TAppForm::HighlightRules1Click() {
+  QStringList rows;
+  const LogView* list = session_->list();
+  const qint64 end =
+      std::min<qint64>(list->rowCount(), list->topRow() + list->visibleRowCapacity());
+  for (qint64 row = list->topRow(); row < end; ++row) rows << session_->RowText(row);
+  HighlightRulesDialog dialog(rule_sets_, session_->path(), rows, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  rule_sets_ = dialog.Sets();  // kept by the dialog already
+  for (LogSession* session : sessions_) ApplyRules(session);
 }
 
 // ---- quick find ----

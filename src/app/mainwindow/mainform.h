@@ -86,6 +86,7 @@ class TAppForm : public QMainWindow {
   QAction* KeepResultsLive1;     // "Keep Results Live", kept as KeepResultsLive
   QAction* ClearSearchHistory1;  // "Clear Search History"
   QAction* ColourLevels1;        // "Colour Levels", kept as ColourLevels
+  QAction* HighlightRules1;      // "Highlight Rules..."
   QAction* LineDetails1;         // "Line Details", F7
   QAction* LineNumbers1;         // "Line Numbers", kept as LineNumbers
   QAction* SearchResults1;       // "Search Results": back to the results kept
@@ -108,10 +109,10 @@ class TAppForm : public QMainWindow {
   QAction* About1;
   QMenu* PopupMenu1;
   QAction* Copy1;
-  QAction* MarkLine1;     // "Mark Line", Ctrl+F2, in the pop-up menu
-  QAction* NextMark1;     // "Next Mark", F2
-  QAction* PreviousMark1; // "Previous Mark", Shift+F2
-  QAction* MarkedLines1;  // "Marked Lines"
+  QAction* MarkLine1;            // "Mark Line", Ctrl+F2, in the pop-up menu
+  QAction* NextMark1;            // "Next Mark", F2
+  QAction* PreviousMark1;        // "Previous Mark", Shift+F2
+  QAction* MarkedLines1;         // "Marked Lines"
   LineDetailsPane* DetailsPane;  // under the list, shown by LineDetails1
   QuickFindBar* QuickFind;       // under the list, shown by "/" and QuickFind1
   QAction* QuickFind1;           // "Quick Find..."
@@ -285,21 +286,24 @@ class TAppForm : public QMainWindow {
   void ChooseListFont(const ListFontChoice& choice);
   void ApplyListFont(LogView* list) const;
   QuickFinder::Query QuickFindQuery() const;
+  // The rule set that fits the log of `session`, applied to its rows.
+  void ApplyRules(LogSession* session);
+  void HighlightRules1Click();
 
   QSplitter* ListSplitter;  // the tabs above, the details pane below
   LogSession* session_ = nullptr;
   std::vector<LogSession*> sessions_;        // in the order they were made
   std::vector<LogSession*> unseen_changes_;  // changed while not current
   QPointer<LogSession> standard_input_;      // the tab of standard input, once opened
-  bool cursor_busy_ = false;
+  bool cursor_busy_ = false;                 // the busy cursor is shown for the current session
   ListFontChoice list_font_;
   // The texts searched for before, of the search box and of the quick find
   // bar, brought back by Up and Down in each.
   SearchHistory search_history_{QStringLiteral("SearchHistory")};
   SearchHistory quick_find_history_{QStringLiteral("QuickFindHistory")};
   HistoryBrowser* search_history_keys_ = nullptr;
-  HistoryBrowser* quick_find_history_keys_ =
-      nullptr;  // the busy cursor is shown for the current session
+  HistoryBrowser* quick_find_history_keys_ = nullptr;
+  std::vector<marvetta::RuleSet> rule_sets_;  // the highlight rule sets kept
 };
 
 // The online help page: PublisherSiteAddress + "/help/" + the product name

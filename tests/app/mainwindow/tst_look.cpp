@@ -14,6 +14,7 @@
 
 #include "app/list/logview.h"
 #include "app/mainwindow/mainform.h"
+#include "app/services/looksettings.h"
 #include "support/windowsuite.h"
 
 class TestLook : public QObject {
@@ -164,6 +165,35 @@ class TestLook : public QObject {
     const QImage plain = form.ListView1->viewport()->grab().toImage();
     for (int row = 0; row < 5; ++row) QCOMPARE(rowColour(plain, row), base);
     form.ColourLevels1->trigger();
+  }
+
+  // The rule set whose file-name patterns fit the log colours its rows:
+  // a whole-row rule its row, a match rule its match only.
+  void theRuleSetThatFitsTheLogColoursItsRows() {
+    marvetta::RuleSet plain{std::string(marvetta::kDefaultRuleSetName), {}, {}};
+    marvetta::RuleSet web{"web", {"*nginx*"}, {}};
+    web.rules.push_back({u"timeout", false, false, std::nullopt, marvetta::Rgb{0, 200, 255}, true});
+    web.rules.push_back({u"GET", false, true, std::nullopt, marvetta::Rgb{255, 0, 255}, false});
+    WriteRuleSets({plain, web});
+    TAppForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.DosyaAc(Write("nginx-access.log", "GET /a 200\nupstream timeout\nPOST /b 200\n"));
+    const QImage image = form.ListView1->viewport()->grab().toImage();
+    const int height = form.ListView1->rowHeight();
+    auto at = [&](int x, int row) { return image.pixelColor(x, row * height + height / 2); };
+    QCOMPARE(at(image.width() - 4, 1), QColor(0, 200, 255));  // the whole row
+    int magenta = 0;
+    for (int x = 0; x < image.width(); ++x) magenta += at(x, 0) == QColor(255, 0, 255) ? 1 : 0;
+    QVERIFY(magenta > 5);                                      // the match
+    QVERIFY(at(image.width() - 4, 0) != QColor(255, 0, 255));  // and only it
+    QCOMPARE(at(image.width() - 4, 2), form.ListView1->palette().color(QPalette::Base));
+    // Another log gets the default set: plain.
+    form.OpenInNewTab(Write("app.log", "GET /a 200\n"));
+    const QImage other = form.ListView1->viewport()->grab().toImage();
+    for (int x = 0; x < other.width(); ++x)
+      QVERIFY(other.pixelColor(x, height / 2) != QColor(255, 0, 255));
+    WriteRuleSets({});
   }
 
  private:
