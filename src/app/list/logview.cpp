@@ -14,6 +14,8 @@
 #include <climits>
 #include <cmath>
 
+#include "app/list/overviewstrip.h"
+
 namespace {
 
 // Space left of a row's text.
@@ -68,7 +70,11 @@ class LogView::Gutter : public QWidget {
 };
 
 LogView::LogView(QWidget* parent)
-    : QAbstractScrollArea(parent), layouts_(font()), gutter_(new Gutter(this)) {
+    : QAbstractScrollArea(parent),
+      layouts_(font()),
+      gutter_(new Gutter(this)),
+      overview_(new OverviewStrip(this)) {
+  overview_->hide();
   setFocusPolicy(Qt::WheelFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -102,6 +108,11 @@ void LogView::setMarkProvider(MarkProvider provider) {
   UpdateGutter();
 }
 
+void LogView::setOverviewOn(bool on) {
+  overview_on_ = on;
+  UpdateGutter();
+}
+
 void LogView::setAnyMarks(bool any) {
   if (any == any_marks_) return gutter_->update();
   any_marks_ = any;
@@ -116,9 +127,14 @@ void LogView::UpdateGutter() {
     width = fontMetrics().horizontalAdvance(QString(largest.size(), u'9')) + 2 * kGutterPadding;
   }
   if (any_marks_ && marked_ && row_count_ > 0) width += kMarkColumn;
-  setViewportMargins(width, 0, 0, 0);
+  const int strip = overview_on_ ? OverviewStrip::kWidth : 0;
+  setViewportMargins(width, 0, strip, 0);
   const QRect contents = contentsRect();
   gutter_->setGeometry(contents.left(), contents.top(), width, viewport()->height());
+  // Right of the rows, left of the vertical scroll bar.
+  const QRect rows = viewport()->geometry();
+  overview_->setGeometry(rows.right() + 1, rows.top(), strip, rows.height());
+  overview_->setVisible(overview_on_);
   gutter_->setVisible(width > 0);
   gutter_->update();
 }

@@ -53,6 +53,8 @@
 #include "core/browse/rangeset.h"
 #include "core/search/occurrences.h"
 
+class OverviewStrip;
+
 class LogView : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -109,6 +111,10 @@ class LogView : public QAbstractScrollArea {
   using MarkProvider = std::function<bool(qint64 row)>;
   void setMarkProvider(MarkProvider provider);
   void setAnyMarks(bool any);
+  // The strip beside the vertical scroll bar that shows the whole log
+  // (OverviewStrip), shown while on; its owner feeds it.
+  OverviewStrip* overview() const { return overview_; }
+  void setOverviewOn(bool on);
   void setGutterOn(bool on);
   bool gutterOn() const { return gutter_on_; }
   // The largest number the gutter may come to show while rows still come
@@ -241,6 +247,8 @@ class LogView : public QAbstractScrollArea {
   marvetta::RangeSet anchored_;  // the selection before a Shift extension
   RowLayouts layouts_;
   Gutter* gutter_;
+  OverviewStrip* overview_;
+  bool overview_on_ = false;
   MarkProvider marked_;
   bool any_marks_ = false;
   LineNumberProvider line_number_;

@@ -46,6 +46,7 @@
 #include "app/session/liveresults.h"
 #include "app/session/logfollower.h"
 #include "app/session/outputrunner.h"
+#include "app/session/overviewfeed.h"
 #include "core/about/versioninfo.h"
 #include "platform/platform.h"
 
@@ -114,6 +115,7 @@ const QString kLineNumbersKey = QStringLiteral("LineNumbers");
 const QString kReopenLogsKey = QStringLiteral("ReopenLogs");
 const QString kKeepResultsLiveKey = QStringLiteral("KeepResultsLive");
 const QString kColourLevelsKey = QStringLiteral("ColourLevels");
+const QString kOverviewKey = QStringLiteral("Overview");
 
 // The list's and the details pane's shares of their place when the pane is
 // first shown.
@@ -419,6 +421,9 @@ void TAppForm::CreateViewMenu() {
   ZoomOut1 = add("ZoomOut1", QStringLiteral("Zoom Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
   ResetZoom1 = add("ResetZoom1", QStringLiteral("Reset Zoom"), QKeySequence(Qt::CTRL | Qt::Key_0));
   HighlightRules1 = add("HighlightRules1", QStringLiteral("Highlight Rules..."), {});
+  Overview1 = add("Overview1", QStringLiteral("Overview"), {});
+  Overview1->setCheckable(true);
+  Overview1->setChecked(ReadSwitch(kOverviewKey, 0));
   ColourLevels1 = add("ColourLevels1", QStringLiteral("Colour Levels"), {});
   ColourLevels1->setCheckable(true);
   ColourLevels1->setChecked(ReadSwitch(kColourLevelsKey, 1));
@@ -493,6 +498,11 @@ void TAppForm::ConnectControls() {
   });
   connect(QuickFind, &QuickFindBar::closeRequested, this, [this] { CloseQuickFind(); });
   connect(HighlightRules1, &QAction::triggered, this, Guarded([this] { HighlightRules1Click(); }));
+  connect(Overview1, &QAction::triggered, this, Guarded([this] {
+            for (LogSession* session : sessions_)
+              session->list()->setOverviewOn(Overview1->isChecked());
+            WriteSwitch(kOverviewKey, Overview1->isChecked());
+          }));
   connect(ColourLevels1, &QAction::triggered, this, Guarded([this] {
             const bool on = ColourLevels1->isChecked();
             for (LogSession* session : sessions_) {
@@ -567,6 +577,7 @@ LogSession* TAppForm::NewSession() {
   list->setGutterOn(LineNumbers1->isChecked());
   ApplyListFont(list);
   auto* session = new LogSession(list, this);
+  session->overview().setOn(Overview1->isChecked());
   session->follower().setFollowing(FollowEndOfFile1->isChecked());
   session->liveResults().setOn(KeepResultsLive1->isChecked());
   session->looks().setColourLevels(ColourLevels1->isChecked());

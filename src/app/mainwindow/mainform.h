@@ -87,6 +87,7 @@ class TAppForm : public QMainWindow {
   QAction* ClearSearchHistory1;  // "Clear Search History"
   QAction* ColourLevels1;        // "Colour Levels", kept as ColourLevels
   QAction* HighlightRules1;      // "Highlight Rules..."
+  QAction* Overview1;            // "Overview": the strip beside the scroll bar, kept as Overview
   QAction* LineDetails1;         // "Line Details", F7
   QAction* LineNumbers1;         // "Line Numbers", kept as LineNumbers
   QAction* SearchResults1;       // "Search Results": back to the results kept

@@ -116,7 +116,9 @@ void LiveResults::Join(marvetta::ResultStore&& lines) {
   if (lines.empty() && !drop_from_) return;
   if (resultsInUse && resultsInUse()) return held_.append_all(std::move(lines));
   if (drop_from_) results_.truncate(*std::exchange(drop_from_, std::nullopt));
+  const std::size_t from = results_.size();
   results_.append_all(std::move(lines));
+  emit grew(from);
   if (view_.showingResults()) list_->changeRowCount(static_cast<qint64>(results_.size()));
   ShowCount();
 }

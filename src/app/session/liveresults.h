@@ -84,6 +84,8 @@ class LiveResults : public QObject {
 
  signals:
   void warning(const QString& text);
+  // Rows from `from` on joined the results.
+  void grew(std::size_t from);
 
  private:
   void Grew();

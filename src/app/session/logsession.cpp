@@ -12,6 +12,7 @@
 #include "app/session/logfollower.h"
 #include "app/session/logmarks.h"
 #include "app/session/outputrunner.h"
+#include "app/session/overviewfeed.h"
 #include "app/session/quickfinder.h"
 #include "app/session/searchjob.h"
 #include "core/browse/logfile.h"
@@ -62,7 +63,15 @@ LogSession::LogSession(LogView* list, QObject* parent)
       quick_finder_(new QuickFinder(list, rows_, results_, *navigation_, this)),
       live_(new LiveResults(list, rows_, results_, results_file_, *navigation_, status_, *follower_,
                             this)),
-      marks_(new LogMarks(rows_, *follower_, this)) {
+      marks_(new LogMarks(rows_, *follower_, this)),
+      overview_(new OverviewFeed(list, rows_, *marks_, *navigation_, this)) {
+  connect(follower_, &LogFollower::grew, overview_, &OverviewFeed::LogGrew);
+  connect(follower_, &LogFollower::rewritten, overview_, [this] { overview_->LogCounted(); });
+  connect(live_, &LiveResults::grew, this, [this](std::size_t from) {
+    for (std::size_t i = from; i < results_.size(); ++i)
+      if (const qint64 line = results_.file_line(i); line >= 0) overview_->Found(line);
+    overview_->Redraw();
+  });
   list_->setMarkProvider([this](qint64 row) {
     const qint64 line = LineOfRow(row);
     return line >= 0 && marks_->IsMarked(line);
@@ -128,6 +137,7 @@ void LogSession::Open(const QString& path) {
   navigation_->FileOpening();
   quick_finder_->Stop();
   marks_->Clear();
+  overview_->Clear();
   follower_->Stop();
   rows_.Reset(path);
   compression_ = marvetta::Compression::kNone;
@@ -209,7 +219,10 @@ void LogSession::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool s
   ShowRowAfterLoad(std::exchange(row_after_load_, -1));
   // A count stopped part way is left as it is: following the file would
   // count the rest.
-  if (!stopped) follower_->Start();
+  if (!stopped) {
+    overview_->LogCounted();
+    follower_->Start();
+  }
 }
 
 void LogSession::StartLoadJob(marvetta::platform::ReadOnlyFile file,
@@ -355,6 +368,7 @@ void LogSession::Search(const Query& query) {
   output_->Abandon();  // a save or copy may be reading the lines about to go
   AbandonKeep();
   navigation_->SearchStarted(query.text, query.case_sensitive, query.pattern);
+  overview_->SearchStarted();
   live_->SearchStarted({query.text.toStdU16String(), query.case_sensitive,
                         query.pattern ? std::make_shared<const marvetta::Regex>(
                                             query.text.toStdU16String(), query.case_sensitive)
@@ -379,7 +393,10 @@ void LogSession::StartSearchJob(quint64 generation, SearchJob* job) {
   // Each arrival first asks whether its search is still the one shown.
   job->onLines = [this, generation](marvetta::ResultStore&& lines) {
     if (generation != search_generation_) return;
+    const std::size_t from = results_.size();
     results_.append_all(std::move(lines));
+    for (std::size_t i = from; i < results_.size(); ++i) overview_->Found(results_.file_line(i));
+    overview_->Redraw();
     // The file's rows may be shown meanwhile (a result was gone to). Rows
     // join those shown, which keep their place, selection and current row.
     if (navigation_->showingResults()) list_->changeRowCount(static_cast<qint64>(results_.size()));
@@ -387,6 +404,7 @@ void LogSession::StartSearchJob(quint64 generation, SearchJob* job) {
   job->onRestart = [this, generation] {
     if (generation != search_generation_) return;
     results_.clear();
+    overview_->SearchStarted();
     if (navigation_->showingResults()) list_->setRowCount(0);
   };
   job->onProgress = [this, generation](int percent) {

@@ -38,6 +38,7 @@
 class KeepJob;
 class LiveResults;
 class LogMarks;
+class OverviewFeed;
 class LoadJob;
 class LogFollower;
 class LogView;
@@ -85,6 +86,7 @@ class LogSession : public QObject {
   QuickFinder& quickFinder() { return *quick_finder_; }
   LiveResults& liveResults() { return *live_; }
   LogMarks& marks() { return *marks_; }
+  OverviewFeed& overview() { return *overview_; }
   // The colours of the rows: levels and highlight rules. The list is to
   // be repainted after a change.
   RowLooks& looks() { return looks_; }
@@ -208,6 +210,7 @@ class LogSession : public QObject {
   QuickFinder* quick_finder_;
   LiveResults* live_;
   LogMarks* marks_;
+  OverviewFeed* overview_;
 
   // How the next Open reads lines; none: as the file's mark says.
   std::optional<marvetta::LineEncoding> rows_asked_in_;

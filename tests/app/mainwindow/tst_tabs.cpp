@@ -3,6 +3,7 @@
 // tabs close and are switched.
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -269,10 +270,23 @@ class TestTabs : public QObject {
     for (int i = 0; i < 3; ++i) files << Write(QStringLiteral("together%1.log").arg(i), bytes);
     ReadGate gate;
     form.OpenFiles(files);
-    // Each count's first step reads at once; past it, two go on and the
-    // third waits its turn without reading.
-    QTRY_COMPARE(gate.waiting(), 3);
-    gate.Allow(3);
+    // Each count's first step reads at once, and its rows show; past it,
+    // two go on and the third waits its turn without reading.
+    auto allRowsShow = [&form] {
+      for (LogSession* session : form.Sessions())
+        if (session->list()->rowCount() == 0) return false;
+      return true;
+    };
+    QDeadlineTimer deadline(30'000);
+    int allowed = 0;
+    while (!allRowsShow() && !deadline.hasExpired()) {
+      if (gate.waiting() > 0 && gate.passed() >= allowed) {
+        gate.Allow(1);
+        ++allowed;
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QVERIFY(allRowsShow());
     QTRY_COMPARE(gate.waiting(), 2);
     QTest::qWait(100);
     QCOMPARE(gate.waiting(), 2);
