@@ -44,18 +44,23 @@ std::filesystem::path WriteLog(int lines, const std::vector<int>& needles, int e
 // levels by their pass, with lines [marked_first, marked_last] marked.
 std::vector<OverviewRow> OverviewOf(const std::filesystem::path& path, int height,
                                     std::int64_t marked_first, std::int64_t marked_last) {
-  platform::ReadOnlyFile file = OpenLogFile(path.string());
-  const LineIndex index = BuildLineIndex(file);
-  LevelMap levels(index.line_count());
-  ScanLevels(ReadsOf(file), index, levels);
-  const SearchOutcome found = SearchLines(path.string(), u"needle", false, Encoding::Default);
-  LineBins matches(index.line_count());
-  for (std::size_t i = 0; i < found.lines.size(); ++i) matches.Add(found.lines.file_line(i));
-  LineMarks marks;
-  marks.Mark(marked_first, marked_last);
+  std::vector<OverviewRow> rows;
+  {
+    platform::ReadOnlyFile file = OpenLogFile(path.string());
+    const LineIndex index = BuildLineIndex(file);
+    LevelMap levels(index.line_count());
+    ScanLevels(ReadsOf(file), index, levels);
+    const SearchOutcome found = SearchLines(path.string(), u"needle", false, Encoding::Default);
+    LineBins matches(index.line_count());
+    for (std::size_t i = 0; i < found.lines.size(); ++i) matches.Add(found.lines.file_line(i));
+    LineMarks marks;
+    marks.Mark(marked_first, marked_last);
+    rows = DrawOverview(index.line_count(), height, &levels.errors(), &levels.warnings(), &marks,
+                        &matches);
+  }
+  // Closed first: Windows removes no file that is open.
   std::filesystem::remove(path);
-  return DrawOverview(index.line_count(), height, &levels.errors(), &levels.warnings(), &marks,
-                      &matches);
+  return rows;
 }
 
 TEST(OverviewTest, MatchesLevelsAndMarksOfAFileSitAtTheirProportions) {
