@@ -13,27 +13,12 @@
 #include <string>
 
 #include "core/source/archives.h"
+#include "support/scratch_folder.h"
 #include "support/tool_run.h"
 
 namespace {
 
-class ToolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("marvetta_tool_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const auto path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-  }
-
-  std::filesystem::path dir_;
-};
+class ToolTest : public ScratchFolderTest {};
 
 TEST_F(ToolTest, CountPrintsThePlainNumber) {
   EXPECT_EQ(Tool("count '" + Write("a.log", "a\r\nb\n\nc") + "'").out, "4\n");
@@ -156,22 +141,22 @@ TEST_F(ToolTest, HelpAndVersionPrintOnStandardOutputAndSucceed) {
 }
 
 TEST_F(ToolTest, SeveralFilesAreOneLogInTheOrderGiven) {
-  const std::string oldest = "old one\nold error\n", middle = "mid error\nmid", current = "dle\nnow\n";
+  const std::string oldest = "old one\nold error\n", middle = "mid error\nmid",
+                    current = "dle\nnow\n";
   const std::string files = "'" + Write("app.log.2.gz", marvetta::test::GzipMember(oldest)) +
-                            "' '" + Write("app.log.1", middle) + "' '" +
-                            Write("app.log", current) + "'";
+                            "' '" + Write("app.log.1", middle) + "' '" + Write("app.log", current) +
+                            "'";
   EXPECT_EQ(Tool("count " + files).out, "6\n");
   EXPECT_EQ(Tool("rows " + files + " 1 4").out, "old error\nmid error\nmiddle\nnow\n");
   EXPECT_EQ(Tool("search " + files + " ERROR --line-numbers").out, "2:old error\n3:mid error\n");
   // Standard input among them is one of the files, in its place.
-  EXPECT_EQ(ToolPipedFrom((dir_ / "app.log.1").string(), "rows '" + (dir_ / "app.log.2.gz").string() +
-                                                   "' - '" + (dir_ / "app.log").string() +
-                                                   "' 2 3")
+  EXPECT_EQ(ToolPipedFrom((dir_ / "app.log.1").string(),
+                          "rows '" + (dir_ / "app.log.2.gz").string() + "' - '" +
+                              (dir_ / "app.log").string() + "' 2 3")
                 .out,
             "mid error\nmiddle\n");
   // The order is the one given, whatever the names say.
-  EXPECT_EQ(Tool("rows '" + (dir_ / "app.log").string() + "' " + files + " 0 1").out,
-            "dle\nnow\n");
+  EXPECT_EQ(Tool("rows '" + (dir_ / "app.log").string() + "' " + files + " 0 1").out, "dle\nnow\n");
 }
 
 // The same bytes piped to "-" and read from a file: each command gives the

@@ -8,25 +8,13 @@
 #include <string>
 
 #include "loggen.h"
+#include "support/scratch_folder.h"
 #include "support/tool_run.h"
 
 namespace {
 
-class LevelsToolTest : public ::testing::Test {
+class LevelsToolTest : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("marvetta_levels_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const auto path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-  }
-
   // A log of the benchmarks' kind: each line's level word, in brackets,
   // is the only one in it, and stack traces follow some errors.
   std::string GeneratedLog() {
@@ -35,8 +23,6 @@ class LevelsToolTest : public ::testing::Test {
     for (int i = 0; i < 20000; ++i) text += generator.NextEntry();
     return Write("app.log", text);
   }
-
-  std::filesystem::path dir_;
 };
 
 TEST_F(LevelsToolTest, LevelsCountsLinesPerLevelMostSevereFirst) {
@@ -49,8 +35,9 @@ TEST_F(LevelsToolTest, LevelsCountsLinesPerLevelMostSevereFirst) {
 
 TEST_F(LevelsToolTest, Utf16LogsAreCountedInTheirText) {
   // "ERROR x\nwarn y" in UTF-16 LE with its mark.
-  const std::string path =
-      Write("u.log", std::string("\xFF\xFE" "E\0R\0R\0O\0R\0 \0x\0\n\0w\0a\0r\0n\0 \0y\0", 30));
+  const std::string path = Write("u.log", std::string("\xFF\xFE"
+                                                      "E\0R\0R\0O\0R\0 \0x\0\n\0w\0a\0r\0n\0 \0y\0",
+                                                      30));
   EXPECT_EQ(Tool("levels '" + path + "'").out,
             "fatal\t0\nerror\t1\nwarn\t1\ninfo\t0\ndebug\t0\ntrace\t0\nnone\t0\n");
 }
