@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -84,14 +85,14 @@ class TestLook : public QObject {
       TAppForm form;
       form.ZoomIn1->trigger();
       form.MonospaceFont1->trigger();
-      QVERIFY(QFontInfo(form.ListView1->font()).fixedPitch());
+      QVERIFY(Monospaced(form.ListView1->font()));
     }
     TAppForm form;
     QVERIFY(form.MonospaceFont1->isChecked());
-    QVERIFY(QFontInfo(form.ListView1->font()).fixedPitch());
+    QVERIFY(Monospaced(form.ListView1->font()));
     QCOMPARE(QFontInfo(form.ListView1->font()).pixelSize(), 12);
     form.MonospaceFont1->trigger();
-    QVERIFY(!QFontInfo(form.ListView1->font()).fixedPitch() || QFontInfo(form.font()).fixedPitch());
+    QCOMPARE(Monospaced(form.ListView1->font()), Monospaced(form.font()));
   }
 
   void theZoomStopsAtItsEnds() {
@@ -197,6 +198,14 @@ class TestLook : public QObject {
   }
 
  private:
+  // Every character as wide as the next: what a user sees of a
+  // fixed-width font (some, Noto Sans Mono among them, do not say so).
+  static bool Monospaced(const QFont& font) {
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(QStringLiteral("iiiiiiii")) ==
+           metrics.horizontalAdvance(QStringLiteral("MMMMMMMM"));
+  }
+
   QString Write(const QString& name, const QByteArray& bytes) {
     return WriteLog(dir_, name, bytes);
   }
