@@ -48,6 +48,7 @@
 #include "app/session/outputrunner.h"
 #include "app/session/overviewfeed.h"
 #include "core/about/versioninfo.h"
+#include "core/source/rotation.h"
 #include "platform/platform.h"
 
 namespace {
@@ -331,6 +332,8 @@ void TAppForm::CreateMenus() {
   OpenInNewTab1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   CloseTab1 = add(File1, "CloseTab1", QStringLiteral("Close Tab"), nullptr);
   CloseTab1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  OpenWithRotatedFiles1 = add(File1, "OpenWithRotatedFiles1",
+                              QStringLiteral("Open with Rotated Files"), nullptr);
   // Recent files, under "Select Log File...".
   RecentFiles1 = File1->addMenu(QStringLiteral("Recent Files"));
   RecentFiles1->setObjectName(QStringLiteral("RecentFiles1"));
@@ -441,6 +444,8 @@ void TAppForm::ConnectControls() {
   connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
   connect(SelectLogFile1, &QAction::triggered, this, Guarded([this] { SelectLogFile1Click(); }));
   connect(OpenInNewTab1, &QAction::triggered, this, Guarded([this] { OpenInNewTab1Click(); }));
+  connect(OpenWithRotatedFiles1, &QAction::triggered, this,
+          Guarded([this] { OpenWithRotatedFiles1Click(); }));
   connect(CloseTab1, &QAction::triggered, this, Guarded([this] { CloseTab1Click(); }));
   connect(Tabs, &QTabWidget::currentChanged, this, [this](int index) { ShowTab(index); });
   connect(Tabs, &QTabWidget::tabCloseRequested, this, [this](int index) { CloseTab(index); });
@@ -608,7 +613,9 @@ LogSession* TAppForm::NewSession() {
   for (auto signal : {&LogSession::opening, &LogSession::labelChanged})
     connect(session, signal, this, [this, session] {
       UpdateTab(session);
-      if (IsCurrent(session)) Label1->setText(LabelOf(*session));
+      if (!IsCurrent(session)) return;
+      Label1->setText(LabelOf(*session));
+      UpdateViewItems();
     });
   connect(&session->navigation(), &ViewNavigation::viewChanged, this, [this, session] {
     if (IsCurrent(session)) UpdateViewItems();
@@ -700,10 +707,12 @@ void TAppForm::UpdateTab(LogSession* session) {
   state.following = session->follower().following() && !session->path().isEmpty();
   state.changed =
       std::find(unseen_changes_.begin(), unseen_changes_.end(), session) != unseen_changes_.end();
-  const QString name =
-      !session->name.isEmpty() ? session->name : QFileInfo(session->path()).fileName();
+  QString name = !session->name.isEmpty() ? session->name : QFileInfo(session->path()).fileName();
+  // A set is told from its last file alone by how many files come before.
+  const LogRows& rows = session->rows();
+  if (rows.isSet()) name += QStringLiteral(" (+%1)").arg(rows.files.size() - 1);
   Tabs->setTabText(index, TabText(name, state));
-  Tabs->setTabToolTip(index, TabToolTip(session->path(), state));
+  Tabs->setTabToolTip(index, TabToolTip(session->label(), state));
 }
 
 void TAppForm::ShowTab(int index) {
@@ -746,6 +755,18 @@ void TAppForm::OpenInNewTab1Click() {
 }
 
 void TAppForm::CloseTab1Click() { CloseTab(Tabs->currentIndex()); }
+
+void TAppForm::OpenWithRotatedFiles1Click() {
+  if (session_->path().isEmpty() || !session_->name.isEmpty()) return;
+  const std::vector<std::string> set = marvetta::RotatedSet(session_->path().toStdString());
+  if (set.size() < 2)
+    return ShowMessageBox(QMessageBox::Information, QStringLiteral("Open with Rotated Files"),
+                          QStringLiteral("No rotated files of \"%1\" were found in its folder.")
+                              .arg(QFileInfo(session_->path()).fileName()));
+  QStringList files;
+  for (const std::string& file : set) files.push_back(QString::fromStdString(file));
+  session_->OpenWithRotated(files);
+}
 
 void TAppForm::CloseTab(int index) {
   LogSession* closing = SessionOf(Tabs->widget(index));
@@ -1059,6 +1080,9 @@ void TAppForm::UpdateViewItems() {
   SearchResults1->setChecked(view.showingResults() && view.resultsKept());
   WholeFile1->setEnabled(view.resultsKept() || file);
   WholeFile1->setChecked(file);
+  // A file of its own (not standard input) whose set is not open yet.
+  OpenWithRotatedFiles1->setEnabled(!session_->path().isEmpty() && session_->name.isEmpty() &&
+                                    !session_->rows().isSet());
 }
 
 void TAppForm::ListView1Activated(qint64 row) { session_->navigation().Activate(row); }

@@ -72,6 +72,8 @@ class TAppForm : public QMainWindow {
   QAction* SelectLogFile1;
   QAction* OpenInNewTab1;  // "Open in New Tab...", Ctrl+T
   QAction* CloseTab1;      // "Close Tab", Ctrl+W
+  // "Open with Rotated Files": the log and its rotated siblings as one log.
+  QAction* OpenWithRotatedFiles1;
   QAction* Exit1;
   QMenu* Encoding1;
   QAction* Default1;
@@ -134,6 +136,7 @@ class TAppForm : public QMainWindow {
   // "Close Tab": closes the current tab, stopping its work; the last tab
   // closed leaves one without a log.
   void CloseTab1Click();
+  void OpenWithRotatedFiles1Click();
   void CloseTab(int index);
   // Ctrl+Tab, Ctrl+PgDn (+1) and Ctrl+Shift+Tab, Ctrl+PgUp (-1), wrapping.
   void SwitchTab(int step);

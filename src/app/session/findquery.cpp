@@ -8,7 +8,7 @@
 StepJob::Request StepRequest(const LogRows& rows, qint64 from_line, bool forward,
                              const FindQuery& query) {
   StepJob::Request request;
-  request.path = rows.path.toStdString();
+  request.files = rows.files;
   request.index = rows.index;
   request.from_line = from_line;
   request.direction =

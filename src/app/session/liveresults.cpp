@@ -78,9 +78,11 @@ void LiveResults::SearchStarted(const Query& query, const marvetta::LineIndex& i
   const qint64 last = std::max<qint64>(index.line_count() - 1, 0);
   from_ = {last, 0};
   offset_from_ = index;
-  // A log counted in other units than the search counts, or compressed,
-  // is searched once, as it was.
-  if (!CountsAsTheIndex(query.encoding, index.encoding()) || index.archive()) query_.reset();
+  // A log counted in other units than the search counts, compressed, or
+  // read from a rotated set, is searched once, as it was.
+  if (!CountsAsTheIndex(query.encoding, index.encoding()) || index.archive() ||
+      !index.set().empty())
+    query_.reset();
 }
 
 void LiveResults::SearchEnded(bool complete) {
@@ -152,8 +154,7 @@ void LiveResults::Rewritten(LogFollower::Rewrite how) {
   from_ = {};
   offset_from_.reset();
   try {
-    marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(rows_.path.toStdString());
-    results_file_ = marvetta::VersionOf(file);
+    results_file_ = marvetta::VersionOf(marvetta::OpenLog(rows_.paths()));
   } catch (const std::exception&) {
     // Gone again: the next look says so.
   }

@@ -49,30 +49,29 @@ CountTurns& Turns() {
 
 }  // namespace
 
-LoadJob::LoadJob(marvetta::platform::ReadOnlyFile file, const marvetta::IndexOptions& options,
-                 QObject* parent)
-    : BackgroundJob(parent), file_(std::move(file)), options_(options), status_(file_.Status()) {}
+LoadJob::LoadJob(marvetta::LogFiles files, const marvetta::IndexOptions& options, QObject* parent)
+    : BackgroundJob(parent), files_(std::move(files)), options_(options), status_(files_.Status()) {}
 
 void LoadJob::Start() {
-  BackgroundJob::Start([this, file = std::move(file_), options = options_,
+  BackgroundJob::Start([this, files = std::move(files_), options = options_,
                         status = status_](std::stop_token stop) mutable {
-    Run(file, options, status, std::move(stop));
+    Run(files, options, status, std::move(stop));
   });
 }
 
-void LoadJob::Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexOptions& options,
+void LoadJob::Run(const marvetta::LogFiles& files, const marvetta::IndexOptions& options,
                   const marvetta::platform::FileStatus& status, std::stop_token stop) {
-  End end{marvetta::LineIndex(status), false};
+  End end{marvetta::LineIndex(status, files.Layout()), false};
   marvetta::LineIndex& index = end.index;
   marvetta::ProgressMeter meter(PostPercent(), status.size);
-  file.AdviseSequential();
+  files.AdviseSequential();
   // The first step reads up to `limit`, the rest to the end. A stop reads
   // nothing more, which ends the pass there like the end of the file.
   std::uint64_t limit = kFirstStep;
   const marvetta::ReadAtFunction read = [&](std::uint64_t offset, void* buffer,
                                             std::size_t size) -> std::size_t {
     if (stop.stop_requested() || offset >= limit) return 0;
-    const std::size_t got = file.ReadAt(
+    const std::size_t got = files.ReadAt(
         offset, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - offset)));
     meter.Add(got);
     return got;
@@ -94,7 +93,7 @@ void LoadJob::Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexO
         // The rest on every core, the index handed on as its chunks join.
         marvetta::ExtendLineIndex(read, index, options, status.size, show);
         // What the follower's looks compare the file with.
-        index.TakeFingerprint(marvetta::ReadsOf(file));
+        index.TakeFingerprint(marvetta::ReadsOf(files));
       }
     }
     end.stopped = stop.stop_requested();

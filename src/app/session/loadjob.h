@@ -16,6 +16,7 @@
 
 #include "app/session/backgroundjob.h"
 #include "core/browse/lineindex.h"
+#include "core/source/logfiles.h"
 #include "platform/platform.h"
 
 class LoadJob : public BackgroundJob {
@@ -25,11 +26,10 @@ class LoadJob : public BackgroundJob {
     bool stopped = false;       // the pass ended before the file's end
   };
 
-  // Counts the open `file`, which the job owns from now on, with
-  // `options` (how lines end). Throws platform::SystemError when the file
+  // Counts the log's open `files`, which the job owns from now on, with
+  // `options` (how lines end). Throws platform::SystemError when a file
   // cannot be looked at.
-  LoadJob(marvetta::platform::ReadOnlyFile file, const marvetta::IndexOptions& options,
-          QObject* parent);
+  LoadJob(marvetta::LogFiles files, const marvetta::IndexOptions& options, QObject* parent);
 
   std::function<void(const marvetta::LineIndex& so_far)> onCounted;
   std::function<void(const End& end)> onFinished;
@@ -37,11 +37,11 @@ class LoadJob : public BackgroundJob {
   void Start();
 
  private:
-  void Run(marvetta::platform::ReadOnlyFile& file, const marvetta::IndexOptions& options,
+  void Run(const marvetta::LogFiles& files, const marvetta::IndexOptions& options,
            const marvetta::platform::FileStatus& status, std::stop_token stop);
 
   // Until Start() hands them to the work.
-  marvetta::platform::ReadOnlyFile file_;
+  marvetta::LogFiles files_;
   marvetta::IndexOptions options_;
-  marvetta::platform::FileStatus status_;  // when the job was made
+  marvetta::platform::FileStatus status_;  // of the files when the job was made
 };

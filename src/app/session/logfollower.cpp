@@ -98,7 +98,7 @@ void LogFollower::Check() {
   }
   since_check_.restart();
   auto* job =
-      new RefreshJob(path_.toStdString(), rows_.index, std::exchange(recount_, false), this);
+      new RefreshJob(rows_.files, rows_.index, std::exchange(recount_, false), this);
   looking_ = job;
   job->onFinished = [this, job](const RefreshJob::End& end) {
     job->deleteLater();

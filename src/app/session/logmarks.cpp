@@ -18,12 +18,23 @@ LogMarks::LogMarks(const LogRows& rows, LogFollower& follower, QObject* parent)
   });
 }
 
+namespace {
+
+// What the marks of the log of `rows` are kept under: its path, and a set's
+// apart from those of its last file alone, its lines being numbered across
+// the set.
+QString MarksKey(const LogRows& rows) {
+  return rows.isSet() ? rows.path + QStringLiteral(" (with rotated files)") : rows.path;
+}
+
+}  // namespace
+
 void LogMarks::LogLoaded(QStringList& problems) {
-  log_ = marvetta::MarkedLog::Of(rows_.path.toStdString(), rows_.index);
-  std::optional<marvetta::MarkedLog> kept = ReadMarks(rows_.path, problems);
+  log_ = marvetta::MarkedLog::Of(MarksKey(rows_).toStdString(), rows_.index);
+  std::optional<marvetta::MarkedLog> kept = ReadMarks(MarksKey(rows_), problems);
   if (kept && !kept->marks.empty()) {
     try {
-      marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(rows_.path.toStdString());
+      const marvetta::LogFiles file = marvetta::OpenLog(rows_.paths());
       // Marks made on another file at this path, or before a rewrite, stay
       // behind.
       if (kept->HoldsFor(marvetta::ReadsOf(file), file.Size())) log_.marks = kept->marks;

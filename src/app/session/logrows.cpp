@@ -14,15 +14,21 @@ QString LogRows::LineCountText(qint64 count) {
   return text;
 }
 
-void LogRows::Reset(const QString& file) {
+void LogRows::Reset(const QString& file, std::vector<std::string> set) {
   path = file;
+  files = set.empty() ? std::vector<std::string>{file.toStdString()} : std::move(set);
   index = marvetta::LineIndex();
   cache.Reset(0);
 }
 
+std::vector<std::u16string> LogRows::Read(qint64 first, qint64 last) const {
+  return Read(path, first, last);
+}
+
 std::vector<std::u16string> LogRows::Read(const QString& file, qint64 first, qint64 last) const {
   try {
-    return marvetta::ReadRows(file.toStdString(), index, first, last);
+    return marvetta::ReadRows(file == path ? paths() : marvetta::LogPaths(file.toStdString()),
+                              index, first, last);
   } catch (const marvetta::IndexOutdated&) {
     if (onOutdated) onOutdated();  // the file changed under its index: count it again
     throw;
@@ -30,7 +36,7 @@ std::vector<std::u16string> LogRows::Read(const QString& file, qint64 first, qin
 }
 
 bool LogRows::Ensure(qint64 first, qint64 last) {
-  return cache.Ensure(first, last, [this](qint64 from, qint64 to) { return Read(path, from, to); });
+  return cache.Ensure(first, last, [this](qint64 from, qint64 to) { return Read(from, to); });
 }
 
 QString LogRows::Cached(qint64 row) const {
@@ -45,7 +51,7 @@ void LogRows::TakeCount(const marvetta::LineIndex& counted) {
       static_cast<std::size_t>(std::min<qint64>(index.line_count(), kFirstFillRows));
   if (before == 0) {
     cache.Reset(cached);
-    cache.Fill(Read(path, 0, kFirstFillRows - 1));
+    cache.Fill(Read(0, kFirstFillRows - 1));
   } else {
     cache.Forget(before - 1);
     cache.Grow(cached);
@@ -64,7 +70,7 @@ void LogRows::TakeChange(marvetta::LogChange change, const marvetta::LineIndex& 
   }
   cache.Reset(cached);
   try {
-    cache.Fill(Read(path, 0, kFirstFillRows - 1));
+    cache.Fill(Read(0, kFirstFillRows - 1));
   } catch (const std::exception&) {
     // Rows that cannot be read now are read as the list asks for them.
   }

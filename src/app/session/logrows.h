@@ -14,6 +14,7 @@
 #include "core/browse/lineindex.h"
 #include "core/browse/logchange.h"
 #include "core/browse/rowcache.h"
+#include "core/source/logfiles.h"
 
 class LogRows {
  public:
@@ -28,18 +29,27 @@ class LogRows {
   static QString LineCountText(qint64 count);
 
   QString path;               // full path of the log; empty when none is open
+  // The files the log is read from, oldest first: the path alone, or a
+  // rotated set (several files read as one log) that ends with it.
+  std::vector<std::string> files;
   marvetta::LineIndex index;  // line count and checkpoints of the log
   marvetta::RowCache cache;   // cached rows, most recent first
   std::function<void()> onOutdated;
 
-  // A new log at `file`: nothing counted, nothing cached.
-  void Reset(const QString& file);
+  // A new log at `file`, read from `set` when that is given (the files of
+  // a rotated set, `file` the last): nothing counted, nothing cached.
+  void Reset(const QString& file, std::vector<std::string> set = {});
+  marvetta::LogPaths paths() const { return files; }
+  // The log is read from several files.
+  bool isSet() const { return files.size() > 1; }
   // The rows the list shows (the count, capped).
   qint64 FileRowCount() const { return ShownRows(index.line_count()); }
 
-  // Rows first..last of `file` as the list shows them, read through the
-  // index (which must describe that file). Throws when the file cannot be
-  // opened or read.
+  // Rows first..last of the log as the list shows them, read through the
+  // index. Throws when a file cannot be opened or read.
+  std::vector<std::u16string> Read(qint64 first, qint64 last) const;
+  // The same of `file`, which the index must describe: the log's own files
+  // when it is the log's path.
   std::vector<std::u16string> Read(const QString& file, qint64 first, qint64 last) const;
   // Makes sure rows first..last are cached; true when some had to be read.
   bool Ensure(qint64 first, qint64 last);

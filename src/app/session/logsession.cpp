@@ -124,7 +124,15 @@ LogSession::~LogSession() {
 
 // ---- opening and rows ----
 
-void LogSession::Open(const QString& path) {
+void LogSession::Open(const QString& path) { OpenFiles(path, {}); }
+
+void LogSession::OpenWithRotated(const QStringList& set) {
+  std::vector<std::string> files;
+  for (const QString& file : set) files.push_back(file.toStdString());
+  OpenFiles(set.last(), std::move(files));
+}
+
+void LogSession::OpenFiles(const QString& path, std::vector<std::string> set) {
   row_after_load_ = -1;
   // Nothing of the old file's work may show on this one.
   live_->Stop();
@@ -139,7 +147,7 @@ void LogSession::Open(const QString& path) {
   marks_->Clear();
   overview_->Clear();
   follower_->Stop();
-  rows_.Reset(path);
+  rows_.Reset(path, std::move(set));
   compression_ = marvetta::Compression::kNone;
   list_->setRowCount(0);
   emit opening();
@@ -149,10 +157,10 @@ void LogSession::Open(const QString& path) {
 
   const auto start = std::chrono::steady_clock::now();
   try {
-    marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path.toStdString());
+    marvetta::LogFiles file = marvetta::OpenLog(rows_.paths());
     opened_size_ = file.Size();
     compression_ = marvetta::CompressionOfFile(marvetta::ReadsOf(file));
-    if (compression_ != marvetta::Compression::kNone) emit labelChanged();
+    if (compression_ != marvetta::Compression::kNone || rows_.isSet()) emit labelChanged();
     // Decided here, so the count beside the window reads nothing for it.
     marvetta::IndexOptions options;
     options.encoding = std::exchange(rows_asked_in_, std::nullopt);
@@ -225,7 +233,7 @@ void LogSession::ShowLoadEnd(std::chrono::steady_clock::time_point start, bool s
   }
 }
 
-void LogSession::StartLoadJob(marvetta::platform::ReadOnlyFile file,
+void LogSession::StartLoadJob(marvetta::LogFiles file,
                               std::chrono::steady_clock::time_point start,
                               const marvetta::IndexOptions& options) {
   const std::uint64_t size = file.Size();
@@ -266,6 +274,8 @@ void LogSession::AbandonLoad() {
 }
 
 QString LogSession::label() const {
+  if (rows_.isSet())
+    return rows_.path + QStringLiteral(" (with %1 rotated files)").arg(rows_.files.size() - 1);
   return QString::fromStdString(marvetta::PathLabel(rows_.path.toStdString(), compression_));
 }
 
@@ -294,7 +304,7 @@ LogSession::RowDetails LogSession::DetailsOf(qint64 row) const {
     line = results_.file_line(static_cast<std::size_t>(row));
     if (line < 0) return shown;  // a row that names a change of the log
     if (row < live_->currentFileFrom() ||
-        !marvetta::VersionHolds(rows_.path.toStdString(), results_file_)) {
+        !marvetta::VersionHolds(rows_.paths(), results_file_)) {
       shown.kind = RowDetails::Kind::kFoundText;
       shown.found_line = line;
       shown.text = ResultRowText(row);
@@ -304,7 +314,7 @@ LogSession::RowDetails LogSession::DetailsOf(qint64 row) const {
   if (line < 0) return shown;
   try {
     std::optional<marvetta::LineDetails> details =
-        marvetta::ReadLineDetails(rows_.path.toStdString(), rows_.index, line);
+        marvetta::ReadLineDetails(rows_.paths(), rows_.index, line);
     if (!details) return shown;
     shown.kind = RowDetails::Kind::kLine;
     shown.line = *details;
@@ -331,7 +341,7 @@ void LogSession::ChooseEncoding(marvetta::Encoding encoding) {
   if (wanted == rows_.index.encoding()) return;
   rows_asked_in_ = wanted;
   try {
-    Open(rows_.path);
+    OpenFiles(rows_.path, rows_.files);
   } catch (...) {
     rows_asked_in_.reset();  // a failed load leaves nothing for the next one
     throw;
@@ -362,7 +372,7 @@ void LogSession::Search(const Query& query) {
   // is searched: a file that cannot be opened (or that vanishes later)
   // leaves the list and the last results as they were. As for a load, only
   // a regular file is searched: a device such as /dev/zero would never end.
-  marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(rows_.path.toStdString());
+  marvetta::LogFiles file = marvetta::OpenLog(rows_.paths());
   const marvetta::FileVersion searched = marvetta::VersionOf(file);
   request.encoding = encoding_;
   output_->Abandon();  // a save or copy may be reading the lines about to go
@@ -430,7 +440,7 @@ void LogSession::StartSearchJob(quint64 generation, SearchJob* job) {
       emit notice(QMessageBox::Warning, warning, QStringLiteral("Encoding mismatch!"));
     // Renamed or removed meanwhile, the log was read whole through the
     // file opened; rewritten, what was found may mix old and new lines.
-    const bool changed = marvetta::RewrittenSince(rows_.path.toStdString(), results_file_);
+    const bool changed = marvetta::RewrittenSince(rows_.paths(), results_file_);
     if (changed)
       emit notice(QMessageBox::Warning, warning,
                   QStringLiteral("The log file changed during the search; search again for "
@@ -516,10 +526,10 @@ void LogSession::Copy() {
   } else {
     // File rows are copied as the list shows them, read from the file, but
     // whole: a line the list cuts at 64 KiB is copied to its end.
-    read = [path = rows_.path.toStdString(), index = rows_.index](qint64 first, qint64 last,
-                                                                  QString& text) {
+    read = [paths = rows_.paths(), index = rows_.index](qint64 first, qint64 last,
+                                                        QString& text) {
       for (const std::u16string& row :
-           marvetta::ReadRows(path, index, first, last, marvetta::LongLines::kWhole))
+           marvetta::ReadRows(paths, index, first, last, marvetta::LongLines::kWhole))
         AppendRow(text, row);
     };
   }
@@ -590,8 +600,7 @@ void LogSession::ShowMarkedLines() {
   results_.clear();
   results_file_ = {};
   try {
-    marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(rows_.path.toStdString());
-    results_file_ = marvetta::VersionOf(file);
+    results_file_ = marvetta::VersionOf(marvetta::OpenLog(rows_.paths()));
   } catch (const std::exception&) {
     // The lines cannot be read now: none show.
   }
@@ -601,7 +610,7 @@ void LogSession::ShowMarkedLines() {
       const qint64 to = std::min<qint64>(last, from + 999);
       std::vector<std::u16string> texts;
       try {
-        texts = rows_.Read(rows_.path, from, to);
+        texts = rows_.Read(from, to);
       } catch (const std::exception&) {
         break;
       }

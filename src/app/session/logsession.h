@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@
 #include "core/browse/linedetails.h"
 #include "core/search/resultstore.h"
 #include "core/source/compression.h"
+#include "core/source/logfiles.h"
 #include "core/text/encoding.h"
 #include "platform/platform.h"
 
@@ -73,7 +75,8 @@ class LogSession : public QObject {
   LogView* list() const { return list_; }
   const QString& path() const { return rows_.path; }
   // The path label's text: the path, and the format of a compressed log
-  // after it ("app.log.2.gz (gzip)").
+  // after it ("app.log.2.gz (gzip)"), or for a rotated set how many files
+  // are read before it.
   QString label() const;
   LogRows& rows() { return rows_; }
   const LogRows& rows() const { return rows_; }
@@ -103,6 +106,9 @@ class LogSession : public QObject {
   // Opens the log at `path` as Open does, and once it is counted shows its
   // row `row` (from 0) selected and centred, as far as the rows go.
   void OpenAt(const QString& path, qint64 row);
+  // Opens the files of `set` (full paths, the oldest first, the log being
+  // followed last) as one log, as Open does.
+  void OpenWithRotated(const QStringList& set);
   // Stops the running count: the rows counted so far stay, and panel 1
   // says the count is partial.
   void StopLoad();
@@ -175,7 +181,9 @@ class LogSession : public QObject {
   void errorRaised(const QString& message);
 
  private:
-  void StartLoadJob(marvetta::platform::ReadOnlyFile file,
+  // Opens the log at `path`, read from `set` when that is given.
+  void OpenFiles(const QString& path, std::vector<std::string> set);
+  void StartLoadJob(marvetta::LogFiles file,
                     std::chrono::steady_clock::time_point start,
                     const marvetta::IndexOptions& options);
   void AbandonLoad();

@@ -15,13 +15,13 @@ namespace {
 // One level scan of the lines from `first` on, beside the window.
 class LevelScanJob : public BackgroundJob {
  public:
-  LevelScanJob(std::string path, marvetta::LineIndex index,
+  LevelScanJob(std::vector<std::string> paths, marvetta::LineIndex index,
                std::shared_ptr<marvetta::LevelMap> levels, qint64 first, QObject* parent)
       : BackgroundJob(parent) {
-    Start([this, path = std::move(path), index = std::move(index), levels = std::move(levels),
+    Start([this, paths = std::move(paths), index = std::move(index), levels = std::move(levels),
            first](std::stop_token stop) {
       try {
-        marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(path);
+        const marvetta::LogFiles file = marvetta::OpenLog(paths);
         marvetta::ScanLevels(marvetta::TextReads(marvetta::ReadsOf(file), index), index, *levels,
                              first, {}, stop);
       } catch (const std::exception&) {
@@ -95,7 +95,7 @@ void OverviewFeed::Scan(qint64 first_line) {
   if (!on_ || rows_.path.isEmpty() || rows_.index.line_count() == 0) return;
   scanned_to_ = rows_.index.line_count();
   scan_again_ = false;
-  auto* job = new LevelScanJob(rows_.path.toStdString(), rows_.index, levels_, first_line, this);
+  auto* job = new LevelScanJob(rows_.files, rows_.index, levels_, first_line, this);
   scanning_ = job;
   redraw_.start();
   job->onFinished = [this, job] {

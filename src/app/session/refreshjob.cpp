@@ -2,16 +2,17 @@
 
 #include <exception>
 
-RefreshJob::RefreshJob(std::string path, marvetta::LineIndex index, bool recount, QObject* parent)
-    : BackgroundJob(parent), path_(std::move(path)), index_(std::move(index)), recount_(recount) {}
+RefreshJob::RefreshJob(std::vector<std::string> paths, marvetta::LineIndex index, bool recount,
+                       QObject* parent)
+    : BackgroundJob(parent), paths_(std::move(paths)), index_(std::move(index)), recount_(recount) {}
 
 void RefreshJob::Start() {
-  BackgroundJob::Start([this, path = path_, index = std::move(index_),
+  BackgroundJob::Start([this, paths = paths_, index = std::move(index_),
                         recount = recount_](std::stop_token stop) mutable {
     End end;
     try {
-      end.change = recount ? marvetta::RecountLineIndex(path, index, {}, stop)
-                           : marvetta::RefreshLineIndex(path, index, {}, stop);
+      end.change = recount ? marvetta::RecountLineIndex(paths, index, {}, stop)
+                           : marvetta::RefreshLineIndex(paths, index, {}, stop);
       end.index = std::move(index);
     } catch (const std::exception&) {
       end.failed = true;

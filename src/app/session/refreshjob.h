@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/session/backgroundjob.h"
 #include "core/browse/lineindex.h"
@@ -25,16 +26,17 @@ class RefreshJob : public BackgroundJob {
     bool stopped = false;       // ended early: `index` covers part of the file
   };
 
-  // Looks at the file at `path`, whose index so far is `index`; with
-  // `recount`, counts it again.
-  RefreshJob(std::string path, marvetta::LineIndex index, bool recount, QObject* parent);
+  // Looks at the log's files at `paths`, whose index so far is `index`;
+  // with `recount`, counts it again.
+  RefreshJob(std::vector<std::string> paths, marvetta::LineIndex index, bool recount,
+             QObject* parent);
 
   std::function<void(const End& end)> onFinished;
 
   void Start();
 
  private:
-  std::string path_;
+  std::vector<std::string> paths_;
   marvetta::LineIndex index_;  // until Start() hands it to the work
   bool recount_;
 };

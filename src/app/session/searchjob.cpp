@@ -7,22 +7,24 @@
 #include "core/search/search.h"
 #include "core/work/progress.h"
 
-SearchJob::SearchJob(marvetta::platform::ReadOnlyFile file, Request request, QObject* parent)
-    : BackgroundJob(parent), file_(std::move(file)), request_(std::move(request)) {}
+SearchJob::SearchJob(marvetta::LogFiles files, Request request, QObject* parent)
+    : BackgroundJob(parent), files_(std::move(files)), request_(std::move(request)) {}
 
 void SearchJob::Start() {
   // Shared with the lines found, which may be kept as their places in it.
-  auto file = std::make_shared<marvetta::platform::ReadOnlyFile>(std::move(file_));
-  BackgroundJob::Start([this, file = std::move(file), request = std::move(request_)](
-                           std::stop_token stop) { Run(file, request, std::move(stop)); });
+  auto files = std::make_shared<marvetta::LogFiles>(std::move(files_));
+  BackgroundJob::Start([this, files = std::move(files), request = std::move(request_)](
+                           std::stop_token stop) { Run(files, request, std::move(stop)); });
 }
 
-void SearchJob::Run(const std::shared_ptr<marvetta::platform::ReadOnlyFile>& file,
-                    const Request& request, std::stop_token stop) {
+void SearchJob::Run(const std::shared_ptr<marvetta::LogFiles>& files, const Request& request,
+                    std::stop_token stop) {
   const auto start = std::chrono::steady_clock::now();
   marvetta::SearchControl control;
   control.stop = std::move(stop);
-  control.place_in = file;
+  // A place is in one file: the lines of a set are kept as their text.
+  if (files->count() == 1)
+    control.place_in = std::shared_ptr<marvetta::platform::ReadOnlyFile>(files, &files->file(0));
   control.progress = PostPercent();
   control.deliver = [this](marvetta::ResultStore&& lines) {
     auto piece = std::make_shared<marvetta::ResultStore>(std::move(lines));
@@ -34,8 +36,8 @@ void SearchJob::Run(const std::shared_ptr<marvetta::platform::ReadOnlyFile>& fil
   try {
     const marvetta::SearchOutcome outcome =
         request.pattern
-            ? marvetta::SearchLinesMatching(*file, *request.pattern, request.encoding, control)
-            : marvetta::SearchLines(*file, request.text, request.case_sensitive, request.encoding,
+            ? marvetta::SearchLinesMatching(*files, *request.pattern, request.encoding, control)
+            : marvetta::SearchLines(*files, request.text, request.case_sensitive, request.encoding,
                                     control);
     end.found = outcome.found;
     end.read_failed = outcome.read_failed;

@@ -7,8 +7,8 @@
 // (onLines), "start again" when the search changed its way and the lines so
 // far are void (onRestart), the percentage searched (onProgress), and the
 // end (onFinished), always last. The callbacks are set before Start().
-// Lines may come kept as their places in the file searched, which they keep
-// open (ResultStore::KeepText).
+// Lines may come kept as their places in the file searched (a log of one
+// plain file), which they keep open (ResultStore::KeepText).
 //
 // Stop() asks the search to end early and returns at once; the search then
 // ends within one read and reports its end as usual.
@@ -22,8 +22,8 @@
 #include "app/session/backgroundjob.h"
 #include "core/search/regex.h"
 #include "core/search/resultstore.h"
+#include "core/source/logfiles.h"
 #include "core/text/encoding.h"
-#include "platform/platform.h"
 
 class SearchJob : public BackgroundJob {
  public:
@@ -44,8 +44,8 @@ class SearchJob : public BackgroundJob {
     QString error;                 // set when the search failed; the rest is then empty
   };
 
-  // Searches the open `file`, which the job owns from now on.
-  SearchJob(marvetta::platform::ReadOnlyFile file, Request request, QObject* parent);
+  // Searches the log's open `files`, which the job owns from now on.
+  SearchJob(marvetta::LogFiles files, Request request, QObject* parent);
 
   std::function<void(marvetta::ResultStore&& lines)> onLines;
   std::function<void()> onRestart;
@@ -54,10 +54,10 @@ class SearchJob : public BackgroundJob {
   void Start();
 
  private:
-  void Run(const std::shared_ptr<marvetta::platform::ReadOnlyFile>& file, const Request& request,
+  void Run(const std::shared_ptr<marvetta::LogFiles>& files, const Request& request,
            std::stop_token stop);
 
   // Until Start() hands them to the work.
-  marvetta::platform::ReadOnlyFile file_;
+  marvetta::LogFiles files_;
   Request request_;
 };

@@ -15,19 +15,15 @@ void StepJob::Start() {
     try {
       std::optional<std::uint64_t> offset;
       {
-        marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(r.path);
-        offset = marvetta::LineOffset(
-            [&file](std::uint64_t at, void* buffer, std::size_t size) {
-              return file.ReadAt(at, buffer, size);
-            },
-            r.index, r.from_line);
+        const marvetta::LogFiles files = marvetta::OpenLog(r.files);
+        offset = marvetta::LineOffset(marvetta::ReadsOf(files), r.index, r.from_line);
       }
       // A line the file no longer has is no line start: the step then
       // finds its answer by a whole search.
       const marvetta::LinePlace from{r.from_line, offset.value_or(0)};
       end.step = r.pattern
-                     ? marvetta::FindNextLine(r.path, *r.pattern, r.encoding, from, r.direction)
-                     : marvetta::FindNextLine(r.path, r.text, r.case_sensitive, r.encoding, from,
+                     ? marvetta::FindNextLine(r.files, *r.pattern, r.encoding, from, r.direction)
+                     : marvetta::FindNextLine(r.files, r.text, r.case_sensitive, r.encoding, from,
                                               r.direction);
     } catch (const std::exception& e) {
       end.error = e.what();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/session/backgroundjob.h"
 #include "core/browse/lineindex.h"
@@ -24,7 +25,7 @@
 class StepJob : public BackgroundJob {
  public:
   struct Request {
-    std::string path;
+    std::vector<std::string> files;  // of the log, the oldest first
     marvetta::LineIndex index;  // of the file's rows, which count lines as the search does
     std::int64_t from_line = 0;
     marvetta::StepDirection direction = marvetta::StepDirection::kForward;

@@ -73,7 +73,7 @@ void ViewNavigation::Activate(qint64 row) {
   // The line numbers are those of the log searched, not of another one at
   // its path now.
   if (row < resultsOfThisFileFrom() ||
-      !marvetta::VersionHolds(rows_.path.toStdString(), results_file_))
+      !marvetta::VersionHolds(rows_.paths(), results_file_))
     return emit notice(QMessageBox::Information, QApplication::applicationName(),
                        QStringLiteral("The log file changed since this search; search again "
                                       "to go to its lines."));

@@ -154,7 +154,8 @@ class TestMainForm : public QObject {
       return texts;
     };
     QCOMPARE(itemTexts(form.File1), (QStringList{"Select Log File...", "Open in New Tab...",
-                                                 "Close Tab", "Recent Files", "-", "Exit"}));
+                                                 "Close Tab", "Open with Rotated Files",
+                                                 "Recent Files", "-", "Exit"}));
     QCOMPARE(itemTexts(form.Encoding1), (QStringList{"Default", "ANSI", "ASCII", "UTF-7", "UTF-8",
                                                      "BigEndianUnicode", "Unicode"}));
     QCOMPARE(itemTexts(form.Help1), (QStringList{"Online Help", "-", "Update Notifications", "-",

@@ -748,6 +748,7 @@ class TestSearch : public QObject {
     SearchAndWait(form);
     const QStringList found = ShownRows(form);
     form.Session()->rows().path = path;
+    form.Session()->rows().files = {path.toStdString()};
     ModalWatcher watcher;
     form.Edit1->clear();
     SearchAndWait(form);

@@ -1,0 +1,160 @@
+// A log opened with its rotated files: the set read as one log, oldest
+// first, its rows numbered across the files, searched as one, the current
+// file followed; its marks kept apart from those of the current file alone.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/list/logview.h"
+#include "app/mainwindow/mainform.h"
+#include "app/session/logfollower.h"
+#include "app/session/logmarks.h"
+#include "app/session/viewnavigation.h"
+#include "support/modalwatcher.h"
+#include "support/windowsuite.h"
+
+class TestRotated : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    SetUpWindowSuite();
+    QVERIFY(dir_.isValid());
+  }
+
+  void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+  // app.log.2.gz (lines 1-3), app.log.1 (4-6, its last line unended, so
+  // that it joins the next file's first as `cat` joins them) and app.log
+  // (7-9, and the empty row after its last line break), oldest first.
+  void theSetIsReadAsOneLogOldestFirst() {
+    const QString log = MakeSet(QStringLiteral("app"));
+    TAppForm form;
+    ModalWatcher watcher;
+    form.DosyaAc(log);
+    QTRY_VERIFY(!form.Session()->runningLoad());
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 4"));
+    QVERIFY(form.OpenWithRotatedFiles1->isEnabled());
+
+    form.OpenWithRotatedFiles1->trigger();
+    QTRY_VERIFY(!form.Session()->runningLoad());
+    QVERIFY(watcher.boxes.isEmpty());
+    QCOMPARE(form.Label1->text(), log + QStringLiteral(" (with 2 rotated files)"));
+    QCOMPARE(form.Tabs->tabText(0), QStringLiteral("app.log (+2)"));
+    QVERIFY(!form.OpenWithRotatedFiles1->isEnabled());
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 9"));
+    QCOMPARE(Rows(form), (QStringList{"gz one", "gz two error", "gz three", "one four",
+                                      "one five error", "one six" "plain seven", "plain eight error",
+                                      "plain nine", ""}));
+
+    // The search reads the set as the rows do; a result leads to its row.
+    form.Edit1->setText(QStringLiteral("ERROR"));
+    form.BitBtn2->click();
+    QTRY_VERIFY(!form.Session()->runningSearch());
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 3"));
+    QCOMPARE(Rows(form), (QStringList{"gz two error", "one five error", "plain eight error"}));
+    QCOMPARE(form.ListView1->lineNumber(2), 7);
+    form.ListView1->showRowCentred(2);
+    form.ListView1Activated(2);
+    QVERIFY(!form.Session()->navigation().showingResults());
+    QCOMPARE(form.ListView1->currentRow(), 6);
+
+    // F3 steps through the set's rows from the current one.
+    form.ListView1->showRowCentred(0);
+    form.FindNext1Click();
+    QTRY_COMPARE(form.ListView1->currentRow(), 1);
+    QVERIFY(watcher.boxes.isEmpty());
+  }
+
+  void theCurrentFileIsFollowed() {
+    const QString log = MakeSet(QStringLiteral("followed"));
+    TAppForm form;
+    form.DosyaAc(log);
+    form.OpenWithRotatedFiles1->trigger();
+    QTRY_VERIFY(!form.Session()->runningLoad());
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 9"));
+    Append(log, "plain ten\n");
+    form.Session()->follower().CheckSoon();
+    QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 10"));
+    QCOMPARE(Rows(form).mid(7), (QStringList{"plain nine", "plain ten", ""}));
+    QCOMPARE(Rows(form).first(), QStringLiteral("gz one"));
+  }
+
+  // The set's lines are numbered across its files: a mark on one is no mark
+  // on the line of that number in the current file alone, nor the other way.
+  void theSetsMarksAreItsOwn() {
+    const QString log = MakeSet(QStringLiteral("marked"));
+    {
+      TAppForm form;
+      form.DosyaAc(log);
+      form.OpenWithRotatedFiles1->trigger();
+      QTRY_VERIFY(!form.Session()->runningLoad());
+      form.Session()->ToggleMarkOfRow(1);
+      QVERIFY(form.Session()->marks().IsMarked(1));
+    }
+    TAppForm form;
+    form.DosyaAc(log);
+    QTRY_VERIFY(!form.Session()->runningLoad());
+    QVERIFY(!form.Session()->marks().IsMarked(1));
+    form.OpenWithRotatedFiles1->trigger();
+    QTRY_VERIFY(!form.Session()->runningLoad());
+    QVERIFY(form.Session()->marks().IsMarked(1));
+  }
+
+  void aLogWithoutRotatedFilesSaysSo() {
+    const QString log = WriteLog(dir_, QStringLiteral("alone.log"), "only\n");
+    TAppForm form;
+    ModalWatcher watcher;
+    form.DosyaAc(log);
+    form.OpenWithRotatedFiles1->trigger();
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].text,
+             QStringLiteral("No rotated files of \"alone.log\" were found in its folder."));
+    QCOMPARE(form.Label1->text(), log);
+    QCOMPARE(Rows(form), (QStringList{"only", ""}));
+  }
+
+  void noLogNoSet() {
+    TAppForm form;
+    QVERIFY(!form.OpenWithRotatedFiles1->isEnabled());
+  }
+
+ private:
+  // The set of `name`.log in the test's folder; the current file's path.
+  QString MakeSet(const QString& name) {
+    const QString log = WriteLog(dir_, name + ".log", "plain seven\nplain eight error\nplain nine\n");
+    WriteLog(dir_, name + ".log.1", "one four\none five error\none six");
+    const QString older =
+        WriteLog(dir_, name + ".log.2", "gz one\ngz two error\ngz three\n");
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-f"), older});
+    if (!gzip.waitForFinished(30'000) || gzip.exitCode() != 0) qFatal("gzip failed");
+    return log;
+  }
+
+  static void Append(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size()) qFatal("cannot append");
+  }
+
+  static QStringList Rows(TAppForm& form) {
+    QStringList rows;
+    form.Session()->PrepareRows(0, form.ListView1->rowCount() - 1);  // as a paint would
+    for (qint64 row = 0; row < form.ListView1->rowCount(); ++row)
+      rows << form.Session()->RowText(row);
+    return rows;
+  }
+
+  QTemporaryDir dir_;
+};
+
+QTEST_MAIN(TestRotated)
+#include "tst_rotated.moc"
