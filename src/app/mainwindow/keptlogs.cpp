@@ -24,7 +24,8 @@ KeptLogs ReadKeptLogs() {
     const QString path = settings.ReadString(kGroup, Key("Log", i));
     if (path.isEmpty()) continue;
     if (i == current) kept.current = static_cast<int>(kept.logs.size());
-    kept.logs.push_back({path, settings.ReadInteger(kGroup, Key("Row", i), -1)});
+    kept.logs.push_back({path, settings.ReadInteger(kGroup, Key("Row", i), -1),
+                         settings.ReadInteger(kGroup, Key("Rotated", i), 0) == 1});
   }
   return kept;
 }
@@ -42,6 +43,8 @@ void WriteKeptLogs(const KeptLogs& kept) {
     const bool kept_here = i < count;
     entries.append({Key("Log", i), kept_here ? kept.logs[i].path : QString()});
     entries.append({Key("Row", i), kept_here ? QString::number(kept.logs[i].row) : QString()});
+    entries.append({Key("Rotated", i), kept_here && kept.logs[i].with_rotated ? QStringLiteral("1")
+                                                                              : QString()});
   }
   settings.WriteStrings(kGroup, entries);
 }

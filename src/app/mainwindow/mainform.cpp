@@ -170,7 +170,8 @@ TAppForm::~TAppForm() {
       if (session->path().isEmpty() || !session->name.isEmpty()) continue;
       if (session == session_) kept.current = static_cast<int>(kept.logs.size());
       const bool file_rows = !session->navigation().showingResults();
-      kept.logs.push_back({session->path(), file_rows ? session->list()->currentRow() : -1});
+      kept.logs.push_back({session->path(), file_rows ? session->list()->currentRow() : -1,
+                           session->rows().isSet()});
     }
     try {
       WriteKeptLogs(kept);
@@ -756,16 +757,26 @@ void TAppForm::OpenInNewTab1Click() {
 
 void TAppForm::CloseTab1Click() { CloseTab(Tabs->currentIndex()); }
 
+namespace {
+
+// The rotated set of the log at `path`, oldest first, the log last.
+QStringList RotatedFilesOf(const QString& path) {
+  QStringList files;
+  for (const std::string& file : marvetta::RotatedSet(path.toStdString()))
+    files.push_back(QString::fromStdString(file));
+  return files;
+}
+
+}  // namespace
+
 void TAppForm::OpenWithRotatedFiles1Click() {
   if (session_->path().isEmpty() || !session_->name.isEmpty()) return;
-  const std::vector<std::string> set = marvetta::RotatedSet(session_->path().toStdString());
+  const QStringList set = RotatedFilesOf(session_->path());
   if (set.size() < 2)
     return ShowMessageBox(QMessageBox::Information, QStringLiteral("Open with Rotated Files"),
                           QStringLiteral("No rotated files of \"%1\" were found in its folder.")
                               .arg(QFileInfo(session_->path()).fileName()));
-  QStringList files;
-  for (const std::string& file : set) files.push_back(QString::fromStdString(file));
-  session_->OpenWithRotated(files);
+  session_->OpenWithRotated(set);
 }
 
 void TAppForm::CloseTab(int index) {
@@ -811,6 +822,7 @@ void TAppForm::OpenAtStart(const QStringList& files) {
     Guarded([this, &log] {
       if (TabOf(log.path) >= 0) return;
       if (!session_->path().isEmpty()) Tabs->setCurrentWidget(NewSession()->list());
+      if (log.with_rotated) return session_->OpenWithRotated(RotatedFilesOf(log.path), log.row);
       session_->OpenAt(log.path, log.row);
     })();
   if (kept.current >= 0 && kept.current < Tabs->count()) Tabs->setCurrentIndex(kept.current);

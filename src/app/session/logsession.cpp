@@ -126,10 +126,11 @@ LogSession::~LogSession() {
 
 void LogSession::Open(const QString& path) { OpenFiles(path, {}); }
 
-void LogSession::OpenWithRotated(const QStringList& set) {
+void LogSession::OpenWithRotated(const QStringList& set, qint64 row) {
   std::vector<std::string> files;
   for (const QString& file : set) files.push_back(file.toStdString());
   OpenFiles(set.last(), std::move(files));
+  ShowRowOnceCounted(row);
 }
 
 void LogSession::OpenFiles(const QString& path, std::vector<std::string> set) {
@@ -184,6 +185,10 @@ void LogSession::OpenFiles(const QString& path, std::vector<std::string> set) {
 
 void LogSession::OpenAt(const QString& path, qint64 row) {
   Open(path);
+  ShowRowOnceCounted(row);
+}
+
+void LogSession::ShowRowOnceCounted(qint64 row) {
   if (running_load_)
     row_after_load_ = row;  // shown when the count ends
   else

@@ -107,8 +107,9 @@ class LogSession : public QObject {
   // row `row` (from 0) selected and centred, as far as the rows go.
   void OpenAt(const QString& path, qint64 row);
   // Opens the files of `set` (full paths, the oldest first, the log being
-  // followed last) as one log, as Open does.
-  void OpenWithRotated(const QStringList& set);
+  // followed last) as one log, as Open does, and as OpenAt does shows row
+  // `row` once counted (none for -1).
+  void OpenWithRotated(const QStringList& set, qint64 row = -1);
   // Stops the running count: the rows counted so far stay, and panel 1
   // says the count is partial.
   void StopLoad();
@@ -190,6 +191,8 @@ class LogSession : public QObject {
   // Shows the rows of `index`, counted so far or in full.
   void ShowCountedRows(const marvetta::LineIndex& index);
   void ShowLoadEnd(std::chrono::steady_clock::time_point start, bool stopped);
+  // Shows row `row` of the log just opened once it is counted.
+  void ShowRowOnceCounted(qint64 row);
   void ShowRowAfterLoad(qint64 row);
   // The file line of list row `row`; -1 for none.
   qint64 LineOfRow(qint64 row) const;

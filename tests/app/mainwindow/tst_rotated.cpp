@@ -109,6 +109,24 @@ class TestRotated : public QObject {
     QVERIFY(form.Session()->marks().IsMarked(1));
   }
 
+  void aSetIsReopenedAsASetAtItsRow() {
+    const QString log = MakeSet(QStringLiteral("kept"));
+    {
+      TAppForm form;
+      form.ReopenLogs1->trigger();
+      form.DosyaAc(log);
+      form.OpenWithRotatedFiles1->trigger();
+      QTRY_VERIFY(!form.Session()->runningLoad());
+      form.ListView1->showRowCentred(5);
+    }
+    TAppForm form;
+    form.OpenAtStart({});
+    QTRY_VERIFY(!form.Session()->runningLoad());
+    QCOMPARE(form.Label1->text(), log + QStringLiteral(" (with 2 rotated files)"));
+    QCOMPARE(form.ListView1->currentRow(), 5);
+    form.ReopenLogs1->trigger();
+  }
+
   void aLogWithoutRotatedFilesSaysSo() {
     const QString log = WriteLog(dir_, QStringLiteral("alone.log"), "only\n");
     TAppForm form;
