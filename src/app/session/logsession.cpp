@@ -20,6 +20,7 @@
 #include "core/search/longline.h"
 #include "core/search/search.h"
 #include "core/source/logbytes.h"
+#include "core/source/rotation.h"
 
 namespace {
 
@@ -67,6 +68,21 @@ LogSession::LogSession(LogView* list, QObject* parent)
       overview_(new OverviewFeed(list, rows_, *marks_, *navigation_, this)) {
   connect(follower_, &LogFollower::grew, overview_, &OverviewFeed::LogGrew);
   connect(follower_, &LogFollower::rewritten, overview_, [this] { overview_->LogCounted(); });
+  // A set that rotated may have gained a file: it is found again, once the
+  // look that saw the rotation is over.
+  connect(
+      follower_, &LogFollower::rewritten, this,
+      [this](LogFollower::Rewrite how) {
+        if (how != LogFollower::Rewrite::kRotated || !rows_.isSet()) return;
+        const std::vector<std::string> set = marvetta::RotatedSet(rows_.path.toStdString());
+        if (set.size() < 2 || set == rows_.files) return;
+        try {
+          OpenFiles(rows_.path, set);
+        } catch (const std::exception& e) {
+          emit errorRaised(QString::fromStdString(e.what()));
+        }
+      },
+      Qt::QueuedConnection);
   connect(live_, &LiveResults::grew, this, [this](std::size_t from) {
     for (std::size_t i = from; i < results_.size(); ++i)
       if (const qint64 line = results_.file_line(i); line >= 0) overview_->Found(line);

@@ -88,6 +88,26 @@ class TestRotated : public QObject {
     QCOMPARE(Rows(form).first(), QStringLiteral("gz one"));
   }
 
+  // logrotate renames each file to the next number and starts the log
+  // anew: the set is found again, with the file it gained.
+  void aSetThatRotatesIsFoundAgain() {
+    const QString log = MakeSet(QStringLiteral("turning"));
+    TAppForm form;
+    form.DosyaAc(log);
+    form.OpenWithRotatedFiles1->trigger();
+    QTRY_VERIFY(!form.Session()->runningLoad());
+    QVERIFY(QFile::rename(log + ".2.gz", log + ".3.gz"));
+    Gzip(log + ".1");
+    QVERIFY(QFile::rename(log + ".1.gz", log + ".2.gz"));
+    QVERIFY(QFile::rename(log, log + ".1"));
+    WriteLog(dir_, QStringLiteral("turning.log"), "new one\n");
+    form.Session()->follower().CheckSoon();
+    QTRY_COMPARE(form.Label1->text(), log + QStringLiteral(" (with 3 rotated files)"));
+    QTRY_VERIFY(!form.Session()->runningLoad());
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 10"));
+    QCOMPARE(Rows(form).mid(7), (QStringList{"plain nine", "new one", ""}));
+  }
+
   // The set's lines are numbered across its files: a mark on one is no mark
   // on the line of that number in the current file alone, nor the other way.
   void theSetsMarksAreItsOwn() {
@@ -150,12 +170,15 @@ class TestRotated : public QObject {
   QString MakeSet(const QString& name) {
     const QString log = WriteLog(dir_, name + ".log", "plain seven\nplain eight error\nplain nine\n");
     WriteLog(dir_, name + ".log.1", "one four\none five error\none six");
-    const QString older =
-        WriteLog(dir_, name + ".log.2", "gz one\ngz two error\ngz three\n");
-    QProcess gzip;
-    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-f"), older});
-    if (!gzip.waitForFinished(30'000) || gzip.exitCode() != 0) qFatal("gzip failed");
+    Gzip(WriteLog(dir_, name + ".log.2", "gz one\ngz two error\ngz three\n"));
     return log;
+  }
+
+  // `path` compressed to `path`.gz, as logrotate leaves it.
+  static void Gzip(const QString& path) {
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-f"), path});
+    if (!gzip.waitForFinished(30'000) || gzip.exitCode() != 0) qFatal("gzip failed");
   }
 
   static void Append(const QString& path, const QByteArray& bytes) {
