@@ -50,6 +50,14 @@ inline constexpr std::size_t kLevelScanBytes = 200;
 // page), its break not included.
 Level LevelOf(std::string_view line);
 
+// LevelOf(line) for a line read where it lies, faster: its bytes are
+// classified 32 at a time and only the words that begin with a letter are
+// looked up. `readable` says how many bytes from line.data() on may be read
+// (a line within a larger buffer: the rest of the buffer); with more than
+// the window's bytes past it nothing is copied. The level is always
+// LevelOf's, which stays the plain reference for it.
+Level FastLevelOf(std::string_view line, std::size_t readable);
+
 // The level of a decoded line, its first kLevelScanBytes bytes being those
 // of its UTF-8.
 Level LevelOf(std::u16string_view line);

@@ -17,6 +17,11 @@ constexpr unsigned kMostThreads = 16;
 // Units of a line handed to LevelOf: enough for its first kLevelScanBytes
 // bytes and the few after them that tell whether a word there ends.
 constexpr std::size_t kPrefixUnits = kLevelScanBytes + 56;
+// Bytes after a read that may be read but are no part of it, so that the
+// level of a line near the read's end is taken where it lies too.
+constexpr std::size_t kSlack = kPrefixUnits;
+// Line ends listed at once.
+constexpr std::size_t kListedEnds = 1024;
 
 // Lines [begin.line, end.line) at bytes [begin.offset, end.offset).
 struct Chunk {
@@ -44,8 +49,11 @@ std::vector<Chunk> ChunksOf(const LineIndex& index, std::int64_t first_line,
   return chunks;
 }
 
-Level LevelOfUnits(LineEncoding encoding, const char* units, std::size_t bytes) {
-  if (encoding == LineEncoding::kBytes) return LevelOf(std::string_view(units, bytes));
+// The level of the line units[0, bytes), with `readable` bytes from
+// `units` on that may be read.
+Level LevelOfUnits(LineEncoding encoding, const char* units, std::size_t bytes,
+                   std::size_t readable) {
+  if (encoding == LineEncoding::kBytes) return FastLevelOf(std::string_view(units, bytes), readable);
   char16_t text[kPrefixUnits];
   const std::size_t count = bytes / 2;
   const bool big_endian = encoding == LineEncoding::kUtf16BE;
@@ -63,15 +71,18 @@ class ChunkScan {
   ChunkScan(LineEncoding encoding, std::int64_t first_line, LevelMap& map)
       : encoding_(encoding), unit_(UnitSize(encoding)), first_line_(first_line), map_(map) {}
 
+  // Reads through `buffer`, all but its last kSlack bytes at a time.
   void Run(const ReadAtFunction& read, const Chunk& chunk, std::vector<char>& buffer,
            const std::stop_token& stop) {
     std::uint64_t at = chunk.begin.offset;
     line_ = chunk.begin.line;
     bool in_tail = false;  // the line's level is known; its end is looked for
     const std::size_t prefix = kPrefixUnits * unit_;
+    const std::size_t read_size = buffer.size() - kSlack;
+    std::uint32_t ends[kListedEnds];
     while (at < chunk.end.offset && !stop.stop_requested()) {
       const auto wanted =
-          static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), chunk.end.offset - at));
+          static_cast<std::size_t>(std::min<std::uint64_t>(read_size, chunk.end.offset - at));
       std::size_t got = 0;
       try {
         got = std::min(read(at, buffer.data(), wanted), wanted);
@@ -82,23 +93,25 @@ class ChunkScan {
       if (got == 0) break;
       const bool last_piece = at + got == chunk.end.offset;
       std::size_t p = 0;
-      while (p < got) {
-        const NewlineSearch hit = FindNthLineEnd(encoding_, buffer.data() + p, got - p, 1);
-        if (hit.found) {
-          if (!in_tail) Count(LevelOfUnits(encoding_, buffer.data() + p, std::min(hit.offset, prefix)));
+      for (std::size_t listed = kListedEnds; listed == kListedEnds;) {
+        listed = ListLineEnds(encoding_, buffer.data() + p, got - p, ends, kListedEnds);
+        const std::size_t from = p;
+        for (std::size_t k = 0; k < listed; ++k) {
+          const std::size_t end = from + ends[k];
+          if (!in_tail) Count(LevelAt(buffer, p, std::min(end - p, prefix)));
           in_tail = false;
           ++line_;
-          p += hit.offset + unit_;
-          continue;
+          p = end + unit_;
         }
-        // A line that goes on past the read: its level is taken now when
-        // its first bytes are here, else read again from its start.
+      }
+      // A line that goes on past the read: its level is taken now when
+      // its first bytes are here, else read again from its start.
+      if (p < got) {
         if (!in_tail && (got - p >= prefix || last_piece || p == 0)) {
-          Count(LevelOfUnits(encoding_, buffer.data() + p, std::min(got - p, prefix)));
+          Count(LevelAt(buffer, p, std::min(got - p, prefix)));
           in_tail = true;
         }
         if (in_tail) p = got;
-        break;
       }
       at += p;
     }
@@ -108,6 +121,10 @@ class ChunkScan {
   }
 
  private:
+  Level LevelAt(const std::vector<char>& buffer, std::size_t at, std::size_t bytes) const {
+    return LevelOfUnits(encoding_, buffer.data() + at, bytes, buffer.size() - at);
+  }
+
   void Count(Level level) {
     if (line_ < first_line_) return;
     map_.Add(line_, level);
@@ -143,7 +160,7 @@ void ScanLevels(const ReadAtFunction& read, const LineIndex& index, LevelMap& ma
                                          2 * kPrefixUnits * unit);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    std::vector<char> buffer(read_size);
+    std::vector<char> buffer(read_size + kSlack);
     for (std::size_t i; !stop.stop_requested() && (i = next.fetch_add(1)) < chunks.size();)
       ChunkScan(index.encoding(), first_line, map).Run(read, chunks[i], buffer, stop);
   };
