@@ -316,6 +316,16 @@ class Scan {
 struct WordsOfStart {
   std::uint8_t word[2];  // 1 + their indices in kWords; 0 for none
 };
+
+// kPackedWords after a first entry that no folded word is (its bytes past
+// the word's length are never zero), for the slots of no word.
+constexpr std::array<Packed, std::size(kWords) + 1> PackedSlots() {
+  std::array<Packed, std::size(kWords) + 1> slots{};
+  slots[0] = {~std::uint64_t{0}, ~std::uint64_t{0}};
+  for (std::size_t w = 0; w < std::size(kWords); ++w) slots[w + 1] = kPackedWords[w];
+  return slots;
+}
+constexpr std::array<Packed, std::size(kWords) + 1> kPackedSlots = PackedSlots();
 using WordsByStart = std::array<std::array<WordsOfStart, kLongestWord + 1>, 26>;
 constexpr WordsByStart ByStart() {
   WordsByStart by_start{};
@@ -340,15 +350,12 @@ constexpr std::uint64_t LowBytes(std::size_t bytes) {
   return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
 }
 
-// Scan::Lookup of the word of `length` units (more than one) at `word`,
-// folded 16 bytes at once, of which all must be readable. OR 0x20 folds a
-// capital as Fold does and makes no other word byte a small letter.
+// Scan::Lookup of the word of `length` units at `word`, which begins with
+// a letter and is no longer than kLongestWord, folded 16 bytes at once, of
+// which all must be readable. OR 0x20 folds a capital as Fold does and
+// makes no other word byte a small letter.
 const Word* LookupInPlace(const unsigned char* word, std::size_t length) {
-  if (length > kLongestWord) return nullptr;
-  const unsigned first = word[0] | 0x20u;
-  if (first - 'a' >= 26u) return nullptr;
-  const WordsOfStart& of = kWordsByStart[first - 'a'][length];
-  if (of.word[0] == 0) return nullptr;
+  const WordsOfStart& of = kWordsByStart[(word[0] | 0x20u) - 'a'][length];
   Packed folded;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kFold = 0x2020202020202020u;
@@ -359,10 +366,19 @@ const Word* LookupInPlace(const unsigned char* word, std::size_t length) {
   } else {
     for (std::size_t i = 0; i < length; ++i) folded.Put(i, word[i] | 0x20u);
   }
-  for (const std::uint8_t w : of.word)
-    if (w != 0 && kPackedWords[w - 1u] == folded) return &kWords[w - 1u];
+  if (kPackedSlots[of.word[0]] == folded) return &kWords[of.word[0] - 1u];
+  if (kPackedSlots[of.word[1]] == folded) return &kWords[of.word[1] - 1u];
   return nullptr;
 }
+
+// The first bytes of what Scan::Run looks for before the words: a syslog
+// priority, a glog prefix, a JSON line's "{" and the blanks before it.
+constexpr std::array<bool, 256> PrefixStarts() {
+  std::array<bool, 256> starts{};
+  for (const unsigned char c : std::string_view("<IWEF \t{")) starts[c] = true;
+  return starts;
+}
+constexpr std::array<bool, 256> kPrefixStarts = PrefixStarts();
 
 // The words of line[0, window) that begin with an ASCII letter, in order,
 // found kClassifiedBytes bytes at a time: the only words that can be a
@@ -398,8 +414,9 @@ class LetterWords {
   void Classify() {
     const unsigned char* block = line_ + next_block_;
     // Near the end of what may be read the line's rest is copied out.
-    unsigned char copy[kClassifiedBytes] = {};
+    unsigned char copy[kClassifiedBytes];
     if (readable_ - next_block_ < kClassifiedBytes) {
+      std::memset(copy, 0, sizeof copy);
       std::memcpy(copy, block, size_ - next_block_);
       block = copy;
     }
@@ -435,19 +452,25 @@ std::optional<Level> WordsInPlace(const Scan<InPlace>& scan, const unsigned char
   for (LetterWords::Found word; (word = words.Next()).start < window;) {
     const std::size_t end = word.end != 0 ? word.end : scan.WordEnd(word.start);
     if (end > window) return std::nullopt;
-    if (end - word.start == 1) {
+    const std::size_t length = end - word.start;
+    if (length == 1) {
       if (std::optional<Level> level = scan.WordAt(word.start, end, keys_only)) return level;
       continue;
     }
+    // Most words are passed over on their first letter and length alone.
+    if (length > kLongestWord ||
+        !(kLengthsByLetter[(line[word.start] | 0x20u) - 'a'] & (1u << length)))
+      continue;
     // The word's 16 bytes, copied out near the end of what may be read.
     const unsigned char* at = line + word.start;
-    unsigned char copy[16] = {};
+    unsigned char copy[16];
     if (readable - word.start < sizeof copy) {
+      std::memset(copy, 0, sizeof copy);
       std::memcpy(copy, at, std::min(sizeof copy, size - word.start));
       at = copy;
     }
     if (std::optional<Level> level =
-            scan.TableWordAt(word.start, end, LookupInPlace(at, end - word.start), keys_only))
+            scan.TableWordAt(word.start, end, LookupInPlace(at, length), keys_only))
       return level;
   }
   return std::nullopt;
@@ -465,9 +488,13 @@ Level FastLevelOf(std::string_view line, std::size_t readable) {
   // Past kCopiedUnits the line reads as its end, as InPlace reads it.
   const std::size_t size = std::min(line.size(), kCopiedUnits);
   readable = std::max(readable, line.size());
-  return scan.Run([&](bool keys_only) {
+  const auto words = [&](bool keys_only) {
     return WordsInPlace(scan, bytes, size, readable, keys_only);
-  });
+  };
+  // The prefixes and JSON are only looked for after a first byte that can
+  // begin one.
+  if (size > 0 && kPrefixStarts[bytes[0]]) return scan.Run(words);
+  return words(/*keys_only=*/false).value_or(Level::kNone);
 }
 
 Level LevelOf(std::u16string_view line) {

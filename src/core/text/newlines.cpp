@@ -141,14 +141,29 @@ __attribute__((target("avx2,popcnt,bmi"))) std::size_t ListAvx2(const char* data
                                                                std::uint32_t* offsets,
                                                                std::size_t most, std::uint16_t lf,
                                                                const Tail& tail) {
+  constexpr std::size_t kWritten = 4;
   std::size_t found = 0;
   std::size_t i = 0;
   for (; i + 64 <= size; i += 64) {
-    const std::uint64_t block = kUnits ? NewlineUnitMask64(data + i, lf) : NewlineMask64(data + i);
-    for (std::uint64_t mask = block; mask != 0; mask &= mask - 1) {
-      offsets[found++] = static_cast<std::uint32_t>(i + _tzcnt_u64(mask));
-      if (found == most) return found;
+    std::uint64_t mask = kUnits ? NewlineUnitMask64(data + i, lf) : NewlineMask64(data + i);
+    const auto here = static_cast<std::size_t>(_mm_popcnt_u64(mask));
+    if (most - found < 64) {
+      // Near the list's end: one at a time, up to `most`.
+      for (; mask != 0; mask &= mask - 1) {
+        offsets[found++] = static_cast<std::uint32_t>(i + _tzcnt_u64(mask));
+        if (found == most) return found;
+      }
+      continue;
     }
+    // The first few written whatever their number (a line of a log is
+    // seldom shorter than 16 bytes), so the loop seldom guesses wrong;
+    // those past `here` are written over next.
+    std::uint32_t* out = offsets + found;
+    for (std::size_t k = 0; k < kWritten; ++k, mask &= mask - 1)
+      out[k] = static_cast<std::uint32_t>(i + _tzcnt_u64(mask));
+    for (std::size_t k = kWritten; mask != 0; ++k, mask &= mask - 1)
+      out[k] = static_cast<std::uint32_t>(i + _tzcnt_u64(mask));
+    found += here;
   }
   return tail(i, found);
 }
