@@ -141,7 +141,7 @@ __attribute__((target("avx2,popcnt,bmi"))) std::size_t ListAvx2(const char* data
                                                                std::uint32_t* offsets,
                                                                std::size_t most, std::uint16_t lf,
                                                                const Tail& tail) {
-  constexpr std::size_t kWritten = 4;
+  constexpr std::size_t kWritten = 2;
   std::size_t found = 0;
   std::size_t i = 0;
   for (; i + 64 <= size; i += 64) {
@@ -155,8 +155,8 @@ __attribute__((target("avx2,popcnt,bmi"))) std::size_t ListAvx2(const char* data
       }
       continue;
     }
-    // The first few written whatever their number (a line of a log is
-    // seldom shorter than 16 bytes), so the loop seldom guesses wrong;
+    // The first two written whatever their number (a line of a log is
+    // seldom shorter than 32 bytes), so the loop seldom guesses wrong;
     // those past `here` are written over next.
     std::uint32_t* out = offsets + found;
     for (std::size_t k = 0; k < kWritten; ++k, mask &= mask - 1)
