@@ -97,7 +97,7 @@ Level OfSyslogSeverity(unsigned severity) {
 // A line's first units, copied and followed by zeros, so that a look past
 // the line's end needs no bound check: a zero is no word and no sign the
 // scan looks for, as the line's end is none.
-constexpr std::size_t kCopiedUnits = kLevelScanBytes + 56;
+constexpr std::size_t kCopiedUnits = kLevelPrefixUnits;
 constexpr std::size_t kPadding = 8;
 
 template <typename Unit>
@@ -316,16 +316,6 @@ class Scan {
 struct WordsOfStart {
   std::uint8_t word[2];  // 1 + their indices in kWords; 0 for none
 };
-
-// kPackedWords after a first entry that no folded word is (its bytes past
-// the word's length are never zero), for the slots of no word.
-constexpr std::array<Packed, std::size(kWords) + 1> PackedSlots() {
-  std::array<Packed, std::size(kWords) + 1> slots{};
-  slots[0] = {~std::uint64_t{0}, ~std::uint64_t{0}};
-  for (std::size_t w = 0; w < std::size(kWords); ++w) slots[w + 1] = kPackedWords[w];
-  return slots;
-}
-constexpr std::array<Packed, std::size(kWords) + 1> kPackedSlots = PackedSlots();
 using WordsByStart = std::array<std::array<WordsOfStart, kLongestWord + 1>, 26>;
 constexpr WordsByStart ByStart() {
   WordsByStart by_start{};
@@ -344,6 +334,16 @@ static_assert([] {
     for (const WordsOfStart& of : letter) placed += (of.word[0] != 0) + (of.word[1] != 0);
   return placed == std::size(kWords);
 }());
+
+// kPackedWords after a first entry for the slots of no word, which no
+// folded word can be: a folded word's bytes past its length are zeros.
+constexpr std::array<Packed, std::size(kWords) + 1> PackedSlots() {
+  std::array<Packed, std::size(kWords) + 1> slots{};
+  slots[0] = {~std::uint64_t{0}, ~std::uint64_t{0}};
+  for (std::size_t w = 0; w < std::size(kWords); ++w) slots[w + 1] = kPackedWords[w];
+  return slots;
+}
+constexpr std::array<Packed, std::size(kWords) + 1> kPackedSlots = PackedSlots();
 
 // The low `bytes` bytes of a number (bytes <= 8).
 constexpr std::uint64_t LowBytes(std::size_t bytes) {

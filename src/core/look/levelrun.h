@@ -22,10 +22,6 @@
 
 namespace marvetta {
 
-// Units of a line that its level is taken from: its first kLevelScanBytes
-// bytes and the few after them that tell whether a word there ends.
-inline constexpr std::size_t kLevelPrefixUnits = kLevelScanBytes + 56;
-
 // The level of a line in `encoding` whose first units (at most
 // kLevelPrefixUnits of them, whole units) are `prefix`.
 Level LevelOfPrefix(LineEncoding encoding, std::string_view prefix);
