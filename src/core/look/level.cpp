@@ -350,12 +350,10 @@ constexpr std::uint64_t LowBytes(std::size_t bytes) {
   return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
 }
 
-// Scan::Lookup of the word of `length` units at `word`, which begins with
-// a letter and is no longer than kLongestWord, folded 16 bytes at once, of
-// which all must be readable. OR 0x20 folds a capital as Fold does and
-// makes no other word byte a small letter.
-const Word* LookupInPlace(const unsigned char* word, std::size_t length) {
-  const WordsOfStart& of = kWordsByStart[(word[0] | 0x20u) - 'a'][length];
+// Scan::Lookup of the word of `length` units at `word`, one of `of`'s,
+// folded 16 bytes at once, of which all must be readable. OR 0x20 folds a
+// capital as Fold does and makes no other word byte a small letter.
+const Word* LookupInPlace(const unsigned char* word, std::size_t length, const WordsOfStart& of) {
   Packed folded;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kFold = 0x2020202020202020u;
@@ -379,6 +377,14 @@ constexpr std::array<bool, 256> PrefixStarts() {
   return starts;
 }
 constexpr std::array<bool, 256> kPrefixStarts = PrefixStarts();
+
+// What Scan::StandsAlone looks for right before or after a word.
+constexpr std::array<bool, 256> NearSigns() {
+  std::array<bool, 256> signs{};
+  for (const unsigned char c : std::string_view("/\\.-=\"")) signs[c] = true;
+  return signs;
+}
+constexpr std::array<bool, 256> kNearSigns = NearSigns();
 
 // The words of line[0, window) that begin with an ASCII letter, in order,
 // found kClassifiedBytes bytes at a time: the only words that can be a
@@ -458,9 +464,9 @@ std::optional<Level> WordsInPlace(const Scan<InPlace>& scan, const unsigned char
       continue;
     }
     // Most words are passed over on their first letter and length alone.
-    if (length > kLongestWord ||
-        !(kLengthsByLetter[(line[word.start] | 0x20u) - 'a'] & (1u << length)))
-      continue;
+    if (length > kLongestWord) continue;
+    const WordsOfStart& of = kWordsByStart[(line[word.start] | 0x20u) - 'a'][length];
+    if (of.word[0] == 0) continue;
     // The word's 16 bytes, copied out near the end of what may be read.
     const unsigned char* at = line + word.start;
     unsigned char copy[16];
@@ -469,8 +475,15 @@ std::optional<Level> WordsInPlace(const Scan<InPlace>& scan, const unsigned char
       std::memcpy(copy, at, std::min(sizeof copy, size - word.start));
       at = copy;
     }
-    if (std::optional<Level> level =
-            scan.TableWordAt(word.start, end, LookupInPlace(at, length), keys_only))
+    const Word* table_word = LookupInPlace(at, length, of);
+    if (!table_word) continue;
+    // A level word between bytes that no rule of Scan::StandsAlone looks
+    // for stands alone.
+    const unsigned before = word.start > 0 ? line[word.start - 1] : kNothing;
+    const unsigned after = end < size ? line[end] : kNothing;
+    if (table_word->key == Key::kNone && !keys_only && !kNearSigns[before] && !kNearSigns[after])
+      return table_word->level;
+    if (std::optional<Level> level = scan.TableWordAt(word.start, end, table_word, keys_only))
       return level;
   }
   return std::nullopt;
