@@ -5,6 +5,9 @@
 // numbers and TEXT marked in them. Prints the median milliseconds of each
 // and their ratio. With --regex TEXT is a regular expression (the
 // "Regular Expression" box), and a few rows found are enough. Then the
+// file's rows again as a log of many colours looks: its levels coloured,
+// 20 highlight rules (texts and regular expressions, of the match and of
+// the whole row) and TEXT marked (the goal: under 2 ms). Then the
 // overview strip beside a list that tall, for the file's lines with
 // counts in every bin and a mark every 1000 lines: a paint of the whole
 // strip (what a count or search filling it costs) and a move of its box
@@ -23,6 +26,8 @@
 
 #include "app/list/overviewstrip.h"
 #include "app/mainwindow/mainform.h"
+#include "app/session/logsession.h"
+#include "core/look/highlightrules.h"
 
 namespace {
 
@@ -47,6 +52,42 @@ double MedianPaint(TAppForm& form, int runs) {
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+// Twenty rules of the kinds a user writes for an application's log: words
+// and regular expressions, case-sensitive or not, colouring what they
+// match or the whole row, in text and background colours.
+std::vector<marvetta::HighlightRule> ManyRules() {
+  struct Made {
+    const char16_t* text;
+    bool regex;
+    bool whole_row;
+  };
+  const Made made[] = {
+      {u"timeout", false, false},        {u"pool", false, false},
+      {u"commit", false, false},         {u"rollback", false, true},
+      {u"cache", false, false},          {u"Session", false, false},
+      {u"worker-1", false, false},       {u"GET", false, false},
+      {u"exhausted", false, true},       {u"retry", false, false},
+      {u"\\d+ms", true, false},           {u"user=\\w+", true, false},
+      {u"status=[45]\\d\\d", true, true}, {u"[0-9a-f]{16}", true, false},
+      {u"c\\.q\\.\\w+\\.db", true, false}, {u"Step\\d+", true, false},
+      {u"active=\\d+", true, false},      {u"connection", true, false},
+      {u"\\[worker-0\\d\\]", true, false}, {u"\\bmiss\\b", true, true},
+  };
+  std::vector<marvetta::HighlightRule> rules;
+  for (std::size_t i = 0; i < std::size(made); ++i) {
+    marvetta::HighlightRule rule;
+    rule.text = made[i].text;
+    rule.regex = made[i].regex;
+    rule.case_sensitive = i % 3 == 0;
+    rule.whole_row = made[i].whole_row;
+    const auto tone = static_cast<std::uint8_t>(40 + 10 * i);
+    if (i % 2 == 0) rule.foreground = marvetta::Rgb{tone, 0, 200};
+    if (i % 2 == 1 || rule.whole_row) rule.background = marvetta::Rgb{250, tone, 120};
+    rules.push_back(std::move(rule));
+  }
+  return rules;
 }
 
 // The median milliseconds of `runs` times `paint` and the paint it asks for.
@@ -134,6 +175,26 @@ int main(int argc, char** argv) {
   const double marked = MedianPaint(form, runs);
   std::printf("plain rows: %.3f ms\nwith line numbers and marks: %.3f ms\nratio: %.2f\n", plain,
               marked, marked / plain);
+  form.Session()->looks().setColourLevels(true);
+  form.Session()->looks().setRules(marvetta::RowHighlighter(ManyRules()));
+  form.WholeFile1->trigger();
+  QApplication::processEvents();
+  // The rules must colour the rows measured, or nothing is measured.
+  int coloured = 0;
+  for (qint64 row = 0; row < kRows; ++row) {
+    const LogView::RowLook look = form.Session()->looks().LookOf(
+        form.Session()->RowText(row), list->palette(), marvetta::Deadline());
+    coloured += look.spans.empty() ? 0 : 1;
+  }
+  if (coloured < kRows / 2) {
+    std::fprintf(stderr, "the rules colour only %d of the first %d rows\n", coloured, kRows);
+    return 1;
+  }
+  const double ruled = MedianPaint(form, runs);
+  std::printf(
+      "with level colours, 20 highlight rules and marks: %.3f ms (goal: under 2 ms), ratio to "
+      "plain rows: %.2f\n",
+      ruled, ruled / plain);
   MeasureStrip(file_lines, list->viewport()->height(), runs, plain);
   return 0;
 }

@@ -8,9 +8,9 @@ holds marvetta-tool and make_log. The log is made by make_log in /tmp
 unless --file names an existing one (a generated one is removed at the end
 unless --keep is given).
 
-`marvetta-tool levels` counts the file and then recognises every line's
-level (the pass the window runs after the count for its overview), so its
-time less that of `marvetta-tool count` is what the levels cost. Prints
+`marvetta-tool levels` counts the file and recognises every line's level
+as the count reads it, so its time less that of `marvetta-tool count` is
+what the levels cost. Prints
 the medians, that extra cost as a share of the count (the goal: at most
 0.5), and `rg -c -i -w error` on the same file beside them, with the
 counts of both.

@@ -165,10 +165,8 @@ int LevelsCommand(const ToolArguments& arguments) {
   const BrowseArguments parsed = ParseBrowseArguments(arguments, false);
   if (parsed.plain.size() != 1) throw UsageError("levels takes one file");
   marvetta::platform::ReadOnlyFile file = OpenInput(parsed.plain[0]);
-  const marvetta::LineIndex index = marvetta::BuildLineIndex(file, parsed.index);
-  const marvetta::ReadAtFunction reads = marvetta::ReadsOf(file);
-  marvetta::LevelMap map(index.line_count());
-  marvetta::ScanLevels(marvetta::TextReads(reads, index), index, map);
+  marvetta::LevelMap map;
+  const marvetta::LineIndex index = marvetta::BuildLineIndexWithLevels(file, map, parsed.index);
   for (int i = marvetta::kLevelCount - 1; i >= 0; --i) {
     const auto level = static_cast<marvetta::Level>(i);
     const std::string_view name = marvetta::LevelName(level);

@@ -43,6 +43,14 @@ inline NewlineSearch FindNthLineEnd(LineEncoding encoding, const char* data, std
   return FindNthNewline16(data, size, n, encoding == LineEncoding::kUtf16BE);
 }
 
+// The offsets of the line feeds in data[0, size), `size` a multiple of the
+// unit, at most `most` of them (ListNewlines).
+inline std::size_t ListLineEnds(LineEncoding encoding, const char* data, std::size_t size,
+                                std::uint32_t* offsets, std::size_t most) {
+  if (encoding == LineEncoding::kBytes) return ListNewlines(data, size, offsets, most);
+  return ListNewlines16(data, size, offsets, most, encoding == LineEncoding::kUtf16BE);
+}
+
 // True when the unit at `unit` is a CR.
 bool IsCarriageReturn(LineEncoding encoding, const char* unit);
 

@@ -38,11 +38,13 @@ std::uint64_t LinesPerCheckpoint(const IndexOptions& options) {
 
 // Scans from state.position up to `end` (with kOpenEnd, until a read
 // returns nothing) through `buffer`, adding a checkpoint {LFs passed, offset}
-// to `out` at each line start the rules pick. Returns false when a read
-// failed or the file ended before `end`.
+// to `out` at each line start the rules pick, and handing each read to
+// `part` when there is one. Returns false when a read failed or the file
+// ended before `end`.
 template <typename Checkpoints>
 bool Scan(const ReadAtFunction& read, LineEncoding encoding, ScanState& state, std::uint64_t end,
-          std::vector<char>& buffer, const IndexOptions& options, Checkpoints& out) {
+          std::vector<char>& buffer, const IndexOptions& options, Checkpoints& out,
+          PassRider::Part* part) {
   const std::uint64_t every = LinesPerCheckpoint(options);
   const std::size_t unit = UnitSize(encoding);
   while (state.position < end) {
@@ -59,6 +61,7 @@ bool Scan(const ReadAtFunction& read, LineEncoding encoding, ScanState& state, s
     state.partial = got % unit;
     got -= state.partial;
     if (got == 0) return end == kOpenEnd;
+    if (part) part->Read({buffer.data(), got});
     if (state.position - state.last_checkpoint >= options.bytes_per_checkpoint)
       state.until_checkpoint = 1;
     std::size_t at = 0;
@@ -88,6 +91,7 @@ struct ChunkScan {
   std::uint64_t newlines = 0;
   bool reached_end = true;  // false: a read failed or the file ended early
   std::vector<Checkpoint> checkpoints;
+  std::unique_ptr<PassRider::Part> part;  // the rider's, when the pass has one
 };
 
 // Scans from `state` (a chunk's start: state.position) up to `end`; with end
@@ -96,7 +100,9 @@ ChunkScan ScanChunk(const ReadAtFunction& read, LineEncoding encoding, ScanState
                     std::uint64_t end, std::vector<char>& buffer, const IndexOptions& options) {
   const std::uint64_t begin = state.position;
   ChunkScan scan;
-  scan.reached_end = Scan(read, encoding, state, end, buffer, options, scan.checkpoints);
+  if (options.rider) scan.part = options.rider->Begin(encoding);
+  scan.reached_end =
+      Scan(read, encoding, state, end, buffer, options, scan.checkpoints, scan.part.get());
   scan.checkpoints.shrink_to_fit();  // it may wait for earlier chunks
   scan.bytes = state.position + state.partial - begin;
   scan.newlines = state.newlines;
@@ -195,6 +201,7 @@ void ScanChunks(const ReadAtFunction& read, LineEncoding encoding, const IndexOp
       join(joined, scan);
       if (!scan.reached_end) stopped = true;
       std::vector<Checkpoint>().swap(scan.checkpoints);
+      scan.part.reset();
       ++joined;
     }
   };
@@ -217,7 +224,10 @@ void ScanChunks(const ReadAtFunction& read, LineEncoding encoding, const IndexOp
         if (!failure) failure = std::current_exception();
         stopped = true;
       }
-      if (stopped) std::vector<Checkpoint>().swap(scans[i].checkpoints);
+      if (stopped) {
+        std::vector<Checkpoint>().swap(scans[i].checkpoints);
+        scans[i].part.reset();
+      }
     }
   };
   RunOnThreads(static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks.count)), work);
@@ -433,6 +443,7 @@ std::uint64_t LineIndex::ExtendText(const ReadAtFunction& read, LineIndex& index
   const unsigned threads = ChooseThreads(until > whole ? until - whole : 0, options);
   ScanChunks(read, encoding, options, chunks, going_on, threads,
              [&](std::uint64_t i, const ChunkScan& scan) {
+               if (scan.part) options.rider->Join(*scan.part, newlines);
                for (const Checkpoint& local : scan.checkpoints)
                  index.checkpoints_.push_back(
                      {static_cast<std::int64_t>(newlines) + local.line, local.offset});

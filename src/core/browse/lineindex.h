@@ -66,6 +66,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/browse/fingerprint.h"
@@ -82,6 +83,28 @@ struct Checkpoint {
   std::uint64_t offset;  // the byte offset where that line starts
 
   bool operator==(const Checkpoint&) const = default;
+};
+
+// Work that rides a counting pass: it is handed every byte the pass
+// reads, so that another look at each line costs no second read of the
+// log (levelmap.h has the level pass ride the count so). For each chunk
+// of the pass, Begin is called on the thread that counts it, then the
+// part's Read with each of the chunk's reads in order (whole units, each
+// right after the one before), and Join on the thread that joins the
+// chunk, in the chunks' order and under the pass's lock, with the number
+// of line feeds counted before the chunk. A chunk the pass does not join
+// (one after a failed read) is dropped unjoined.
+class PassRider {
+ public:
+  class Part {
+   public:
+    virtual ~Part() = default;
+    virtual void Read(std::string_view units) = 0;
+  };
+
+  virtual ~PassRider() = default;
+  virtual std::unique_ptr<Part> Begin(LineEncoding encoding) = 0;
+  virtual void Join(Part& part, std::uint64_t line_feeds_before) = 0;
 };
 
 struct IndexOptions {
@@ -102,6 +125,9 @@ struct IndexOptions {
   bool archive_checkpoints = true;
   // How lines end; none: as the file's first bytes say (EncodingOfMark).
   std::optional<LineEncoding> encoding = std::nullopt;
+  // Handed the bytes as the pass reads them; none when null. Not owned: it
+  // must outlive the pass.
+  PassRider* rider = nullptr;
 };
 
 // One file of a set as counted: where its text begins in the log's text,

@@ -45,10 +45,24 @@ enum class Level : std::uint8_t { kNone, kTrace, kDebug, kInfo, kWarn, kError, k
 inline constexpr int kLevelCount = 7;
 
 inline constexpr std::size_t kLevelScanBytes = 200;
+// The units a line's level depends on at most: its first kLevelScanBytes
+// bytes and the few after them that tell whether a word there ends or what
+// follows a key. A line cut after them has the line's level.
+inline constexpr std::size_t kLevelPrefixUnits = kLevelScanBytes + 56;
 
 // The level of a line of bytes (UTF-8, WTF-8 or any ASCII-compatible code
 // page), its break not included.
 Level LevelOf(std::string_view line);
+
+// LevelOf(line) for a line read where it lies, faster: its bytes are
+// classified 32 at a time (core/text/byteclasses.h) and only the words that
+// begin with a letter are looked up, 16 bytes at once. `readable` says how
+// many bytes from line.data() on may be read (for a line within a larger
+// buffer, the rest of the buffer): the blocks are read past the line's end
+// where they may be, and copied out only near the end of what may be. The
+// level is always LevelOf's, which stays the plain reference for it (the
+// tests hold the two equal).
+Level FastLevelOf(std::string_view line, std::size_t readable);
 
 // The level of a decoded line, its first kLevelScanBytes bytes being those
 // of its UTF-8.

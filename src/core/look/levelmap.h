@@ -1,18 +1,19 @@
-// Where the levels lie in a log: one pass over a counted log (beside its
-// line index, after the count) recognises each line's level (level.h) and
-// keeps, for an overview of the whole log, how many ERROR-or-worse lines
-// and how many WARN lines lie in each bin of its line range (linebins.h),
-// and how many lines there are of each level.
+// Where the levels lie in a log: a pass over its lines recognises each
+// line's level (level.h) and keeps, for an overview of the whole log, how
+// many ERROR-or-worse lines and how many WARN lines lie in each bin of its
+// line range (linebins.h), and how many lines there are of each level.
 //
-// The pass reads from the index's checkpoints in chunks of several MiB,
-// taken in turn by several threads, so it needs no line numbers other than
-// the index's and the chunks can finish in any order. Each line's first
-// bytes are looked at, and the rest only searched for its end. A LevelMap
-// fills as the chunks finish: a window reads it at any time (from any
-// thread) and draws what is there so far; lines_scanned() says how far the
-// pass has come. A failed read ends the pass's chunk there (the lines
-// after it stay uncounted), as the count treats one; a stop ends it within
-// one read per thread.
+// The pass runs over a counted log (beside its line index, after the
+// count: ScanLevels) or rides the count itself (BuildLineIndexWithLevels),
+// so that every byte is read once. Either way it takes the text in chunks
+// of several MiB on several threads (levelrun.h), each line's first bytes
+// looked at and the rest only searched for its end. After the count, the
+// chunks start at the index's checkpoints, so they need no other line
+// numbers and can finish in any order: a LevelMap fills as they finish,
+// a window reads it at any time (from any thread) and draws what is there
+// so far, and lines_scanned() says how far the pass has come. A failed
+// read ends the pass's chunk there (the lines after it stay uncounted), as
+// the count treats one; a stop ends it within one read per thread.
 #pragma once
 
 #include <array>
@@ -50,10 +51,11 @@ class LevelMap {
     warnings_.Cover(line_count);
   }
 
-  // Counts one line; safe from several threads.
-  void Add(std::int64_t line, Level level) {
-    if (level >= Level::kError) errors_.Add(line);
-    else if (level == Level::kWarn) warnings_.Add(line);
+  // Counts one line, or `n` lines of `level` in the bin of `line`; safe
+  // from several threads.
+  void Add(std::int64_t line, Level level, std::uint32_t n = 1) {
+    if (level >= Level::kError) errors_.Add(line, n);
+    else if (level == Level::kWarn) warnings_.Add(line, n);
   }
   // Counts what a part of the pass tallied; safe from several threads.
   void AddTally(const std::array<std::uint64_t, kLevelCount>& by_level);
@@ -81,5 +83,19 @@ struct LevelScanOptions {
 void ScanLevels(const ReadAtFunction& read, const LineIndex& index, LevelMap& map,
                 std::int64_t first_line = 0, const LevelScanOptions& options = {},
                 std::stop_token stop = {});
+
+// Counts and indexes `files` as BuildLineIndex does and recognises every
+// line's level in the same pass (a PassRider), into `map`, which must be
+// empty and whose bins widen as the count goes on: read it once this
+// returns. Recognising levels costs more than counting, so without
+// options.threads the pass runs on every core (at most 16) in chunks of
+// LevelScanOptions' size, as ScanLevels would, where a plain count takes at
+// most 4.
+LineIndex BuildLineIndexWithLevels(const LogFiles& files, LevelMap& map,
+                                   IndexOptions options = {});
+// The same over the file behind `read`, of `size` bytes when the pass
+// starts.
+LineIndex BuildLineIndexWithLevels(const ReadAtFunction& read, std::uint64_t size, LevelMap& map,
+                                   IndexOptions options = {});
 
 }  // namespace marvetta

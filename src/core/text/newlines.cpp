@@ -44,6 +44,33 @@ NewlineSearch FindPortable16(const char* data, std::size_t size, std::uint64_t n
   return {false, size, seen};
 }
 
+// ListNewlines and ListNewlines16 from byte `from` (a unit's start) on,
+// `found` listed already.
+std::size_t ListPortable(const char* data, std::size_t size, std::size_t from,
+                         std::uint32_t* offsets, std::size_t found, std::size_t most) {
+  const char* p = data + from;
+  const char* end = data + size;
+  while (found < most && p < end) {
+    const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (hit == nullptr) break;
+    p = static_cast<const char*>(hit);
+    offsets[found++] = static_cast<std::uint32_t>(p - data);
+    ++p;
+  }
+  return found;
+}
+
+std::size_t ListPortable16(const char* data, std::size_t size, std::size_t from,
+                           std::uint32_t* offsets, std::size_t found, std::size_t most,
+                           std::uint16_t lf) {
+  for (std::size_t i = from; found < most && i + 2 <= size; i += 2) {
+    std::uint16_t unit;
+    std::memcpy(&unit, data + i, 2);
+    if (unit == lf) offsets[found++] = static_cast<std::uint32_t>(i);
+  }
+  return found;
+}
+
 #ifdef MARVETTA_HAVE_AVX2_PATH
 
 // One bit per byte of data[0, 64) that is a line feed.
@@ -106,6 +133,41 @@ __attribute__((target("avx2,popcnt,bmi"))) NewlineSearch FindAvx2Units(const cha
   return {tail.found, i + tail.offset, seen + tail.seen};
 }
 
+// The line feeds of data[0, size), bytes or (with kUnits) the 16-bit
+// units `lf`, listed 64 bytes at a time; the rest as `tail` lists it.
+template <bool kUnits, typename Tail>
+__attribute__((target("avx2,popcnt,bmi"))) std::size_t ListAvx2(const char* data,
+                                                               std::size_t size,
+                                                               std::uint32_t* offsets,
+                                                               std::size_t most, std::uint16_t lf,
+                                                               const Tail& tail) {
+  constexpr std::size_t kWritten = 2;
+  std::size_t found = 0;
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    std::uint64_t mask = kUnits ? NewlineUnitMask64(data + i, lf) : NewlineMask64(data + i);
+    const auto here = static_cast<std::size_t>(_mm_popcnt_u64(mask));
+    if (most - found < 64) {
+      // Near the list's end: one at a time, up to `most`.
+      for (; mask != 0; mask &= mask - 1) {
+        offsets[found++] = static_cast<std::uint32_t>(i + _tzcnt_u64(mask));
+        if (found == most) return found;
+      }
+      continue;
+    }
+    // The first two written whatever their number (a line of a log is
+    // seldom shorter than 32 bytes), so the loop seldom guesses wrong;
+    // those past `here` are written over next.
+    std::uint32_t* out = offsets + found;
+    for (std::size_t k = 0; k < kWritten; ++k, mask &= mask - 1)
+      out[k] = static_cast<std::uint32_t>(i + _tzcnt_u64(mask));
+    for (std::size_t k = kWritten; mask != 0; ++k, mask &= mask - 1)
+      out[k] = static_cast<std::uint32_t>(i + _tzcnt_u64(mask));
+    found += here;
+  }
+  return tail(i, found);
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
                           __builtin_cpu_supports("bmi");
@@ -130,6 +192,31 @@ NewlineSearch FindNthNewline16(const char* data, std::size_t size, std::uint64_t
   if (HasAvx2()) return FindAvx2Units(data, size, n, lf);
 #endif
   return FindPortable16(data, size, n, lf);
+}
+
+std::size_t ListNewlines(const char* data, std::size_t size, std::uint32_t* offsets,
+                         std::size_t most) {
+  const auto tail = [&](std::size_t from, std::size_t found) {
+    return ListPortable(data, size, from, offsets, found, most);
+  };
+#ifdef MARVETTA_HAVE_AVX2_PATH
+  if (HasAvx2() && most > 0)
+    return ListAvx2<false>(data, size, offsets, most, 0, tail);
+#endif
+  return tail(0, 0);
+}
+
+std::size_t ListNewlines16(const char* data, std::size_t size, std::uint32_t* offsets,
+                           std::size_t most, bool big_endian) {
+  const std::uint16_t lf = LineFeedUnit(big_endian);
+  const auto tail = [&](std::size_t from, std::size_t found) {
+    return ListPortable16(data, size, from, offsets, found, most, lf);
+  };
+#ifdef MARVETTA_HAVE_AVX2_PATH
+  if (HasAvx2() && most > 0)
+    return ListAvx2<true>(data, size, offsets, most, lf, tail);
+#endif
+  return tail(0, 0);
 }
 
 }  // namespace marvetta

@@ -32,4 +32,15 @@ inline std::uint64_t CountNewlines(const char* data, std::size_t size) {
 NewlineSearch FindNthNewline16(const char* data, std::size_t size, std::uint64_t n,
                                bool big_endian);
 
+// The offsets of the line feeds in data[0, size) (`size` under 4 GiB), in
+// order, into `offsets`, at most `most` of them; returns how many. A pass
+// that wants every line's end lists them with the count's search, a block
+// at a time, and goes on after the last one listed when `most` were found.
+std::size_t ListNewlines(const char* data, std::size_t size, std::uint32_t* offsets,
+                         std::size_t most);
+
+// The same over UTF-16 text, as FindNthNewline16 reads it.
+std::size_t ListNewlines16(const char* data, std::size_t size, std::uint32_t* offsets,
+                           std::size_t most, bool big_endian);
+
 }  // namespace marvetta

@@ -97,6 +97,34 @@ TEST(NewlineScanTest, FindsTheNthLineFeedLikeASimpleWalk) {
   }
 }
 
+TEST(NewlineScanTest, ListsEveryLineFeedAsTheWalkFindsThem) {
+  std::mt19937 random(8);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(random() % 400, 'x');
+    for (char& b : bytes) b = "a\n\0"[random() % 3];
+    for (const LineEncoding encoding :
+         {LineEncoding::kBytes, LineEncoding::kUtf16LE, LineEncoding::kUtf16BE}) {
+      const std::size_t unit = UnitSize(encoding);
+      const std::size_t size = bytes.size() - bytes.size() % unit;
+      std::vector<std::uint32_t> feeds;
+      for (std::size_t at = 0;;) {
+        const NewlineSearch hit = FindNthLineEnd(encoding, bytes.data() + at, size - at, 1);
+        if (!hit.found) break;
+        feeds.push_back(static_cast<std::uint32_t>(at + hit.offset));
+        at += hit.offset + unit;
+      }
+      for (const std::size_t most : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+        std::vector<std::uint32_t> listed(most);
+        const std::size_t n = ListLineEnds(encoding, bytes.data(), size, listed.data(), most);
+        listed.resize(n);
+        const std::vector<std::uint32_t> want(
+            feeds.begin(), feeds.begin() + static_cast<std::ptrdiff_t>(std::min(most, feeds.size())));
+        ASSERT_EQ(listed, want) << "round " << round << ", at most " << most;
+      }
+    }
+  }
+}
+
 // ---- the checkpoints ----
 
 // Every checkpoint names a real line start, in increasing order.

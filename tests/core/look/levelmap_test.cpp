@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/browse/browse_source.h"
+#include "core/source/archives.h"
 #include "core/text/utf.h"
 
 namespace marvetta {
@@ -132,6 +133,87 @@ TEST(LevelScanTest, Utf16LogsAreScannedInTheirUnits) {
     ScanLevels(file.Reader(), index, map, 0, Options(3, 2000, 1000));
     ExpectSame(map, lines, 0);
   }
+}
+
+// ---- the level pass riding the count ----
+
+struct RideCase {
+  const char* name;
+  int lines;
+  bool final_break;
+  IndexOptions options;
+};
+
+void PrintTo(const RideCase& c, std::ostream* os) { *os << c.name; }
+
+class LevelsBesideCount : public ::testing::TestWithParam<RideCase> {};
+
+TEST_P(LevelsBesideCount, CountLikeTheCountAndEveryLineAsLevelOfSees) {
+  const RideCase& c = GetParam();
+  const std::vector<std::string> lines = MixedLines(c.lines);
+  MemoryFile file{Joined(lines, c.final_break)};
+  LevelMap map;
+  const LineIndex index =
+      BuildLineIndexWithLevels(file.Reader(), file.bytes.size(), map, c.options);
+  const LineIndex counted = BuildLineIndex(file.Reader(), file.bytes.size(), c.options);
+  EXPECT_EQ(index.line_count(), counted.line_count());
+  EXPECT_EQ(index.checkpoints(), counted.checkpoints());
+  std::vector<std::string> all = lines;
+  if (c.final_break) all.emplace_back();
+  ExpectSame(map, all, 0);
+}
+
+IndexOptions Riding(unsigned threads, std::uint64_t chunk_size, std::size_t read_size) {
+  IndexOptions options;
+  options.threads = threads;
+  options.chunk_size = chunk_size;
+  options.read_size = read_size;
+  options.lines_per_checkpoint = 16;
+  return options;
+}
+
+const RideCase kRideCases[] = {
+    {"on_every_core", 3000, true, {}},
+    {"one_chunk", 3000, false, Riding(1, 32u << 20, 1u << 20)},
+    // Chunks and reads that cut lines anywhere: in their first bytes,
+    // within the level's prefix and past it, and chunks with no line feed.
+    {"chunks_cutting_lines", 3000, true, Riding(4, 1000, 1u << 20)},
+    {"chunks_within_long_lines", 3000, false, Riding(3, 300, 97)},
+    {"reads_of_a_few_bytes", 700, true, Riding(2, 5000, 7)},
+    {"one_line_without_a_break", 1, false, Riding(2, 3, 2)},
+    {"a_single_empty_line_after_a_break", 1, true, Riding(1, 1, 1)},
+    {"an_empty_log", 0, false, Riding(2, 16, 16)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Look, LevelsBesideCount, ::testing::ValuesIn(kRideCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LevelsBesideCountTest, Utf16AndCompressedLogsAreRecognisedInTheirText) {
+  const std::vector<std::string> lines = MixedLines(700);
+  const std::string text = Joined(lines, false);
+  for (const std::string& bytes :
+       {Utf16(text, false), Utf16(text, true), test::GzipMember(text),
+        test::GzipMember(text.substr(0, text.size() / 3)) +
+            test::GzipMember(text.substr(text.size() / 3))}) {
+    MemoryFile file{bytes};
+    LevelMap map;
+    const LineIndex index =
+        BuildLineIndexWithLevels(file.Reader(), file.bytes.size(), map, Riding(3, 2000, 500));
+    ASSERT_EQ(index.line_count(), 700);
+    ExpectSame(map, lines, 0);
+  }
+}
+
+TEST(LevelsBesideCountTest, TheLevelsCoverTheLinesCountedBeforeAFailedRead) {
+  const std::vector<std::string> lines = MixedLines(2000);
+  MemoryFile file{Joined(lines, false)};
+  file.fail_at = file.bytes.size() / 2;
+  LevelMap map;
+  const LineIndex index =
+      BuildLineIndexWithLevels(file.Reader(), file.bytes.size(), map, Riding(1, 1u << 20, 4096));
+  EXPECT_GT(index.line_count(), 0);
+  EXPECT_LT(index.line_count(), 2000);
+  EXPECT_EQ(map.lines_scanned(), static_cast<std::uint64_t>(index.line_count()));
 }
 
 TEST(LevelScanTest, AFailedReadLeavesTheLinesAfterItUncounted) {
