@@ -123,7 +123,7 @@ void ArchiveScan::Run(ReadAtFunction read, ArchiveCheckpoint from) {
       checkpoint.input = cursor.input();
       checkpoint.output = out;
       if (made.event != ArchiveCursor::Event::kMemberEnd) {
-        const std::optional<int> bits = cursor.decoder().ResumeBits();
+        const std::optional<int> bits = cursor.ResumeBits();
         if (!bits) continue;
         const std::string window = LastWindow(tail, {piece.bytes.data(), fill});
         checkpoint.inside = true;

@@ -15,6 +15,7 @@
 #include "core/search/findnext.h"
 #include "core/search/search.h"
 #include "core/search/search_test_support.h"
+#include "core/source/archivereads.h"
 #include "core/source/archives.h"
 #include "core/source/logbytes.h"
 
@@ -202,9 +203,9 @@ TEST(CompressedLog, ADamagedArchiveGivesItsRowsUpToTheDamageAndSaysSo) {
       platform::ReadOnlyFile file = OpenLogFile(packed.path());
       const LineIndex index = BuildLineIndex(file, CloseCheckpoints());
       ASSERT_TRUE(index.archive());
-      EXPECT_EQ(DamageText(index, file.Size()),
-                "The compressed file is damaged after line " + std::to_string(index.line_count()) +
-                    "; the lines before it are shown.");
+      EXPECT_EQ(DamageText(index, file.Size()), "The compressed file is damaged after line " +
+                                                    std::to_string(index.line_count()) +
+                                                    "; the lines before it are shown.");
       const std::vector<std::u16string> rows = Rows(packed.path(), index, 0, index.line_count());
       EXPECT_EQ(static_cast<std::int64_t>(rows.size()), index.line_count());
       // Every byte of the text came before the check; zstd loses the text
@@ -231,8 +232,8 @@ TEST(CompressedLog, ADamagedArchiveGivesItsRowsUpToTheDamageAndSaysSo) {
       const ReadAtFunction text_reads = TextReads(ReadsOf(file), index);
       std::string whole(index.byte_count(), '\0');
       std::size_t got = 0;
-      for (std::size_t n; got < whole.size() &&
-                          (n = text_reads(got, whole.data() + got, whole.size() - got)) > 0;)
+      for (std::size_t n;
+           got < whole.size() && (n = text_reads(got, whole.data() + got, whole.size() - got)) > 0;)
         got += n;
       EXPECT_EQ(got, whole.size());
       ScratchFile same_text(whole);
@@ -242,13 +243,85 @@ TEST(CompressedLog, ADamagedArchiveGivesItsRowsUpToTheDamageAndSaysSo) {
   }
 }
 
+// The whole text `reads` give from their start, asked for `piece` bytes at a time.
+std::string ReadAll(const ReadAtFunction& reads, std::size_t piece) {
+  std::string text;
+  std::vector<char> buffer(piece);
+  for (std::size_t n; (n = reads(text.size(), buffer.data(), buffer.size())) > 0;)
+    text.append(buffer.data(), n);
+  return text;
+}
+
+struct DamagedGzip {
+  const char* name;
+  std::string archive;
+};
+
+// gzip members damaged as the archive fuzz target found ISA-L reading them
+// otherwise than zlib: the text of the step that met the damage, and the
+// last bits of a member cut short, depended on how the bytes came in.
+std::vector<DamagedGzip> DamagedGzipCases() {
+  const std::string text = Lines(30000, "\n") + "\n";
+  const std::string packed = test::Compress(Compression::kGzip, text);
+  std::string own_words;
+  for (int i = 0; i < 100; ++i)
+    own_words += "A LINE OF ITS OWN, NUMBER " + std::to_string(i) + "\n";
+  return {
+      {"a distance reaching before the member's start",
+       test::GzipMemberReachingBefore(text.substr(0, 20000), own_words + text.substr(0, 20000))},
+      {"a member cut inside a block", Damaged(Compression::kGzip, packed, Damage::kCut)},
+      {"a wrong check", Damaged(Compression::kGzip, packed, Damage::kWrongCheck)},
+  };
+}
+
+TEST(CompressedLog, ADamagedGzipGivesZlibsTextHoweverItsBytesComeIn) {
+  for (const DamagedGzip& damaged : DamagedGzipCases()) {
+    const std::string library = test::LibraryText(damaged.archive, Compression::kGzip);
+    ASSERT_FALSE(library.empty());
+    for (bool resumable : {true, false}) {
+      for (const auto& [read_size, piece_size] :
+           {std::pair<std::size_t, std::size_t>{7, 4096}, {1000, 333}, {1 << 20, 1 << 20}}) {
+        SCOPED_TRACE(std::string(damaged.name) +
+                     (resumable ? ", checkpoints inside members" : ", the fastest decoder") +
+                     ", reads of " + std::to_string(read_size));
+        ArchiveScanOptions options;
+        options.resumable = resumable;
+        options.read_size = read_size;
+        options.piece_size = piece_size;
+        options.spacing = 64 << 10;
+        ArchiveScan scan(test::ReadsOfBytes(damaged.archive), Compression::kGzip, nullptr, 0,
+                         UINT64_MAX, options);
+        const std::string text =
+            ReadAll([&scan](std::uint64_t offset, void* buffer,
+                            std::size_t size) { return scan.ReadText(offset, buffer, size); },
+                    5000);
+        const std::shared_ptr<const ArchiveIndex> index = scan.Finish();
+        // (Sizes first: a text that differs is too long to show.)
+        EXPECT_EQ(text.size(), library.size());
+        EXPECT_TRUE(text == library);
+        EXPECT_NE(index->end(), ArchiveEnd::kWhole);
+        // Read again after the pass: from its start, and its end alone.
+        const std::string read =
+            ReadAll(ArchiveTextReads(test::ReadsOfBytes(damaged.archive), index), 3000);
+        EXPECT_EQ(read.size(), library.size());
+        EXPECT_TRUE(read == library);
+        const ReadAtFunction again = ArchiveTextReads(test::ReadsOfBytes(damaged.archive), index);
+        char last[100];
+        ASSERT_EQ(again(library.size() - sizeof last, last, sizeof last), sizeof last);
+        EXPECT_EQ(std::string_view(last, sizeof last),
+                  std::string_view(library).substr(library.size() - sizeof last));
+      }
+    }
+  }
+}
+
 TEST(CompressedLog, ACountWithoutCheckpointsCountsAlikeUpToTheDamage) {
   const std::string text = Lines(30000, "\n") + "\n";
   IndexOptions fastest;
   fastest.archive_checkpoints = false;
   for (Compression format : kFormats) {
-    for (std::optional<Damage> damage :
-         {std::optional<Damage>(), std::optional(Damage::kCut), std::optional(Damage::kWrongCheck)}) {
+    for (std::optional<Damage> damage : {std::optional<Damage>(), std::optional(Damage::kCut),
+                                         std::optional(Damage::kWrongCheck)}) {
       SCOPED_TRACE(std::string(CompressionName(format)));
       std::string archive = test::Compress(format, text, 70001);
       if (damage) archive = Damaged(format, archive, *damage);
