@@ -118,7 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     values[i] = input.Byte();
   }
   const std::string text(input.Take(size));
-  std::string archive = test::Compress(format, text, 1 + settings / 8 * 97);
+  // An xz encoder takes some 90 MiB to set up: no more than 64 streams of
+  // it, or one input takes a minute under the sanitizers.
+  std::size_t member_bytes = 1 + settings / 8 * 97;
+  if (format == Compression::kXz) member_bytes = std::max(member_bytes, text.size() / 64 + 1);
+  std::string archive = test::Compress(format, text, member_bytes);
   fuzz::Check(archive, format, spacing, &text);
   for (int i = 0; i < 4; ++i)
     if (values[i] != 0 && !archive.empty()) archive[places[i] * archive.size() / 256] ^= values[i];

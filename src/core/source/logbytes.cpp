@@ -25,15 +25,6 @@ struct Remembered {
 std::mutex remembered_mutex;
 std::vector<Remembered> remembered;  // the newest last
 
-std::shared_ptr<const ArchiveIndex> Recall(const platform::FileStatus& status) {
-  std::lock_guard lock(remembered_mutex);
-  for (auto it = remembered.rbegin(); it != remembered.rend(); ++it)
-    if (it->status.id == status.id && it->status.size == status.size &&
-        it->status.modified == status.modified)
-      if (auto index = it->index.lock()) return index;
-  return nullptr;
-}
-
 // The bytes of one file, as BytesOf.
 LogBytes BytesOfFile(platform::ReadOnlyFile& file, std::stop_token stop);
 
@@ -48,6 +39,15 @@ Compression CompressionOfFile(const ReadAtFunction& read) {
     got = 0;
   }
   return CompressionOf({head, got});
+}
+
+std::shared_ptr<const ArchiveIndex> RememberedArchive(const platform::FileStatus& status) {
+  std::lock_guard lock(remembered_mutex);
+  for (auto it = remembered.rbegin(); it != remembered.rend(); ++it)
+    if (it->status.id == status.id && it->status.size == status.size &&
+        it->status.modified == status.modified)
+      if (auto index = it->index.lock()) return index;
+  return nullptr;
 }
 
 void RememberArchive(const platform::FileStatus& status,
@@ -71,7 +71,7 @@ LogBytes BytesOfFile(platform::ReadOnlyFile& file, std::stop_token stop) {
   if (compression == Compression::kNone) return {std::move(own), file.Size(), regular, true, nullptr};
 
   const platform::FileStatus status = file.Status();
-  std::shared_ptr<const ArchiveIndex> index = Recall(status);
+  std::shared_ptr<const ArchiveIndex> index = RememberedArchive(status);
   if (!index) {
     ReadAtFunction stoppable = [&file, stop](std::uint64_t offset, void* buffer,
                                              std::size_t size) -> std::size_t {

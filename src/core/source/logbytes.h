@@ -51,5 +51,8 @@ Compression CompressionOfFile(const ReadAtFunction& read);
 // again. A few are kept, never beyond their last holder.
 void RememberArchive(const platform::FileStatus& status,
                      const std::shared_ptr<const ArchiveIndex>& index);
+// The index kept for the file `status` describes, while someone holds it;
+// null otherwise.
+std::shared_ptr<const ArchiveIndex> RememberedArchive(const platform::FileStatus& status);
 
 }  // namespace marvetta

@@ -5,6 +5,7 @@
 // stop at the damage and say so.
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/browse/lineindex.h"
 #include "core/browse/logfile.h"
 #include "core/browse/rangereader.h"
+#include "core/search/fastsearch.h"
 #include "core/search/findnext.h"
 #include "core/search/search.h"
 #include "core/search/search_test_support.h"
@@ -313,6 +315,59 @@ TEST(CompressedLog, ADamagedGzipGivesZlibsTextHoweverItsBytesComeIn) {
       }
     }
   }
+}
+
+// A search of a damaged archive that no count has decompressed searches
+// its text up to the damage as it is decompressed, and hands on how the
+// text ended; a count made after it reads the same text.
+TEST(CompressedLog, ASearchAsItIsDecompressedEndsAtTheDamageAndSaysSo) {
+  const std::string text = Lines(30000, "\n") + "\n";
+  const FastSearchOptions in_stretches{.archive_stretch = 4096};
+  for (Compression format : kFormats) {
+    for (Damage damage : {Damage::kCut, Damage::kFlippedBit, Damage::kWrongCheck}) {
+      SCOPED_TRACE(std::string(CompressionName(format)) + " damage " +
+                   std::to_string(static_cast<int>(damage)));
+      ScratchFile packed(Damaged(format, test::Compress(format, text), damage));
+      const SearchOutcome found =
+          SearchLinesFast(packed.path(), u"error AT 7", false, Encoding::Default, in_stretches);
+      ASSERT_TRUE(found.archive);
+      EXPECT_NE(found.archive->end(), ArchiveEnd::kWhole);
+      platform::ReadOnlyFile file = OpenLogFile(packed.path());
+      const LineIndex index = BuildLineIndex(file, CloseCheckpoints());
+      EXPECT_EQ(found.archive->output(), index.byte_count());
+      ScratchFile same_text(ReadAll(TextReads(ReadsOf(file), index), 1 << 16));
+      const SearchOutcome expected =
+          SearchLinesReference(same_text.path(), u"error AT 7", false, Encoding::Default);
+      ASSERT_EQ(found.found, expected.found);
+      for (std::size_t i = 0; i < expected.lines.size(); ++i) {
+        ASSERT_EQ(found.lines.line(i), expected.lines.line(i));
+        ASSERT_EQ(found.lines.file_line(i), expected.lines.file_line(i));
+      }
+    }
+  }
+}
+
+// A search stopped while the text comes ends there, its lines the first
+// of the whole search's, and leaves no checkpoints behind for another.
+TEST(CompressedLog, ASearchAsItIsDecompressedStopsWhenAsked) {
+  const std::string text = Lines(30000, "\n") + "\n";
+  ScratchFile plain(text);
+  ScratchFile packed(test::Compress(Compression::kGzip, text));
+  const SearchOutcome whole = SearchLinesReference(plain.path(), u"", false, Encoding::Default);
+  std::stop_source stop;
+  SearchControl control;
+  control.stop = stop.get_token();
+  std::uint64_t delivered = 0;
+  control.deliver = [&](ResultStore&& lines) {
+    delivered += lines.size();
+    stop.request_stop();
+  };
+  const SearchOutcome stopped = SearchLinesFast(packed.path(), u"", false, Encoding::Default,
+                                                {.archive_stretch = 4096}, control);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_GT(delivered, 0u);
+  EXPECT_LT(delivered, whole.found);
+  EXPECT_FALSE(stopped.archive);
 }
 
 TEST(CompressedLog, ACountWithoutCheckpointsCountsAlikeUpToTheDamage) {
