@@ -23,10 +23,8 @@
 
 namespace marvetta::test {
 
-inline std::string GzipMember(std::string_view text) {
-  z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("deflateInit2");
+// `text` through the deflate stream `z`, set up by the caller, to its end.
+inline std::string DeflateAll(z_stream& z, std::string_view text) {
   std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   z.avail_in = static_cast<uInt>(text.size());
@@ -36,6 +34,13 @@ inline std::string GzipMember(std::string_view text) {
   out.resize(z.total_out);
   deflateEnd(&z);
   return out;
+}
+
+inline std::string GzipMember(std::string_view text) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  return DeflateAll(z, text);
 }
 
 // A gzip member of `text` whose deflate data refers back into `before`,
@@ -48,16 +53,8 @@ inline std::string GzipMemberReachingBefore(std::string_view before, std::string
       deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(before.data()),
                            static_cast<uInt>(before.size())) != Z_OK)
     throw std::runtime_error("deflateSetDictionary");
-  std::string deflated(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(deflated.data());
-  z.avail_out = static_cast<uInt>(deflated.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
-  deflated.resize(z.total_out);
-  deflateEnd(&z);
   std::string member("\x1F\x8B\x08\0\0\0\0\0\0\xFF", 10);  // no name, no time, no OS
-  member += deflated;
+  member += DeflateAll(z, text);
   const uLong crc =
       crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
   for (const std::uint32_t value :
