@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "core/search/longline.h"
@@ -1273,31 +1274,23 @@ std::uint64_t AfterLastLineFeed(SharedFile& file, std::uint64_t begin, std::uint
   return from;
 }
 
-// A compressed file that no count has decompressed is searched as one pass
-// decompresses it: a stretch of its text at a time (about
+// A compressed file that no count has decompressed (BytesOrArchiveOf) is
+// searched as one pass decompresses it: a stretch of its text at a time (about
 // FastSearchOptions::archive_stretch bytes, ending right after a line
 // feed, so that its lines are the whole text's), while the pass makes the
 // next ones on a core of its own (ArchiveStream). The file is decompressed
 // once, and the pass's checkpoints, kept for what reads the text after it
 // (RememberArchive), go to `made`. A text that ends within the first
-// stretch is searched whole. Nothing, when the file is no such file;
-// nothing either, with the lines handed on void, when a stretch cannot be
-// proven or a line is longer than a stretch can take: the other ways then
-// search the file, reading its text through the checkpoints in `made`.
-std::optional<SearchOutcome> SearchAsDecompressed(const LogFiles& opened, const Query& query,
-                                                  Encoding encoding,
-                                                  const FastSearchOptions& options,
-                                                  const SearchControl& control,
-                                                  const ReferenceSearch& reference,
-                                                  std::shared_ptr<const ArchiveIndex>& made) {
-  if (opened.count() != 1 || !opened.file(0).IsRegularFile()) return std::nullopt;
-  ReadOnlyFile& compressed = opened.file(0);
-  const ReadAtFunction own = opened.Reads();
-  const Compression compression = CompressionOfFile(own);
-  if (compression == Compression::kNone) return std::nullopt;
-  const platform::FileStatus status = compressed.Status();
-  if (RememberedArchive(status)) return std::nullopt;
-
+// stretch is searched whole. Nothing, with the lines handed on void, when
+// a stretch cannot be proven or a line is longer than a stretch can take:
+// the other ways then search the file, reading its text through the
+// checkpoints in `made`.
+std::optional<SearchOutcome> SearchAsDecompressed(
+    ReadOnlyFile& compressed, const ArchiveToRead& archive, const Query& query, Encoding encoding,
+    const FastSearchOptions& options, const SearchControl& control,
+    const ReferenceSearch& reference, std::shared_ptr<const ArchiveIndex>& made) {
+  const Compression compression = archive.compression;
+  const platform::FileStatus& status = archive.status;
   const std::stop_token stop = control.stop;
   const std::uint64_t stretch = std::max<std::uint64_t>(options.archive_stretch, 1);
   ArchiveStream stream(
@@ -1417,12 +1410,16 @@ SearchOutcome Search(const LogFiles& opened, const Query& query, Encoding encodi
     return outcome;
   };
   if (encoding == Encoding::Utf7) return reference();
-  if (std::optional<SearchOutcome> outcome =
-          SearchAsDecompressed(opened, query, encoding, options, control, reference, archive))
-    return with_archive(std::move(*outcome));
   std::optional<SharedFile> shared;
   try {
-    shared.emplace(BytesOf(opened, control.stop));
+    std::variant<LogBytes, ArchiveToRead> bytes = BytesOrArchiveOf(opened, control.stop);
+    if (const ArchiveToRead* to_read = std::get_if<ArchiveToRead>(&bytes)) {
+      if (std::optional<SearchOutcome> outcome = SearchAsDecompressed(
+              opened.file(0), *to_read, query, encoding, options, control, reference, archive))
+        return with_archive(std::move(*outcome));
+      bytes = BytesOf(opened, control.stop);  // through the checkpoints it made
+    }
+    shared.emplace(std::move(std::get<LogBytes>(bytes)));
   } catch (const std::exception&) {
     return with_archive(reference());
   }
@@ -1455,8 +1452,8 @@ SearchOutcome SearchLinesMatchingFast(const std::string& path, const Regex& patt
   return SearchLinesMatchingFast(file, pattern, encoding, options, control);
 }
 
-SearchOutcome SearchLinesMatchingFast(const LogFiles& opened, const Regex& pattern, Encoding encoding,
-                                      const FastSearchOptions& options,
+SearchOutcome SearchLinesMatchingFast(const LogFiles& opened, const Regex& pattern,
+                                      Encoding encoding, const FastSearchOptions& options,
                                       const SearchControl& control) {
   return Search(opened, {.case_sensitive = pattern.case_sensitive(), .regex = &pattern}, encoding,
                 options, control);
