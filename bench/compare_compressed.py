@@ -2,11 +2,13 @@
 """Compressed logs side by side with the tools people pipe them through.
 
 usage: bench/compare_compressed.py BUILD_DIR [--size 200M] [--runs 5] [--text TEXT] [--keep]
+                                     [--browse-size 2G] [--places 10] [--plain-baseline TOOL]
 
 BUILD_DIR is a build configured with -DMARVETTA_BUILD_BENCH=ON whose bin/
-holds marvetta-tool and make_log. A log of --size is made by make_log in
-/tmp, compressed with gzip -6 and zstd -3 (removed at the end unless
---keep), and each is timed warm, medians of --runs, the tools alternating:
+holds marvetta-tool, make_log and archive_browse. A log of --size is made
+by make_log in /tmp, compressed with gzip -6 and zstd -3 (removed at the
+end unless --keep), and each is timed warm, medians of --runs, the tools
+alternating:
 
   - gzip count against `zcat FILE | wc -l`;
   - gzip search --count against `zcat FILE | rg -c -F -i TEXT`;
@@ -16,12 +18,22 @@ holds marvetta-tool and make_log. A log of --size is made by make_log in
     log in the previous build, when --plain-baseline names its marvetta-tool.
 
 Prints seconds and the ratio marvetta / reference (below 1: faster).
+
+Then browsing a gzip log of --browse-size of text (made the same way, and
+removed unless --keep), as the window does it (archive_browse): its count
+with checkpoints, the index and checkpoints as a share of the text, 60 rows
+at --places places from the start to the end right after the count, and
+the peak resident memory of that and of `marvetta-tool count`; and
+`marvetta-tool rows` of its last 60 rows against one such count, which it
+is to cost no more than.
 """
 import argparse
+import json
 import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -50,22 +62,20 @@ def compare(label, ours, reference, runs):
     print(f"{label:<40} {a:8.3f} s  {b:8.3f} s  ratio {a / b:5.2f}{same}", flush=True)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("build_dir")
-    parser.add_argument("--size", default="200M")
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--text", default="timeout")
-    parser.add_argument("--keep", action="store_true")
-    parser.add_argument("--plain-baseline")
-    args = parser.parse_args()
+def peak_rss_mib(command):
+    """The peak resident memory of `command` in MiB, by GNU time, its output piped."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command,
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+        return int(report.read().split()[-1]) / 1024
 
-    bin_dir = os.path.join(args.build_dir, "bin")
-    tool = os.path.join(bin_dir, "marvetta-tool")
-    plain = f"/tmp/marvetta-compressed-{args.size}.log"
+
+def made_logs(bin_dir, size):
+    """The plain log of `size` and its gzip and zstd copies in /tmp, and those made here."""
+    plain = f"/tmp/marvetta-compressed-{size}.log"
     made = []
     if not os.path.exists(plain):
-        subprocess.run([os.path.join(bin_dir, "make_log"), args.size, plain], check=True)
+        subprocess.run([os.path.join(bin_dir, "make_log"), size, plain], check=True)
         made.append(plain)
     gz, zst = plain + ".gz", plain + ".zst"
     if not os.path.exists(gz):
@@ -74,6 +84,51 @@ def main():
     if not os.path.exists(zst):
         subprocess.run(["zstd", "-q", "-3", plain, "-o", zst], check=True)
         made.append(zst)
+    return plain, gz, zst, made
+
+
+def browse(bin_dir, tool, gz, places, runs):
+    """Browsing `gz` as the window does, and the tool's count and last rows of it."""
+    result = subprocess.run([os.path.join(bin_dir, "archive_browse"), gz, str(places)],
+                            stdout=subprocess.PIPE, check=True, text=True)
+    browsed = json.loads(result.stdout)
+    text = browsed["text_bytes"]
+    print(f"browsing {gz}: {text / 2**30:.2f} GiB of text, {browsed['lines']:,} lines")
+    print(f"  count with checkpoints             {browsed['count_seconds']:8.3f} s")
+    print(f"  index and checkpoints              {browsed['index_bytes'] / 2**20:8.2f} MiB"
+          f"   {100 * browsed['index_bytes'] / text:5.2f} % of the text   (goal < 1 %)")
+    rows = browsed["places"]
+    for name, place in (("start", rows[0]), ("middle", rows[len(rows) // 2]), ("end", rows[-1])):
+        print(f"  60 rows at the {name:<6} (row {place['row']:>11,}) {place['ms']:8.2f} ms")
+    slowest = max(rows, key=lambda place: place["ms"])
+    print(f"  60 rows, slowest of {len(rows)} places      {slowest['ms']:8.2f} ms"
+          f"   (row {slowest['row']:,}; goal <= 50 ms)")
+    print(f"  peak RSS, count and {len(rows)} places     {browsed['peak_resident_kib'] / 1024:8.1f} MiB"
+          f"   (goal < 64)")
+    print(f"  peak RSS, marvetta-tool count      {peak_rss_mib([tool, 'count', gz]):8.1f} MiB"
+          f"   (goal < 64)")
+    lines = browsed["lines"]
+    last_rows = statistics.median(
+        timed_shell(f"'{tool}' rows '{gz}' {lines - 60} {lines}")[0] for _ in range(runs))
+    print(f"  marvetta-tool rows, last 60        {last_rows:8.3f} s"
+          f"   ratio {last_rows / browsed['count_seconds']:5.2f} against the count (goal <= 1)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build_dir")
+    parser.add_argument("--size", default="200M")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--text", default="timeout")
+    parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--plain-baseline")
+    parser.add_argument("--browse-size", default="2G")
+    parser.add_argument("--places", type=int, default=10)
+    args = parser.parse_args()
+
+    bin_dir = os.path.join(args.build_dir, "bin")
+    tool = os.path.join(bin_dir, "marvetta-tool")
+    plain, gz, zst, made = made_logs(bin_dir, args.size)
     try:
         lines = int(subprocess.run([tool, "count", plain], stdout=subprocess.PIPE,
                                    check=True).stdout)
@@ -97,6 +152,9 @@ def main():
             compare(f"plain search {text} vs the baseline build",
                     f"'{tool}' search '{plain}' '{text}' --count",
                     f"'{args.plain_baseline}' search '{plain}' '{text}' --count", args.runs)
+        _, browse_gz, _, browse_made = made_logs(bin_dir, args.browse_size)
+        made += [path for path in browse_made if path not in made]
+        browse(bin_dir, tool, browse_gz, args.places, args.runs)
     finally:
         if not args.keep:
             for path in made:

@@ -85,8 +85,10 @@ int ReportDamage(const marvetta::LineIndex& index, const marvetta::LogFiles& fil
   return kDamagedStatus;
 }
 
-int ReportSearchDamage(const marvetta::LogBytes& bytes, const marvetta::LogFiles& files) {
-  if (!bytes.archive || bytes.archive->end() == marvetta::ArchiveEnd::kWhole) return 0;
+int ReportSearchDamage(const marvetta::SearchOutcome& outcome, const marvetta::LogFiles& files) {
+  std::shared_ptr<const marvetta::ArchiveIndex> archive = outcome.archive;
+  if (!archive) archive = marvetta::BytesOf(files).archive;
+  if (!archive || archive->end() == marvetta::ArchiveEnd::kWhole) return 0;
   return ReportDamage(marvetta::BuildLineIndex(files), files);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/browse/lineindex.h"
+#include "core/search/search.h"
 #include "core/source/logbytes.h"
 #include "core/source/logfiles.h"
 #include "core/text/encoding.h"
@@ -76,10 +77,10 @@ inline constexpr int kDamagedStatus = 4;
 // damaged, if it is (DamageText); returns kDamagedStatus then, else 0.
 int ReportDamage(const marvetta::LineIndex& index, const marvetta::LogFiles& files);
 
-// The same after a search of `files`, whose bytes (BytesOf) were held while
-// it ran, so that the search found its checkpoints made; the files are
+// The same after a search of `files`, from the checkpoints it made or found
+// (or, where it went another way, those a pass makes here); the files are
 // counted only when their text was found damaged.
-int ReportSearchDamage(const marvetta::LogBytes& bytes, const marvetta::LogFiles& files);
+int ReportSearchDamage(const marvetta::SearchOutcome& outcome, const marvetta::LogFiles& files);
 
 // The encoding `files` are read in: the one asked for; without one, as the
 // window opens a log: UTF-16 in the order of a UTF-16 mark its text starts

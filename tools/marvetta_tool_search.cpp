@@ -204,8 +204,6 @@ int SearchCommand(const ToolArguments& arguments) {
   // the search reads the first bytes for a mark, then all on two cores,
   // and may read a "UTF-8" file again another way.
   const marvetta::LogFiles file = OpenInputs(positional);
-  // A compressed file's checkpoints, made here once and found by the search.
-  const marvetta::LogBytes bytes = marvetta::BytesOf(file);
   const marvetta::Encoding encoding = EncodingToRead(options, file);
   StderrPercent percent;
   marvetta::SearchControl control;
@@ -265,7 +263,7 @@ int SearchCommand(const ToolArguments& arguments) {
     std::fprintf(stderr, "Encoding mismatch!\n");
     return kEncodingMismatchStatus;
   }
-  return ReportSearchDamage(bytes, file);
+  return ReportSearchDamage(outcome, file);
 }
 
 const bool registered = RegisterToolCommand(

@@ -5,10 +5,11 @@
 // any members; whatever the archive, the text read back from the pass's
 // checkpoints at places spread over it is the pass's text; and the pass's
 // text is what the format's own library makes of the archive in one go,
-// up to the damage (the shorter of the two begins the longer), and all of
-// it when the pass found the archive whole. Each pass runs both ways a
-// decoder is made (MakeArchiveDecoder): the one that keeps checkpoints
-// inside members, and the fastest (gzip: ISA-L's).
+// up to the damage (the shorter of the two begins the longer; for gzip,
+// all of zlib's), and all of it when the pass found the archive whole.
+// Each pass runs both ways a decoder is made (MakeArchiveDecoder): the one
+// that keeps checkpoints inside members, and the fastest (gzip: ISA-L's,
+// which may go on past zlib's damage, see Check).
 //
 // Input: a byte of settings (format, mode), a byte of checkpoint spacing,
 // then (mode 0) the archive, or (mode 1) four mutation places and values
@@ -17,114 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "../core/source/archives.h"
 #include "core/source/archiveindex.h"
 #include "core/source/archivereads.h"
 #include "core/source/compression.h"
-#include <bzlib.h>
-#include <lzma.h>
-#include <zlib.h>
-#include <zstd.h>
-
-#include "../core/source/archives.h"
 #include "fuzz_input.h"
 
 namespace marvetta::fuzz {
 namespace {
 
+using test::LibraryText;
+using test::ReadsOfBytes;
+
 constexpr Compression kFormats[] = {Compression::kGzip, Compression::kZstd, Compression::kXz,
                                     Compression::kBzip2};
-
-ReadAtFunction ReadsOfBytes(const std::string& bytes) {
-  return [&bytes](std::uint64_t offset, void* buffer, std::size_t size) -> std::size_t {
-    if (offset >= bytes.size()) return 0;
-    const std::size_t n = std::min<std::size_t>(size, bytes.size() - offset);
-    std::copy_n(bytes.data() + offset, n, static_cast<char*>(buffer));
-    return n;
-  };
-}
-
-// What the format's own library makes of `archive` in one go, member after
-// member, up to where it fails.
-std::string LibraryText(const std::string& archive, Compression format) {
-  std::string text;
-  std::vector<char> out(1 << 16);
-  switch (format) {
-    case Compression::kGzip: {
-      z_stream z{};
-      inflateInit2(&z, 15 + 16);
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(archive.data()));
-      z.avail_in = static_cast<uInt>(archive.size());
-      for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        const int result = inflate(&z, Z_NO_FLUSH);
-        text.append(out.data(), out.size() - z.avail_out);
-        if (result == Z_STREAM_END && z.avail_in > 0) {
-          inflateReset(&z);
-        } else if (result != Z_OK) {
-          break;
-        }
-      }
-      inflateEnd(&z);
-      break;
-    }
-    case Compression::kZstd: {
-      ZSTD_DCtx* context = ZSTD_createDCtx();
-      ZSTD_inBuffer in{archive.data(), archive.size(), 0};
-      for (;;) {
-        ZSTD_outBuffer output{out.data(), out.size(), 0};
-        const std::size_t result = ZSTD_decompressStream(context, &output, &in);
-        if (ZSTD_isError(result)) break;
-        text.append(out.data(), output.pos);
-        if (output.pos == 0 && in.pos == in.size) break;
-      }
-      ZSTD_freeDCtx(context);
-      break;
-    }
-    case Compression::kXz: {
-      lzma_stream stream = LZMA_STREAM_INIT;
-      if (lzma_stream_decoder(&stream, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) break;
-      stream.next_in = reinterpret_cast<const std::uint8_t*>(archive.data());
-      stream.avail_in = archive.size();
-      for (;;) {
-        stream.next_out = reinterpret_cast<std::uint8_t*>(out.data());
-        stream.avail_out = out.size();
-        const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
-        text.append(out.data(), out.size() - stream.avail_out);
-        if (result != LZMA_OK) break;
-      }
-      lzma_end(&stream);
-      break;
-    }
-    case Compression::kBzip2: {
-      std::size_t at = 0;
-      bool going = true;
-      while (going && at < archive.size()) {
-        bz_stream stream{};
-        BZ2_bzDecompressInit(&stream, 0, 0);
-        stream.next_in = const_cast<char*>(archive.data() + at);
-        stream.avail_in = static_cast<unsigned>(archive.size() - at);
-        for (;;) {
-          stream.next_out = out.data();
-          stream.avail_out = static_cast<unsigned>(out.size());
-          const int result = BZ2_bzDecompress(&stream);
-          text.append(out.data(), out.size() - stream.avail_out);
-          if (result == BZ_STREAM_END) break;
-          if (result != BZ_OK || (stream.avail_in == 0 && stream.avail_out > 0)) {
-            going = false;
-            break;
-          }
-        }
-        at = archive.size() - stream.avail_in;
-        BZ2_bzDecompressEnd(&stream);
-      }
-      break;
-    }
-    case Compression::kNone:
-      break;
-  }
-  return text;
-}
 
 // One pass over `archive`: its text and its checkpoints.
 std::string Pass(const std::string& archive, Compression format, std::uint64_t spacing,
@@ -152,11 +59,21 @@ void Check(const std::string& archive, Compression format, std::uint64_t spacing
   Require(index->output() == text.size(), "the index counts the text handed over");
   Require(StartsWith(library, text) || StartsWith(text, library),
           "the text is the library's up to the damage");
+  // ISA-L takes some members zlib refuses (a Huffman code left
+  // incomplete): its text may go on past zlib's, whole even where zlib
+  // finds damage, but never stops short of it. zlib itself makes every
+  // symbol before the damage however its input is cut: the text of the
+  // other gzip decoder is zlib's to the byte.
+  const bool may_go_on = format == Compression::kGzip && !resumable;
+  if (format == Compression::kGzip)
+    Require(may_go_on ? StartsWith(text, library) : text == library,
+            "a gzip text is zlib's to the byte, or goes on past it");
   if (index->end() == ArchiveEnd::kWhole)
-    Require(text == library, "a whole archive is the library's text");
+    Require(text == library || may_go_on, "a whole archive is the library's text");
   if (original) {
     Require(StartsWith(*original, text), "the text is the original's start");
-    if (index->end() == ArchiveEnd::kWhole) Require(text == *original, "a whole archive is its text");
+    if (index->end() == ArchiveEnd::kWhole)
+      Require(text == *original, "a whole archive is its text");
   }
   // Read back from the checkpoints, at places spread over the text.
   const ReadAtFunction reads = ArchiveTextReads(ReadsOfBytes(archive), index);
@@ -164,19 +81,21 @@ void Check(const std::string& archive, Compression format, std::uint64_t spacing
     const std::uint64_t from = at - 1;
     char buffer[700];
     std::size_t got = 0;
-    for (std::size_t n; got < sizeof buffer &&
-                        (n = reads(from + got, buffer + got, sizeof buffer - got)) > 0;)
+    for (std::size_t n;
+         got < sizeof buffer && (n = reads(from + got, buffer + got, sizeof buffer - got)) > 0;)
       got += n;
     const std::size_t want = std::min<std::size_t>(sizeof buffer, text.size() - from);
-    Require(got >= want && std::string_view(buffer, want) == std::string_view(text).substr(from, want),
-            "text read from a checkpoint is the pass's text");
+    Require(
+        got >= want && std::string_view(buffer, want) == std::string_view(text).substr(from, want),
+        "text read from a checkpoint is the pass's text");
   }
 }
 
 void Check(const std::string& archive, Compression format, std::uint64_t spacing,
            const std::string* original) {
   const std::string library = LibraryText(archive, format);
-  for (bool resumable : {true, false}) Check(archive, format, spacing, resumable, original, library);
+  for (bool resumable : {true, false})
+    Check(archive, format, spacing, resumable, original, library);
 }
 
 }  // namespace
@@ -199,7 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     values[i] = input.Byte();
   }
   const std::string text(input.Take(size));
-  std::string archive = test::Compress(format, text, 1 + settings / 8 * 97);
+  // An xz encoder takes some 90 MiB to set up: no more than 64 streams of
+  // it, or one input takes a minute under the sanitizers.
+  std::size_t member_bytes = 1 + settings / 8 * 97;
+  if (format == Compression::kXz) member_bytes = std::max(member_bytes, text.size() / 64 + 1);
+  std::string archive = test::Compress(format, text, member_bytes);
   fuzz::Check(archive, format, spacing, &text);
   for (int i = 0; i < 4; ++i)
     if (values[i] != 0 && !archive.empty()) archive[places[i] * archive.size() / 256] ^= values[i];

@@ -6,17 +6,20 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "core/search/longline.h"
 #include "core/search/regexprefilter.h"
 #include "core/search/resultsink.h"
 #include "core/search/utf8replay.h"
+#include "core/source/archivestream.h"
 #include "core/source/logbytes.h"
 #include "core/text/bytescan.h"
 #include "core/text/newlines.h"
@@ -1091,31 +1094,9 @@ struct Query {
   const Regex* regex = nullptr;
 };
 
-SearchOutcome Search(const LogFiles& opened, const Query& query, Encoding encoding,
-                     const FastSearchOptions& options, const SearchControl& control) {
-  const std::u16string_view text = query.text;
-  if (options.used_reference) *options.used_reference = false;
-  auto reference = [&] {
-    if (options.used_reference) *options.used_reference = true;
-    return query.regex
-               ? SearchLinesMatchingReference(opened, *query.regex, encoding, control)
-               : SearchLinesReference(opened, text, query.case_sensitive, encoding, control);
-  };
-  if (encoding == Encoding::Utf7) return reference();
-  std::optional<SharedFile> shared;
-  try {
-    shared.emplace(BytesOf(opened, control.stop));
-  } catch (const std::exception&) {
-    return reference();
-  }
-  SharedFile& file = *shared;
-  // A compressed text with few checkpoints is read in order on one thread:
-  // a part far ahead would be decompressed from the start of its member.
-  FastSearchOptions in_parts = options;
-  if (!file.bytes.spread) in_parts.threads = 1;
-
-  // The data: the file after the decoder's own mark, for UTF-16 whole code
-  // units only (an odd last byte is dropped).
+// How the lines are cut and tested, before the data's end is known.
+Plan PlanFor(const Query& query, Encoding encoding, const FastSearchOptions& options,
+             const SearchControl& control, std::atomic<std::uint64_t>& limit_hits) {
   Plan plan{encoding,
             &DecoderFor(encoding),
             false,
@@ -1126,22 +1107,73 @@ SearchOutcome Search(const LogFiles& opened, const Query& query, Encoding encodi
             {},
             {},
             {}};
-  std::atomic<std::uint64_t> limit_hits{0};
   plan.hold_bytes = options.hold_bytes;
+  if (IsWide(encoding))
+    plan.swapped = (encoding == Encoding::Utf16BE) != (std::endian::native == std::endian::big);
+  if (query.regex) {
+    plan.mode = Mode::kPattern;
+    plan.regex = query.regex;
+    plan.literals = RequiredLiterals(*query.regex);
+    plan.limit_hits = &limit_hits;
+  } else {
+    ChooseMode(plan, query.text);
+  }
+  return plan;
+}
+
+// Whether the empty line of a failed NextLine, or of a file that is only
+// a mark, is found: it is tested as any other.
+bool EmptyLineMatches(const Query& query) {
+  if (query.regex) return RegexMatcher(*query.regex).Matches("");
+  return query.text.empty();
+}
+
+// Sets where the data of `size` bytes from `begin` ends (for UTF-16, after
+// its last whole unit). A UTF-16 last block of a single byte (a mark and
+// one byte is such a block too) is rejected. The reader reads it when its
+// scan reaches the end of the text before it: inside the NextLine of the
+// last line, which then fails once (an empty line before the last), unless
+// that line ended with CR LF and left nothing buffered, so that
+// AtEndOfData fails. Throws when the file cannot be read.
+void SetDataEnd(SharedFile& file, Plan& plan, std::uint64_t begin, std::uint64_t size,
+                bool empty_line_matches, SearchOutcome& outcome) {
+  plan.data_end = size;
+  if (!IsWide(plan.encoding)) return;
+  const std::uint64_t end = begin + (size - begin) / 2 * 2;
+  plan.data_end = end;
+  if (size % kBlockSize != 1 && !(begin == 2 && size == 3)) return;
+  outcome.read_failed = true;
+  const bool big_endian_file = plan.encoding == Encoding::Utf16BE;
+  char tail[4] = {};
+  plan.empty_line_before_last =
+      begin < end && empty_line_matches &&
+      !(end - begin >= 4 && ReadFully(file, end - 4, tail, 4) &&
+        std::string_view(tail, 4) ==
+            (big_endian_file ? std::string_view("\0\r\0\n", 4) : std::string_view("\r\0\n\0", 4)));
+}
+
+using ReferenceSearch = std::function<SearchOutcome()>;
+
+// The search of a file whose bytes (or text) are all there to read;
+// `own_bytes`: they are the bytes of the file control.place_in names.
+SearchOutcome SearchBytes(SharedFile& file, bool own_bytes, const Query& query, Encoding encoding,
+                          const FastSearchOptions& options, const SearchControl& control,
+                          const ReferenceSearch& reference) {
+  // A compressed text with few checkpoints is read in order on one thread:
+  // a part far ahead would be decompressed from the start of its member.
+  FastSearchOptions in_parts = options;
+  if (!file.bytes.spread) in_parts.threads = 1;
+  std::atomic<std::uint64_t> limit_hits{0};
+  Plan plan = PlanFor(query, encoding, options, control, limit_hits);
   // Lines kept as their places are read back from the file itself, which
   // a compressed file's text is not.
-  if (opened.count() == 1 && control.place_in.get() == &opened.file(0) && !file.bytes.archive &&
-      !plan.count_only &&
-      !plan.writing) {
+  if (own_bytes && !file.bytes.archive && !plan.count_only && !plan.writing) {
     plan.place_in = control.place_in;
     plan.placed_bytes = options.placed_bytes;
   }
-  // The empty line of a failed NextLine, or of a file that is only a mark,
-  // is tested as any other.
-  bool empty_line_matches = text.empty();
-  if (query.regex) empty_line_matches = RegexMatcher(*query.regex).Matches("");
-  const bool wide = IsWide(encoding);
-  std::uint64_t size, begin = 0, end;
+  const bool empty_line_matches = EmptyLineMatches(query);
+  std::uint64_t size, begin = 0;
+  SearchOutcome outcome;
   try {
     // The size of anything but a plain file (a pipe), and the size 0 of a
     // file under /proc, say nothing of what reading it gives. (A truly empty
@@ -1150,37 +1182,13 @@ SearchOutcome Search(const LogFiles& opened, const Query& query, Encoding encodi
     size = file.bytes.size;
     if (!file.bytes.sized || size == 0) return reference();
     begin = MarkLength(file, *plan.decoder, size);
+    SetDataEnd(file, plan, begin, size, empty_line_matches, outcome);
   } catch (const std::exception&) {
     return reference();
   }
-  end = size;
-  SearchOutcome outcome;
+  const std::uint64_t end = plan.data_end;
+  if (outcome.read_failed && begin == end) return outcome;  // no text at all: no line
   ResultSink sink(control, outcome, !query.regex);
-  if (wide) {
-    end = begin + (size - begin) / 2 * 2;
-    bool big_endian_file = encoding == Encoding::Utf16BE;
-    plan.swapped = big_endian_file != (std::endian::native == std::endian::big);
-    // A last block of a single byte (a mark and one byte is such a block
-    // too) is rejected. The reader reads it when its scan reaches the end of
-    // the text before it: inside the NextLine of the last line, which then
-    // fails once (an empty line before the last), unless that line ended
-    // with CR LF and left nothing buffered, so that AtEndOfData fails.
-    if (size % kBlockSize == 1 || (begin == 2 && size == 3)) {
-      outcome.read_failed = true;
-      char tail[4] = {};
-      try {
-        plan.empty_line_before_last =
-            begin < end && empty_line_matches &&
-            !(end - begin >= 4 && ReadFully(file, end - 4, tail, 4) &&
-              std::string_view(tail, 4) == (big_endian_file ? std::string_view("\0\r\0\n", 4)
-                                                            : std::string_view("\r\0\n\0", 4)));
-      } catch (const std::exception&) {
-        return reference();
-      }
-      if (begin == end) return outcome;  // no text at all: no line
-    }
-  }
-  plan.data_end = end;
   file.take_turns = plan.writing;
 
   if (begin == end) {
@@ -1190,14 +1198,6 @@ SearchOutcome Search(const LogFiles& opened, const Query& query, Encoding encodi
     return outcome;
   }
 
-  if (query.regex) {
-    plan.mode = Mode::kPattern;
-    plan.regex = query.regex;
-    plan.literals = RequiredLiterals(*query.regex);
-    plan.limit_hits = &limit_hits;
-  } else {
-    ChooseMode(plan, text);
-  }
   ProgressMeter progress(control.progress, end - begin);
   std::int64_t line_feeds = 0;
   if (SearchStretch(file, plan, begin, end, 0, in_parts, sink, control.stop, progress,
@@ -1254,6 +1254,181 @@ SearchOutcome Search(const LogFiles& opened, const Query& query, Encoding encodi
   return reference();
 }
 
+// Right after the last line feed in [from, to) (`from` a line start,
+// UTF-16 units counted from `begin`), or `from` when there is none.
+template <typename Lane>
+std::uint64_t AfterLastLineFeed(SharedFile& file, std::uint64_t begin, std::uint64_t from,
+                                std::uint64_t to, Breaks<Lane> breaks) {
+  constexpr std::uint64_t kLook = std::uint64_t{64} << 10;  // bytes looked at a time
+  if (to <= from) return from;
+  to -= (to - begin) % sizeof(Lane);
+  std::vector<Lane> piece(kLook / sizeof(Lane));
+  while (to > from) {
+    const std::uint64_t look = to - std::min(to - from, kLook);
+    const auto lanes = static_cast<std::size_t>((to - look) / sizeof(Lane));
+    if (!ReadFully(file, look, piece.data(), lanes * sizeof(Lane))) return from;
+    for (std::size_t i = lanes; i > 0; --i)
+      if (piece[i - 1] == breaks.lf) return look + i * sizeof(Lane);
+    to = look;
+  }
+  return from;
+}
+
+// A compressed file that no count has decompressed (BytesOrArchiveOf) is
+// searched as one pass decompresses it: a stretch of its text at a time (about
+// FastSearchOptions::archive_stretch bytes, ending right after a line
+// feed, so that its lines are the whole text's), while the pass makes the
+// next ones on a core of its own (ArchiveStream). The file is decompressed
+// once, and the pass's checkpoints, kept for what reads the text after it
+// (RememberArchive), go to `made`. A text that ends within the first
+// stretch is searched whole. Nothing, with the lines handed on void, when
+// a stretch cannot be proven or a line is longer than a stretch can take:
+// the other ways then search the file, reading its text through the
+// checkpoints in `made`.
+std::optional<SearchOutcome> SearchAsDecompressed(
+    ReadOnlyFile& compressed, const ArchiveToRead& archive, const Query& query, Encoding encoding,
+    const FastSearchOptions& options, const SearchControl& control,
+    const ReferenceSearch& reference, std::shared_ptr<const ArchiveIndex>& made) {
+  const Compression compression = archive.compression;
+  const platform::FileStatus& status = archive.status;
+  const std::stop_token stop = control.stop;
+  const std::uint64_t stretch = std::max<std::uint64_t>(options.archive_stretch, 1);
+  ArchiveStream stream(
+      [&compressed, stop](std::uint64_t offset, void* buffer, std::size_t size) -> std::size_t {
+        if (stop.stop_requested()) return 0;
+        return compressed.ReadAt(offset, buffer, size);
+      },
+      compression, status.size, static_cast<std::size_t>(stretch));
+  SharedFile file(LogBytes{[&stream](std::uint64_t offset, void* buffer, std::size_t size) {
+                             return stream.Read(offset, buffer, size);
+                           },
+                           0, true, true, nullptr});
+  // The pass's checkpoints, once it has ended whole or on damage.
+  auto keep_checkpoints = [&] {
+    made = stream.Finish();
+    if (!stop.stop_requested()) RememberArchive(status, made);
+  };
+
+  stream.Reach(stretch);
+  if (stream.ended()) {
+    file.bytes.size = stream.end();
+    keep_checkpoints();
+    return SearchBytes(file, false, query, encoding, options, control, reference);
+  }
+
+  // The stretches' parts on every core but the pass's.
+  FastSearchOptions in_parts = options;
+  const unsigned threads =
+      std::max(options.threads ? options.threads : std::thread::hardware_concurrency(), 2u) - 1;
+  in_parts.threads = threads;
+  in_parts.part_size = std::max<std::uint64_t>(stretch / threads, 1);
+  std::atomic<std::uint64_t> limit_hits{0};
+  Plan plan = PlanFor(query, encoding, options, control, limit_hits);
+  plan.data_end = UINT64_MAX;  // not known before the last stretch
+  const bool empty_line_matches = EmptyLineMatches(query);
+  SearchOutcome outcome;
+  ResultSink sink(control, outcome, !query.regex);
+  file.take_turns = plan.writing;
+  ProgressMeter progress(control.progress, status.size);
+  ProgressMeter in_stretch({}, UINT64_MAX);
+  std::uint64_t input_told = 0;
+  // A line of more text than this is left to the other ways.
+  const std::uint64_t longest = std::max<std::uint64_t>(stretch, 4 * options.hold_bytes);
+  try {
+    std::uint64_t from = MarkLength(file, *plan.decoder, stream.end());
+    const std::uint64_t begin = from;
+    std::int64_t first_line = 0;
+    for (std::uint64_t want = from + stretch;;) {
+      const std::uint64_t reached = stream.Reach(want);
+      progress.Add(stream.input() - input_told);
+      input_told = stream.input();
+      std::uint64_t to;
+      if (stream.ended()) {
+        SetDataEnd(file, plan, begin, reached, empty_line_matches, outcome);
+        to = plan.data_end;
+      } else {
+        // A unit at least of the text follows the stretch: it does not
+        // end the data, whose last line the reader takes otherwise.
+        to = IsWide(encoding) ? AfterLastLineFeed<char16_t>(file, begin, from, reached - 2,
+                                                            Breaks<char16_t>(plan.swapped))
+                              : AfterLastLineFeed<std::uint8_t>(file, begin, from, reached - 1,
+                                                                Breaks<std::uint8_t>(false));
+        if (to == from) {  // no line feed yet since `from`
+          if (reached - from >= longest) break;
+          want = reached + stretch;
+          continue;
+        }
+      }
+      std::int64_t line_feeds = 0;
+      if (!SearchStretch(file, plan, from, to, first_line, in_parts, sink, stop, in_stretch,
+                         outcome.stopped, line_feeds))
+        break;
+      if (outcome.stopped) return outcome;  // the pass is stopped with the stream
+      first_line += line_feeds;
+      if (stream.ended()) {
+        sink.Flush();
+        outcome.limit_hits = limit_hits;
+        keep_checkpoints();
+        return outcome;
+      }
+      // The last bytes before the stretch stay: the data's end is read back
+      // from there (SetDataEnd).
+      stream.DropBefore(to - std::min<std::uint64_t>(to, 4));
+      from = to;
+      want = to + stretch;
+    }
+  } catch (const std::exception&) {
+    // A read error or no memory: the other ways decide.
+  }
+  sink.Restart();
+  if (stream.ended() || !stop.stop_requested()) {
+    // The rest of the text, for the checkpoints the other ways read through.
+    try {
+      keep_checkpoints();
+    } catch (const std::exception&) {
+    }
+  }
+  return std::nullopt;
+}
+
+SearchOutcome Search(const LogFiles& opened, const Query& query, Encoding encoding,
+                     const FastSearchOptions& options, const SearchControl& control) {
+  if (options.used_reference) *options.used_reference = false;
+  // The checkpoints of a compressed file, made or found here, which the
+  // reference reads the text through too while they are held.
+  std::shared_ptr<const ArchiveIndex> archive;
+  const ReferenceSearch reference = [&] {
+    if (options.used_reference) *options.used_reference = true;
+    SearchOutcome outcome =
+        query.regex
+            ? SearchLinesMatchingReference(opened, *query.regex, encoding, control)
+            : SearchLinesReference(opened, query.text, query.case_sensitive, encoding, control);
+    return outcome;
+  };
+  auto with_archive = [&archive](SearchOutcome outcome) {
+    outcome.archive = archive;
+    return outcome;
+  };
+  if (encoding == Encoding::Utf7) return reference();
+  std::optional<SharedFile> shared;
+  try {
+    std::variant<LogBytes, ArchiveToRead> bytes = BytesOrArchiveOf(opened, control.stop);
+    if (const ArchiveToRead* to_read = std::get_if<ArchiveToRead>(&bytes)) {
+      if (std::optional<SearchOutcome> outcome = SearchAsDecompressed(
+              opened.file(0), *to_read, query, encoding, options, control, reference, archive))
+        return with_archive(std::move(*outcome));
+      bytes = BytesOf(opened, control.stop);  // through the checkpoints it made
+    }
+    shared.emplace(std::move(std::get<LogBytes>(bytes)));
+  } catch (const std::exception&) {
+    return with_archive(reference());
+  }
+  if (shared->bytes.archive) archive = shared->bytes.archive;
+  const bool own_bytes = opened.count() == 1 && control.place_in.get() == &opened.file(0);
+  return with_archive(
+      SearchBytes(*shared, own_bytes, query, encoding, options, control, reference));
+}
+
 }  // namespace
 
 SearchOutcome SearchLinesFast(const std::string& path, std::u16string_view text,
@@ -1277,8 +1452,8 @@ SearchOutcome SearchLinesMatchingFast(const std::string& path, const Regex& patt
   return SearchLinesMatchingFast(file, pattern, encoding, options, control);
 }
 
-SearchOutcome SearchLinesMatchingFast(const LogFiles& opened, const Regex& pattern, Encoding encoding,
-                                      const FastSearchOptions& options,
+SearchOutcome SearchLinesMatchingFast(const LogFiles& opened, const Regex& pattern,
+                                      Encoding encoding, const FastSearchOptions& options,
                                       const SearchControl& control) {
   return Search(opened, {.case_sensitive = pattern.case_sensitive(), .regex = &pattern}, encoding,
                 options, control);

@@ -75,6 +75,9 @@ struct FastSearchOptions {
   // A line longer than this is read through in pieces rather than held
   // whole.
   std::size_t hold_bytes = std::size_t{8} << 20;
+  // A compressed file that no count has decompressed is searched as it is
+  // decompressed, about this much of its text at a time.
+  std::uint64_t archive_stretch = std::uint64_t{16} << 20;
   // When set, told whether the reference search gave the outcome (a file
   // the fast paths cannot prove); for tests and benchmarks.
   bool* used_reference = nullptr;

@@ -34,6 +34,7 @@
 
 #include "core/search/regex.h"
 #include "core/search/resultstore.h"
+#include "core/source/archiveindex.h"
 #include "core/source/logfiles.h"
 #include "core/text/encoding.h"
 #include "core/work/progress.h"
@@ -85,6 +86,10 @@ struct SearchOutcome {
   // counts no more than the reference, as for limit_hits); with a text,
   // those kept cut (none when only counting).
   std::uint64_t long_lines = 0;
+  // A compressed file's checkpoints as the fast search made or found them,
+  // which tell how its text ended (null for a plain file, and where the
+  // search went another way).
+  std::shared_ptr<const ArchiveIndex> archive;
 };
 
 // Opens `path` read-only for a search. Throws std::runtime_error

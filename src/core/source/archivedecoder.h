@@ -66,13 +66,21 @@ class ArchiveDecoder {
   // that name such places; after it, the member is decoded without its
   // check (its trailer is skipped).
   virtual void Resume(int bits, std::uint8_t last_byte, std::string_view window);
+
+  // False for a decoder whose text is right only where its member goes on
+  // from it (ISA-L's): at damage, in the step that finds it, it may have
+  // written text the format's library does not make, and where the input
+  // ends inside a member it may keep back the last symbols it could
+  // decode, both as the input happens to have been cut into steps. Such a
+  // member's end is taken from the exact decoder instead (archivecursor.h).
+  virtual bool ExactAtMemberEnd() const { return true; }
 };
 
 // A fresh decoder for `compression` (not kNone), at the start of a member.
 // With `resumable` false, the fastest this build has for reading members
 // from their starts, which may name no place inside one (gzip: ISA-L's
-// where built with it); the same bytes then make the same text only with
-// a decoder made the same way, so a pass and the readers after it agree.
+// where built with it); driven by an ArchiveCursor, it makes the same text
+// as the exact one, so a pass and the readers after it agree.
 // Throws std::runtime_error when this build has no decoder for it.
 std::unique_ptr<ArchiveDecoder> MakeArchiveDecoder(Compression compression,
                                                    bool resumable = true);

@@ -12,8 +12,6 @@
 namespace marvetta {
 namespace {
 
-constexpr std::size_t kPiecesAhead = 4;
-
 std::string CompressWindow(std::string_view window) {
   std::string packed(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(window.size()))),
                      '\0');
@@ -92,10 +90,30 @@ ArchiveScan::~ArchiveScan() {
 
 void ArchiveScan::Hand(Piece&& piece) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return stopped_ || ready_.size() < kPiecesAhead; });
+  changed_.wait(lock, [&] {
+    return stopped_ || ready_.size() < std::max<std::size_t>(options_.pieces_ahead, 1);
+  });
   if (stopped_) throw ScanStopped{};
   ready_.push_back(std::move(piece));
   changed_.notify_all();
+}
+
+std::vector<char> ArchiveScan::NewBytes() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!spare_.empty()) {
+      std::vector<char> bytes = std::move(spare_.back());
+      spare_.pop_back();
+      bytes.resize(options_.piece_size);
+      return bytes;
+    }
+  }
+  return std::vector<char>(options_.piece_size);
+}
+
+void ArchiveScan::GiveBack(std::vector<char> bytes) {
+  std::lock_guard lock(mutex_);
+  if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1)) spare_.push_back(std::move(bytes));
 }
 
 void ArchiveScan::Run(ReadAtFunction read, ArchiveCheckpoint from) {
@@ -104,14 +122,17 @@ void ArchiveScan::Run(ReadAtFunction read, ArchiveCheckpoint from) {
     ArchiveCursor cursor(read, index.compression_, index.resumable_, from, until_,
                          options_.read_size, true);
     std::uint64_t out = from.output, last = from.output;
-    std::string tail;  // the text just before the piece, as much as a window takes
-    Piece piece{out, std::vector<char>(options_.piece_size)};
+    // The text just before the piece, as much as a window takes (only a
+    // pass that keeps checkpoints inside members needs it).
+    std::string tail;
+    Piece piece{out, NewBytes()};
     std::size_t fill = 0;
     for (;;) {
       if (fill == piece.bytes.size()) {
-        tail = LastWindow(tail, {piece.bytes.data(), fill});
+        if (index.resumable_) tail = LastWindow(tail, {piece.bytes.data(), fill});
+        piece.input = cursor.input();
         Hand(std::move(piece));
-        piece = Piece{out, std::vector<char>(options_.piece_size)};
+        piece = Piece{out, NewBytes()};
         fill = 0;
       }
       const ArchiveCursor::Made made = cursor.Next(piece.bytes.data() + fill, piece.bytes.size() - fill);
@@ -123,7 +144,7 @@ void ArchiveScan::Run(ReadAtFunction read, ArchiveCheckpoint from) {
       checkpoint.input = cursor.input();
       checkpoint.output = out;
       if (made.event != ArchiveCursor::Event::kMemberEnd) {
-        const std::optional<int> bits = cursor.decoder().ResumeBits();
+        const std::optional<int> bits = cursor.ResumeBits();
         if (!bits) continue;
         const std::string window = LastWindow(tail, {piece.bytes.data(), fill});
         checkpoint.inside = true;
@@ -146,6 +167,7 @@ void ArchiveScan::Run(ReadAtFunction read, ArchiveCheckpoint from) {
       index.checkpoints_.push_back(std::move(at_end));
     }
     piece.bytes.resize(fill);
+    piece.input = cursor.input();
     if (fill > 0) Hand(std::move(piece));
   } catch (const ScanStopped&) {
   } catch (...) {
@@ -176,6 +198,21 @@ std::size_t ArchiveScan::ReadText(std::uint64_t offset, void* buffer, std::size_
     ready_.pop_front();
     changed_.notify_all();
   }
+}
+
+std::optional<ArchiveScan::Piece> ArchiveScan::TakePiece() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return done_ || !ready_.empty(); });
+  if (ready_.empty()) {
+    if (error_) std::rethrow_exception(error_);
+    return std::nullopt;
+  }
+  Piece piece = std::move(ready_.front());
+  ready_.pop_front();
+  changed_.notify_all();
+  // ReadText and Finish go on after it.
+  current_ = {piece.start + piece.bytes.size(), {}, piece.input};
+  return piece;
 }
 
 std::shared_ptr<const ArchiveIndex> ArchiveScan::Finish() {

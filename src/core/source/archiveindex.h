@@ -46,6 +46,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,7 @@ struct ArchiveScanOptions {
   std::uint64_t spacing = std::uint64_t{4} << 20;  // text between two checkpoints, at least
   std::size_t read_size = std::size_t{1} << 20;    // compressed bytes asked of each read
   std::size_t piece_size = std::size_t{1} << 20;   // text handed over at once
+  std::size_t pieces_ahead = 4;  // pieces made before the reader takes them, at the most
   // A pass from the file's start: whether it keeps checkpoints inside
   // members (ArchiveIndex::resumable); one going on keeps its index's way.
   bool resumable = true;
@@ -147,16 +149,26 @@ class ArchiveScan {
   // what the pass threw (no memory) once its text is taken.
   std::size_t ReadText(std::uint64_t offset, void* buffer, std::size_t size);
 
+  // A piece of the text as the pass made it.
+  struct Piece {
+    std::uint64_t start = 0;  // its text offset
+    std::vector<char> bytes;
+    std::uint64_t input = 0;  // compressed bytes read before its end
+  };
+  // Instead of ReadText, for a reader that keeps the text rather than
+  // copying it out: the next piece, whole, in order; none once the text
+  // has ended. Throws as ReadText does. GiveBack returns a piece's bytes
+  // for the pass to fill again.
+  std::optional<Piece> TakePiece();
+  void GiveBack(std::vector<char> bytes);
+
   // Reads the rest of the text, discarding it, and returns the index.
   std::shared_ptr<const ArchiveIndex> Finish();
 
  private:
-  struct Piece {
-    std::uint64_t start = 0;
-    std::vector<char> bytes;
-  };
   void Run(ReadAtFunction read, ArchiveCheckpoint from);
-  void Hand(Piece&& piece);  // on the pass's thread; false once stopped
+  void Hand(Piece&& piece);    // on the pass's thread; false once stopped
+  std::vector<char> NewBytes();  // for a piece: bytes given back, or new ones
 
   ArchiveScanOptions options_;
   std::uint64_t until_;
@@ -164,6 +176,7 @@ class ArchiveScan {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Piece> ready_;
+  std::vector<std::vector<char>> spare_;  // bytes given back
   bool done_ = false;     // the pass has ended
   bool stopped_ = false;  // the reader wants no more
   std::exception_ptr error_;

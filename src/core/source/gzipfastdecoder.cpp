@@ -3,8 +3,17 @@
 // that read members from their starts and keep no place inside one. It
 // checks each header and trailer (CRC-32 and length), as zlib does; it
 // cannot stop between two deflate blocks and say how to take up there, so
-// it names no such place (ResumeBits). Built where the build finds ISA-L;
-// gzipfastfallback.cpp stands in for it elsewhere.
+// it names no such place (ResumeBits). Its text is zlib's as long as the
+// member goes on, but not at a member's short end: the call that finds
+// damage may have written text zlib does not make, or less than zlib
+// makes before it, and at the input's end it keeps back the last bits it
+// could decode, in amounts that depend on how the input and the room were
+// cut into calls. So it is not exact there (ExactAtMemberEnd), and the
+// cursor takes such an end from zlib (archivecursor.h). It also takes what
+// zlib refuses in a block's header (a Huffman code left incomplete): a
+// member whose check then holds is read whole where zlib finds damage.
+// Built where the build finds ISA-L; gzipfastfallback.cpp stands in for it
+// elsewhere.
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
@@ -45,6 +54,7 @@ class FastGzipDecoder final : public ArchiveDecoder {
   }
 
   bool BetweenMembers() const override { return !in_member_; }
+  bool ExactAtMemberEnd() const override { return false; }
 
  private:
   inflate_state state_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <stop_token>
+#include <variant>
 
 #include "core/source/archiveindex.h"
 #include "core/source/logfiles.h"
@@ -41,6 +42,17 @@ struct LogBytes {
 // platform::SystemError when a file's size cannot be had.
 LogBytes BytesOf(const LogFiles& files, std::stop_token stop = {});
 
+// A compressed file left to its reader to decompress.
+struct ArchiveToRead {
+  Compression compression;
+  platform::FileStatus status;
+};
+// As BytesOf, but a log of one compressed file whose checkpoints no count
+// has made is not decompressed here: its format and status instead, for a
+// caller that reads its text as one pass makes it (archivestream.h).
+std::variant<LogBytes, ArchiveToRead> BytesOrArchiveOf(const LogFiles& files,
+                                                       std::stop_token stop = {});
+
 // The compression of the file behind `read`, from its first bytes; kNone
 // when they cannot be read.
 Compression CompressionOfFile(const ReadAtFunction& read);
@@ -51,5 +63,8 @@ Compression CompressionOfFile(const ReadAtFunction& read);
 // again. A few are kept, never beyond their last holder.
 void RememberArchive(const platform::FileStatus& status,
                      const std::shared_ptr<const ArchiveIndex>& index);
+// The index kept for the file `status` describes, while someone holds it;
+// null otherwise.
+std::shared_ptr<const ArchiveIndex> RememberedArchive(const platform::FileStatus& status);
 
 }  // namespace marvetta

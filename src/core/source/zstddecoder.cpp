@@ -8,11 +8,13 @@
 // own). So that both make the same text up to the same damage, the input is
 // handed over block by block: no call goes past the end of a block, and
 // each call writes into an output of the decoder's own, large enough for a
-// whole block, that is empty when it begins. Damage then costs exactly the
-// text of the block it is in, however the input comes. The frame's layout
-// (RFC 8878: a header, blocks of a three-byte header and their content, an
-// optional checksum; skippable frames of a size given) is followed here for
-// that, and only for that: libzstd checks everything.
+// whole block, that is empty when it begins. libzstd makes a compressed
+// block's text only once the whole block is in, but a raw block's as its
+// bytes come: that text is held until the block's end. Damage then costs
+// exactly the text of the block it is in, however the input comes. The
+// frame's layout (RFC 8878: a header, blocks of a three-byte header and
+// their content, an optional checksum; skippable frames of a size given)
+// is followed here for that, and only for that: libzstd checks everything.
 #include <zstd.h>
 #include <zstd_errors.h>
 
@@ -57,6 +59,9 @@ class Layout {
     }
     return at;
   }
+
+  // Inside a raw block, before its end.
+  bool InRawBlock() const { return part_ == Part::kBlockContent && raw_block_ && skip_ > 0; }
 
  private:
   enum class Part {
@@ -110,6 +115,7 @@ class Layout {
         const std::uint32_t header = LittleEndian(head_, 3);
         last_block_ = header & 1;
         const std::uint32_t type = (header >> 1) & 3;
+        raw_block_ = type == 0;
         skip_ = type == 1 ? 1 : header >> 3;  // an RLE block holds one byte
         held_ = 0;
         part_ = Part::kBlockContent;
@@ -156,6 +162,7 @@ class Layout {
   std::size_t held_ = 0;    // header bytes held
   std::uint64_t skip_ = 0;  // bytes left of a block's content, a checksum, a skippable frame
   bool last_block_ = false;
+  bool raw_block_ = false;
   bool checksum_ = false;
 };
 
@@ -171,55 +178,61 @@ class ZstdDecoder final : public ArchiveDecoder {
   Step Decode(std::string_view in, char* out, std::size_t out_size, bool) override {
     Step step;
     // What was made is handed out first, then the end of its frame.
-    if (made_at_ < made_end_) {
-      step.made = std::min(out_size, made_end_ - made_at_);
-      std::copy_n(made_.data() + made_at_, step.made, out);
-      made_at_ += step.made;
-      return step;
-    }
+    if (made_at_ < ready_) return HandOut(out, out_size, step);
     if (frame_ended_) {
       frame_ended_ = false;
       step.status = Status::kMemberEnd;
       return step;
     }
     if (in.empty() && !in_frame_) return step;
+    if (made_end_ == ready_) made_at_ = ready_ = made_end_ = 0;  // nothing held: start empty
     Layout ahead = layout_;
     const std::size_t feed = ahead.Walk(in);
     ZSTD_inBuffer input{in.data(), feed, 0};
-    ZSTD_outBuffer output{made_.data(), made_.size(), 0};
+    ZSTD_outBuffer output{made_.data() + made_end_, made_.size() - made_end_, 0};
     const std::size_t result = ZSTD_decompressStream(context_, &output, &input);
     step.used = input.pos;
     if (ZSTD_isError(result)) {
       if (ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation) throw std::bad_alloc();
-      step.status = Status::kDamaged;
+      step.status = Status::kDamaged;  // with the text held of a raw block begun
       return step;
     }
     layout_.Walk(in.substr(0, input.pos));
     if (step.used > 0) in_frame_ = true;
-    made_at_ = 0;
-    made_end_ = output.pos;
+    made_end_ += output.pos;
+    // libzstd hands out a raw block's text as its bytes come, unlike a
+    // compressed block's; it is held until the block has ended, so that
+    // damage costs all of it however the input came.
+    if (!layout_.InRawBlock()) ready_ = made_end_;
     if (result == 0 && in_frame_) {
       in_frame_ = false;
       frame_ended_ = true;
     }
-    // The text goes out at once, as far as it fits.
-    step.made = std::min(out_size, made_end_);
-    std::copy_n(made_.data(), step.made, out);
-    made_at_ = step.made;
-    if (made_at_ == made_end_ && frame_ended_) {
+    return HandOut(out, out_size, step);
+  }
+
+  bool BetweenMembers() const override { return !in_frame_ && !frame_ended_; }
+
+ private:
+  // The text made and ready, as far as fits, then the end of its frame.
+  Step HandOut(char* out, std::size_t out_size, Step step) {
+    step.made = std::min(out_size, ready_ - made_at_);
+    std::copy_n(made_.data() + made_at_, step.made, out);
+    made_at_ += step.made;
+    if (made_at_ == ready_ && frame_ended_) {
       frame_ended_ = false;
       step.status = Status::kMemberEnd;
     }
     return step;
   }
 
-  bool BetweenMembers() const override { return !in_frame_ && !frame_ended_; }
-
- private:
   ZSTD_DCtx* context_;
   Layout layout_;
-  std::vector<char> made_;  // text made by the last call, handed out from made_at_
+  // Text made by the last calls: handed out from made_at_ up to ready_;
+  // from ready_ to made_end_, a raw block's text held until it ends.
+  std::vector<char> made_;
   std::size_t made_at_ = 0;
+  std::size_t ready_ = 0;
   std::size_t made_end_ = 0;
   bool in_frame_ = false;
   bool frame_ended_ = false;  // told once its text is out

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/search/longline.h"
+#include "core/source/archives.h"
 #include "core/text/utf.h"
 #include "pattern_generator.h"
 #include "search_test_support.h"
@@ -495,6 +496,51 @@ const FileCase kFiles[] = {
 class FastSearchFileTest : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(FastSearchFileTest, GivesTheReferenceResults) { CompareEverywhere(GetParam().make()); }
+
+// A compressed copy of each file, which no count has decompressed, is
+// searched as it is decompressed, in stretches of a line or of a few
+// blocks, and gives the plain file's reference results: the stretches end
+// after line feeds, and the data's end (a last line without a break,
+// UTF-16's odd byte and one-byte last block) is the whole text's.
+TEST_P(FastSearchFileTest, ACompressedCopyGivesThePlainFilesResults) {
+  const std::string bytes = GetParam().make();
+  TempFile plain(bytes);
+  const Regex pattern(u"e[r]+o", false);
+  for (Compression format : {Compression::kGzip, Compression::kZstd}) {
+    TempFile packed(test::Compress(format, bytes, 3001));
+    for (Encoding encoding : kEncodings) {
+      for (const auto& [text, case_sensitive] :
+           {std::pair<std::u16string, bool>{u"", true}, {u"ERROR", true}, {u"error", false},
+            {u"\uFFFD", true}}) {
+        const SearchOutcome want = SearchLinesReference(plain.path(), text, case_sensitive, encoding);
+        // Lines longer than 1 KiB are too long for the first.
+        for (const FastSearchOptions& options :
+             {FastSearchOptions{.read_size = 64,
+                                .part_size = 1,
+                                .threads = 3,
+                                .hold_bytes = 256,
+                                .archive_stretch = 64},
+              FastSearchOptions{.threads = 2, .archive_stretch = 3 * kBlock}}) {
+          SCOPED_TRACE(::testing::Message()
+                       << CompressionName(format) << ", " << NameOf(encoding) << ", text \""
+                       << Utf16ToUtf8(text) << "\", stretches of " << options.archive_stretch);
+          const SearchOutcome got =
+              SearchLinesFast(packed.path(), text, case_sensitive, encoding, options);
+          ExpectSameOutcome(want, got);
+          if (!bytes.empty() && !HasFatalFailure()) {
+            ASSERT_TRUE(got.archive);
+            EXPECT_EQ(got.archive->end(), ArchiveEnd::kWhole);
+          }
+        }
+      }
+      SCOPED_TRACE(::testing::Message() << CompressionName(format) << ", " << NameOf(encoding)
+                                        << ", pattern " << pattern.pattern());
+      ExpectSameOutcome(SearchLinesMatchingReference(plain.path(), pattern, encoding),
+                        SearchLinesMatchingFast(packed.path(), pattern, encoding,
+                                                {.threads = 2, .archive_stretch = 64}));
+    }
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Files, FastSearchFileTest, ::testing::ValuesIn(kFiles),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -5,6 +5,7 @@
 // stop at the damage and say so.
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include "core/browse/lineindex.h"
 #include "core/browse/logfile.h"
 #include "core/browse/rangereader.h"
+#include "core/search/fastsearch.h"
 #include "core/search/findnext.h"
 #include "core/search/search.h"
 #include "core/search/search_test_support.h"
+#include "core/source/archivereads.h"
 #include "core/source/archives.h"
 #include "core/source/logbytes.h"
 
@@ -202,9 +205,9 @@ TEST(CompressedLog, ADamagedArchiveGivesItsRowsUpToTheDamageAndSaysSo) {
       platform::ReadOnlyFile file = OpenLogFile(packed.path());
       const LineIndex index = BuildLineIndex(file, CloseCheckpoints());
       ASSERT_TRUE(index.archive());
-      EXPECT_EQ(DamageText(index, file.Size()),
-                "The compressed file is damaged after line " + std::to_string(index.line_count()) +
-                    "; the lines before it are shown.");
+      EXPECT_EQ(DamageText(index, file.Size()), "The compressed file is damaged after line " +
+                                                    std::to_string(index.line_count()) +
+                                                    "; the lines before it are shown.");
       const std::vector<std::u16string> rows = Rows(packed.path(), index, 0, index.line_count());
       EXPECT_EQ(static_cast<std::int64_t>(rows.size()), index.line_count());
       // Every byte of the text came before the check; zstd loses the text
@@ -231,8 +234,8 @@ TEST(CompressedLog, ADamagedArchiveGivesItsRowsUpToTheDamageAndSaysSo) {
       const ReadAtFunction text_reads = TextReads(ReadsOf(file), index);
       std::string whole(index.byte_count(), '\0');
       std::size_t got = 0;
-      for (std::size_t n; got < whole.size() &&
-                          (n = text_reads(got, whole.data() + got, whole.size() - got)) > 0;)
+      for (std::size_t n;
+           got < whole.size() && (n = text_reads(got, whole.data() + got, whole.size() - got)) > 0;)
         got += n;
       EXPECT_EQ(got, whole.size());
       ScratchFile same_text(whole);
@@ -242,13 +245,138 @@ TEST(CompressedLog, ADamagedArchiveGivesItsRowsUpToTheDamageAndSaysSo) {
   }
 }
 
+// The whole text `reads` give from their start, asked for `piece` bytes at a time.
+std::string ReadAll(const ReadAtFunction& reads, std::size_t piece) {
+  std::string text;
+  std::vector<char> buffer(piece);
+  for (std::size_t n; (n = reads(text.size(), buffer.data(), buffer.size())) > 0;)
+    text.append(buffer.data(), n);
+  return text;
+}
+
+struct DamagedGzip {
+  const char* name;
+  std::string archive;
+};
+
+// gzip members damaged as the archive fuzz target found ISA-L reading them
+// otherwise than zlib: the text of the step that met the damage, and the
+// last bits of a member cut short, depended on how the bytes came in.
+std::vector<DamagedGzip> DamagedGzipCases() {
+  const std::string text = Lines(30000, "\n") + "\n";
+  const std::string packed = test::Compress(Compression::kGzip, text);
+  std::string own_words;
+  for (int i = 0; i < 100; ++i)
+    own_words += "A LINE OF ITS OWN, NUMBER " + std::to_string(i) + "\n";
+  return {
+      {"a distance reaching before the member's start",
+       test::GzipMemberReachingBefore(text.substr(0, 20000), own_words + text.substr(0, 20000))},
+      {"a member cut inside a block", Damaged(Compression::kGzip, packed, Damage::kCut)},
+      {"a wrong check", Damaged(Compression::kGzip, packed, Damage::kWrongCheck)},
+  };
+}
+
+TEST(CompressedLog, ADamagedGzipGivesZlibsTextHoweverItsBytesComeIn) {
+  for (const DamagedGzip& damaged : DamagedGzipCases()) {
+    const std::string library = test::LibraryText(damaged.archive, Compression::kGzip);
+    ASSERT_FALSE(library.empty());
+    for (bool resumable : {true, false}) {
+      for (const auto& [read_size, piece_size] :
+           {std::pair<std::size_t, std::size_t>{7, 4096}, {1000, 333}, {1 << 20, 1 << 20}}) {
+        SCOPED_TRACE(std::string(damaged.name) +
+                     (resumable ? ", checkpoints inside members" : ", the fastest decoder") +
+                     ", reads of " + std::to_string(read_size));
+        ArchiveScanOptions options;
+        options.resumable = resumable;
+        options.read_size = read_size;
+        options.piece_size = piece_size;
+        options.spacing = 64 << 10;
+        ArchiveScan scan(test::ReadsOfBytes(damaged.archive), Compression::kGzip, nullptr, 0,
+                         UINT64_MAX, options);
+        const std::string text =
+            ReadAll([&scan](std::uint64_t offset, void* buffer,
+                            std::size_t size) { return scan.ReadText(offset, buffer, size); },
+                    5000);
+        const std::shared_ptr<const ArchiveIndex> index = scan.Finish();
+        // (Sizes first: a text that differs is too long to show.)
+        EXPECT_EQ(text.size(), library.size());
+        EXPECT_TRUE(text == library);
+        EXPECT_NE(index->end(), ArchiveEnd::kWhole);
+        // Read again after the pass: from its start, and its end alone.
+        const std::string read =
+            ReadAll(ArchiveTextReads(test::ReadsOfBytes(damaged.archive), index), 3000);
+        EXPECT_EQ(read.size(), library.size());
+        EXPECT_TRUE(read == library);
+        const ReadAtFunction again = ArchiveTextReads(test::ReadsOfBytes(damaged.archive), index);
+        char last[100];
+        ASSERT_EQ(again(library.size() - sizeof last, last, sizeof last), sizeof last);
+        EXPECT_EQ(std::string_view(last, sizeof last),
+                  std::string_view(library).substr(library.size() - sizeof last));
+      }
+    }
+  }
+}
+
+// A search of a damaged archive that no count has decompressed searches
+// its text up to the damage as it is decompressed, and hands on how the
+// text ended; a count made after it reads the same text.
+TEST(CompressedLog, ASearchAsItIsDecompressedEndsAtTheDamageAndSaysSo) {
+  const std::string text = Lines(30000, "\n") + "\n";
+  const FastSearchOptions in_stretches{.archive_stretch = 4096};
+  for (Compression format : kFormats) {
+    for (Damage damage : {Damage::kCut, Damage::kFlippedBit, Damage::kWrongCheck}) {
+      SCOPED_TRACE(std::string(CompressionName(format)) + " damage " +
+                   std::to_string(static_cast<int>(damage)));
+      ScratchFile packed(Damaged(format, test::Compress(format, text), damage));
+      const SearchOutcome found =
+          SearchLinesFast(packed.path(), u"error AT 7", false, Encoding::Default, in_stretches);
+      ASSERT_TRUE(found.archive);
+      EXPECT_NE(found.archive->end(), ArchiveEnd::kWhole);
+      platform::ReadOnlyFile file = OpenLogFile(packed.path());
+      const LineIndex index = BuildLineIndex(file, CloseCheckpoints());
+      EXPECT_EQ(found.archive->output(), index.byte_count());
+      ScratchFile same_text(ReadAll(TextReads(ReadsOf(file), index), 1 << 16));
+      const SearchOutcome expected =
+          SearchLinesReference(same_text.path(), u"error AT 7", false, Encoding::Default);
+      ASSERT_EQ(found.found, expected.found);
+      for (std::size_t i = 0; i < expected.lines.size(); ++i) {
+        ASSERT_EQ(found.lines.line(i), expected.lines.line(i));
+        ASSERT_EQ(found.lines.file_line(i), expected.lines.file_line(i));
+      }
+    }
+  }
+}
+
+// A search stopped while the text comes ends there, its lines the first
+// of the whole search's, and leaves no checkpoints behind for another.
+TEST(CompressedLog, ASearchAsItIsDecompressedStopsWhenAsked) {
+  const std::string text = Lines(30000, "\n") + "\n";
+  ScratchFile plain(text);
+  ScratchFile packed(test::Compress(Compression::kGzip, text));
+  const SearchOutcome whole = SearchLinesReference(plain.path(), u"", false, Encoding::Default);
+  std::stop_source stop;
+  SearchControl control;
+  control.stop = stop.get_token();
+  std::uint64_t delivered = 0;
+  control.deliver = [&](ResultStore&& lines) {
+    delivered += lines.size();
+    stop.request_stop();
+  };
+  const SearchOutcome stopped = SearchLinesFast(packed.path(), u"", false, Encoding::Default,
+                                                {.archive_stretch = 4096}, control);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_GT(delivered, 0u);
+  EXPECT_LT(delivered, whole.found);
+  EXPECT_FALSE(stopped.archive);
+}
+
 TEST(CompressedLog, ACountWithoutCheckpointsCountsAlikeUpToTheDamage) {
   const std::string text = Lines(30000, "\n") + "\n";
   IndexOptions fastest;
   fastest.archive_checkpoints = false;
   for (Compression format : kFormats) {
-    for (std::optional<Damage> damage :
-         {std::optional<Damage>(), std::optional(Damage::kCut), std::optional(Damage::kWrongCheck)}) {
+    for (std::optional<Damage> damage : {std::optional<Damage>(), std::optional(Damage::kCut),
+                                         std::optional(Damage::kWrongCheck)}) {
       SCOPED_TRACE(std::string(CompressionName(format)));
       std::string archive = test::Compress(format, text, 70001);
       if (damage) archive = Damaged(format, archive, *damage);
