@@ -94,24 +94,28 @@ def browse(bin_dir, tool, gz, places, runs):
     browsed = json.loads(result.stdout)
     text = browsed["text_bytes"]
     print(f"browsing {gz}: {text / 2**30:.2f} GiB of text, {browsed['lines']:,} lines")
-    print(f"  count with checkpoints             {browsed['count_seconds']:8.3f} s")
-    print(f"  index and checkpoints              {browsed['index_bytes'] / 2**20:8.2f} MiB"
-          f"   {100 * browsed['index_bytes'] / text:5.2f} % of the text   (goal < 1 %)")
+
+    def line(label, value, goal=""):
+        print(f"  {label:<38} {value:>12}   {goal}".rstrip())
+
+    line("count with checkpoints", f"{browsed['count_seconds']:.3f} s")
+    line("index and checkpoints", f"{browsed['index_bytes'] / 2**20:.2f} MiB",
+         f"{100 * browsed['index_bytes'] / text:.2f} % of the text (goal < 1 %)")
     rows = browsed["places"]
     for name, place in (("start", rows[0]), ("middle", rows[len(rows) // 2]), ("end", rows[-1])):
-        print(f"  60 rows at the {name:<6} (row {place['row']:>11,}) {place['ms']:8.2f} ms")
+        line(f"60 rows at the {name} (row {place['row']:,})", f"{place['ms']:.2f} ms")
     slowest = max(rows, key=lambda place: place["ms"])
-    print(f"  60 rows, slowest of {len(rows)} places      {slowest['ms']:8.2f} ms"
-          f"   (row {slowest['row']:,}; goal <= 50 ms)")
-    print(f"  peak RSS, count and {len(rows)} places     {browsed['peak_resident_kib'] / 1024:8.1f} MiB"
-          f"   (goal < 64)")
-    print(f"  peak RSS, marvetta-tool count      {peak_rss_mib([tool, 'count', gz]):8.1f} MiB"
-          f"   (goal < 64)")
+    line(f"60 rows, slowest of {len(rows)} places", f"{slowest['ms']:.2f} ms",
+         f"(row {slowest['row']:,}; goal <= 50 ms)")
+    line(f"peak RSS, count and {len(rows)} places", f"{browsed['peak_resident_kib'] / 1024:.1f} MiB",
+         "(goal < 64)")
+    line("peak RSS, marvetta-tool count", f"{peak_rss_mib([tool, 'count', gz]):.1f} MiB",
+         "(goal < 64)")
     lines = browsed["lines"]
     last_rows = statistics.median(
         timed_shell(f"'{tool}' rows '{gz}' {lines - 60} {lines}")[0] for _ in range(runs))
-    print(f"  marvetta-tool rows, last 60        {last_rows:8.3f} s"
-          f"   ratio {last_rows / browsed['count_seconds']:5.2f} against the count (goal <= 1)")
+    line("marvetta-tool rows, last 60", f"{last_rows:.3f} s",
+         f"ratio {last_rows / browsed['count_seconds']:.2f} against the count (goal <= 1)")
 
 
 def main():

@@ -186,10 +186,13 @@ class ZstdDecoder final : public ArchiveDecoder {
     }
     if (in.empty() && !in_frame_) return step;
     if (made_end_ == ready_) made_at_ = ready_ = made_end_ = 0;  // nothing held: start empty
+    // With nothing held and room for a whole block where the text is
+    // wanted, it is made there, in the same room as in the decoder's own.
+    const bool direct = made_end_ == 0 && out_size >= made_.size();
     Layout ahead = layout_;
     const std::size_t feed = ahead.Walk(in);
     ZSTD_inBuffer input{in.data(), feed, 0};
-    ZSTD_outBuffer output{made_.data() + made_end_, made_.size() - made_end_, 0};
+    ZSTD_outBuffer output{direct ? out : made_.data() + made_end_, made_.size() - made_end_, 0};
     const std::size_t result = ZSTD_decompressStream(context_, &output, &input);
     step.used = input.pos;
     if (ZSTD_isError(result)) {
@@ -199,14 +202,24 @@ class ZstdDecoder final : public ArchiveDecoder {
     }
     layout_.Walk(in.substr(0, input.pos));
     if (step.used > 0) in_frame_ = true;
-    made_end_ += output.pos;
     // libzstd hands out a raw block's text as its bytes come, unlike a
     // compressed block's; it is held until the block has ended, so that
     // damage costs all of it however the input came.
-    if (!layout_.InRawBlock()) ready_ = made_end_;
+    const bool held = layout_.InRawBlock();
+    if (direct && held) std::copy_n(out, output.pos, made_.data());
+    if (!direct || held) made_end_ += output.pos;
+    if (!held) ready_ = made_end_;
     if (result == 0 && in_frame_) {
       in_frame_ = false;
       frame_ended_ = true;
+    }
+    if (direct && !held) {
+      step.made = output.pos;
+      if (frame_ended_) {
+        frame_ended_ = false;
+        step.status = Status::kMemberEnd;
+      }
+      return step;
     }
     return HandOut(out, out_size, step);
   }
