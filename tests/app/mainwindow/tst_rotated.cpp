@@ -77,9 +77,7 @@ class TestRotated : public QObject {
   void theCurrentFileIsFollowed() {
     const QString log = MakeSet(QStringLiteral("followed"));
     TAppForm form;
-    form.DosyaAc(log);
-    form.OpenWithRotatedFiles1->trigger();
-    QTRY_VERIFY(!form.Session()->runningLoad());
+    OpenSet(form, log);
     QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 9"));
     Append(log, "plain ten\n");
     form.Session()->follower().CheckSoon();
@@ -93,9 +91,7 @@ class TestRotated : public QObject {
   void aSetThatRotatesIsFoundAgain() {
     const QString log = MakeSet(QStringLiteral("turning"));
     TAppForm form;
-    form.DosyaAc(log);
-    form.OpenWithRotatedFiles1->trigger();
-    QTRY_VERIFY(!form.Session()->runningLoad());
+    OpenSet(form, log);
     QVERIFY(QFile::rename(log + ".2.gz", log + ".3.gz"));
     Gzip(log + ".1");
     QVERIFY(QFile::rename(log + ".1.gz", log + ".2.gz"));
@@ -114,9 +110,7 @@ class TestRotated : public QObject {
     const QString log = MakeSet(QStringLiteral("marked"));
     {
       TAppForm form;
-      form.DosyaAc(log);
-      form.OpenWithRotatedFiles1->trigger();
-      QTRY_VERIFY(!form.Session()->runningLoad());
+      OpenSet(form, log);
       form.Session()->ToggleMarkOfRow(1);
       QVERIFY(form.Session()->marks().IsMarked(1));
     }
@@ -134,9 +128,7 @@ class TestRotated : public QObject {
     {
       TAppForm form;
       form.ReopenLogs1->trigger();
-      form.DosyaAc(log);
-      form.OpenWithRotatedFiles1->trigger();
-      QTRY_VERIFY(!form.Session()->runningLoad());
+      OpenSet(form, log);
       form.ListView1->showRowCentred(5);
     }
     TAppForm form;
@@ -172,6 +164,13 @@ class TestRotated : public QObject {
     WriteLog(dir_, name + ".log.1", "one four\none five error\none six");
     Gzip(WriteLog(dir_, name + ".log.2", "gz one\ngz two error\ngz three\n"));
     return log;
+  }
+
+  // The set of the log at `log`, opened and counted.
+  static void OpenSet(TAppForm& form, const QString& log) {
+    form.DosyaAc(log);
+    form.OpenWithRotatedFiles1->trigger();
+    QTRY_VERIFY(!form.Session()->runningLoad());
   }
 
   // `path` compressed to `path`.gz, as logrotate leaves it.
