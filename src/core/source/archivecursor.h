@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +70,11 @@ class ArchiveCursor {
   // Where a reader could take up right after the text made so far, inside
   // a member (ArchiveDecoder::ResumeBits); never with the fastest decoder.
   std::optional<int> ResumeBits() const;
+  // What a checkpoint there keeps (ArchiveDecoder::ResumeState).
+  std::string ResumeState(std::string_view text_before) const {
+    return decoder_->ResumeState(text_before);
+  }
+  bool ResumeKeepsText() const { return decoder_->ResumeKeepsText(); }
   // How the text ended, once Next said kEnd.
   ArchiveEnd end() const { return end_; }
 

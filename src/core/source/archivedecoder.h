@@ -7,8 +7,10 @@
 // them all, one after the other, and says where each ends, so that a later
 // reader can start a fresh decoder there. The gzip decoder can also stop
 // between two deflate blocks inside a member and say how to take up again
-// from there (ResumePoint), which is what zlib's inflatePrime and
-// inflateSetDictionary allow; the others cannot be taken up inside a member.
+// from there (ResumeBits), which is what zlib's inflatePrime and
+// inflateSetDictionary allow; a decoder whose members are made of parts
+// that refer to nothing before them can name the parts' starts the same
+// way. zstd cannot be taken up inside a frame.
 //
 // Not thread-safe; one decoder per pass or reader. Move-only through its
 // owner (std::unique_ptr).
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/source/compression.h"
@@ -56,16 +59,26 @@ class ArchiveDecoder {
 
   // Where a reader could take up right after the input used so far,
   // inside a member: the bits of the last byte used that are still to be
-  // decoded (0 to 7); nothing where it cannot (only gzip can, and only
-  // between two deflate blocks).
+  // decoded (0 to 7); nothing where it cannot (the default).
   virtual std::optional<int> ResumeBits() const { return std::nullopt; }
 
+  // What a checkpoint at the place ResumeBits names keeps for Resume.
+  // `text_before` is the text decoded before the place, up to
+  // kDeflateWindow: kept whole by a decoder whose next part may refer back
+  // into it (gzip, the default); one whose parts refer to nothing before
+  // them keeps what it needs of its member's header instead, and says so
+  // with ResumeKeepsText, since such a checkpoint costs a few bytes only.
+  virtual std::string ResumeState(std::string_view text_before) const {
+    return std::string(text_before);
+  }
+  virtual bool ResumeKeepsText() const { return true; }
+
   // Takes up inside a member at a place ResumeBits named: `last_byte` is
-  // the byte before the next input (used when bits > 0), `window` the text
-  // decoded before the place (up to kDeflateWindow). Only for decoders
-  // that name such places; after it, the member is decoded without its
-  // check (its trailer is skipped).
-  virtual void Resume(int bits, std::uint8_t last_byte, std::string_view window);
+  // the byte before the next input (used when bits > 0), `state` what
+  // ResumeState kept there. Only for decoders that name such places;
+  // after it, the member is decoded without its whole member's check (its
+  // trailer is skipped or not compared), which the pass made.
+  virtual void Resume(int bits, std::uint8_t last_byte, std::string_view state);
 
   // False for a decoder whose text is right only where its member goes on
   // from it (ISA-L's): at damage, in the step that finds it, it may have

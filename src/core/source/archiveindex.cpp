@@ -139,14 +139,21 @@ void ArchiveScan::Run(ReadAtFunction read, ArchiveCheckpoint from) {
       fill += made.bytes;
       out += made.bytes;
       if (made.event == ArchiveCursor::Event::kEnd) break;
-      if (out - last < options_.spacing) continue;
+      const bool member_end = made.event == ArchiveCursor::Event::kMemberEnd;
+      const std::optional<int> bits = member_end ? std::nullopt : cursor.ResumeBits();
+      if (!member_end && !bits) continue;
+      // A checkpoint that keeps no text costs a few bytes: those are kept
+      // closer together.
+      const bool bare = member_end || !cursor.ResumeKeepsText();
+      if (out - last < (bare ? options_.spacing / 16 : options_.spacing)) continue;
       ArchiveCheckpoint checkpoint;
       checkpoint.input = cursor.input();
       checkpoint.output = out;
-      if (made.event != ArchiveCursor::Event::kMemberEnd) {
-        const std::optional<int> bits = cursor.ResumeBits();
-        if (!bits) continue;
-        const std::string window = LastWindow(tail, {piece.bytes.data(), fill});
+      if (bits) {
+        const std::string window =
+            cursor.ResumeState(cursor.ResumeKeepsText()
+                                   ? LastWindow(tail, {piece.bytes.data(), fill})
+                                   : std::string());
         checkpoint.inside = true;
         checkpoint.bits = static_cast<std::uint8_t>(*bits);
         checkpoint.last_byte = cursor.last_byte();

@@ -21,13 +21,18 @@
 //     inflatePrime(bits, last_byte >> (8 - bits)) and
 //     inflateSetDictionary(window), decoding raw deflate from there; the
 //     member's trailer is skipped then, since the pass checked it.
+//   - Inside a member made of parts that refer to nothing before them (an
+//     xz block, a bzip2 block), at a part's start: the same `bits` and
+//     `last_byte`, and in `window` only what the decoder needs of the
+//     member's header (ArchiveDecoder::ResumeState).
 // The window is kept compressed with LZ4 (window_size is its size before
 // that): at one checkpoint per 4 MiB of text (ArchiveScanOptions), the
 // checkpoints of a log take well under 1% of its text (about 0.2% for
-// ordinary logs, whose windows LZ4 shrinks three to five times). The file's
-// start is always the first checkpoint; zstd frames, xz and bzip2 streams
-// give no others inside them, so one long frame is decompressed from its
-// start to reach its end.
+// ordinary logs, whose windows LZ4 shrinks three to five times).
+// Checkpoints that keep no text (member starts, parts' starts) are taken
+// sixteen times as often. The file's start is always the first
+// checkpoint; a zstd frame gives none inside it, so one long frame is
+// decompressed from its start to reach its end.
 //
 // The pass also says how the text ended (`end`): whole, cut short where the
 // compressed bytes ended (a file still being written, a pass stopped, or a
@@ -65,7 +70,7 @@ struct ArchiveCheckpoint {
   std::uint32_t window_size = 0;
   std::string window;  // LZ4-compressed
 
-  // The window as it was before compression.
+  // The window (or decoder state) as it was before compression.
   std::string Window() const;
 };
 
@@ -112,7 +117,9 @@ class ArchiveIndex {
 };
 
 struct ArchiveScanOptions {
-  std::uint64_t spacing = std::uint64_t{4} << 20;  // text between two checkpoints, at least
+  // Text between two checkpoints that keep a window, at least; a sixteenth
+  // of it between two that keep none.
+  std::uint64_t spacing = std::uint64_t{4} << 20;
   std::size_t read_size = std::size_t{1} << 20;    // compressed bytes asked of each read
   std::size_t piece_size = std::size_t{1} << 20;   // text handed over at once
   std::size_t pieces_ahead = 4;  // pieces made before the reader takes them, at the most
