@@ -78,10 +78,16 @@ void LiveResults::SearchStarted(const Query& query, const marvetta::LineIndex& i
   const qint64 last = std::max<qint64>(index.line_count() - 1, 0);
   from_ = {last, 0};
   offset_from_ = index;
-  // A log counted in other units than the search counts, compressed, or
-  // read from a rotated set, is searched once, as it was.
-  if (!CountsAsTheIndex(query.encoding, index.encoding()) || index.archive() ||
-      !index.set().empty())
+  // A set grows in its last file: the steps read that one alone, from
+  // where its text begins in the set's.
+  const std::vector<marvetta::IndexedFile>& files = index.indexed_files();
+  const bool whole_set = files.size() == index.set().size();
+  text_start_ = index.set().empty() || !whole_set ? 0 : files.back().text_start;
+  // A log counted in other units than the search counts, compressed (the
+  // last file of a set too), or a set not counted to its last file, is
+  // searched once, as it was.
+  if (!CountsAsTheIndex(query.encoding, index.encoding()) || index.archive() || !whole_set ||
+      (!files.empty() && files.back().archive))
     query_.reset();
 }
 
@@ -141,6 +147,9 @@ void LiveResults::Rewritten(LogFollower::Rewrite how) {
     grown_ = true;
     return ShowCount();
   }
+  // A set changed so is opened again (LogSession); its results stay as
+  // they are.
+  if (rows_.isSet()) return Stop();
   // What was found stays, as from the earlier file; the rest comes from the
   // new one's start.
   running_ = nullptr;
@@ -170,19 +179,21 @@ void LiveResults::Step() {
   again_ = false;
   grown_ = false;
   LiveSearchJob::Request request;
-  request.path = rows_.path.toStdString();
+  request.paths = rows_.files;
   request.text = query_->text;
   request.case_sensitive = query_->case_sensitive;
   request.pattern = query_->pattern;
   request.encoding = query_->encoding;
   request.from = from_;
   request.offset_from = offset_from_;
+  request.text_start = text_start_;
   auto* job = new LiveSearchJob(std::move(request), this);
   running_ = job;
   job->onFinished = [this, job](LiveSearchJob::End& end) {
     job->deleteLater();
     if (job != running_) return;  // dropped: another search, another file
     running_ = nullptr;
+    if (end.unfollowable) return Stop();
     if (!end.error.isEmpty()) return;  // the log changed under the step: its look tells
     // Past the line the results were found again from: theirs give way.
     if (refound_from_ && end.next.line > from_.line) drop_from_ = std::exchange(refound_from_, {});

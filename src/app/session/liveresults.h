@@ -6,7 +6,8 @@
 // rotated, truncated or rewritten leaves the results found so far as from
 // an earlier file: a separator row names the change ("— log rotated at
 // 14:02:17 —"), and the search goes on in the new file from its start,
-// numbering its lines from there.
+// numbering its lines from there. A rotated set's results follow its last
+// file, the one that grows, their lines numbered across the set.
 //
 // The search's last line may not have been ended when it was searched: the
 // steps start at its start, and once one sees it ended, what the search
@@ -107,6 +108,7 @@ class LiveResults : public QObject {
   bool following_ = false;      // the search ended whole: its results follow the log
   marvetta::LinePlace from_;    // where the next step starts
   std::optional<marvetta::LineIndex> offset_from_;  // from_.offset is that line's start here
+  std::uint64_t text_start_ = 0;  // where a set's last file begins in its text
   qint64 current_file_from_ = 0;
   qint64 separators_ = 0;       // rows that name a change of the log
   marvetta::ResultStore held_;  // found while the results were in use

@@ -15,14 +15,20 @@ void LiveSearchJob::Start() {
     auto end = std::make_shared<End>();
     end->next = r.from;
     try {
-      marvetta::platform::ReadOnlyFile file = marvetta::OpenLogFile(r.path);
+      marvetta::LogFiles files = marvetta::OpenLog(r.paths);
+      marvetta::platform::ReadOnlyFile& file = files.file(files.count() - 1);
       if (r.offset_from) {
         const std::optional<std::uint64_t> offset =
-            marvetta::LineOffset(marvetta::ReadsOf(file), *r.offset_from, r.from.line);
+            marvetta::LineOffset(files.Reads(), *r.offset_from, r.from.line);
         // A line the file no longer has: the log changed, which its
         // follower tells; nothing is found meanwhile.
         if (!offset) throw std::runtime_error("The log file changed.");
-        r.from.offset = *offset;
+        if (*offset < r.text_start) {
+          end->unfollowable = true;
+          Post([this, end] { onFinished(*end); });
+          return;
+        }
+        r.from.offset = *offset - r.text_start;
       }
       marvetta::SearchControl control;
       control.stop = std::move(stop);

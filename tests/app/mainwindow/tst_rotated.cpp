@@ -86,6 +86,50 @@ class TestRotated : public QObject {
     QCOMPARE(Rows(form).first(), QStringLiteral("gz one"));
   }
 
+  // The search's results follow the current file, numbered across the set.
+  void theResultsFollowTheCurrentFile() {
+    const QString log = MakeSet(QStringLiteral("live"));
+    TAppForm form;
+    OpenSet(form, log);
+    form.Edit1->setText(QStringLiteral("error"));
+    form.BitBtn2->click();
+    QTRY_VERIFY(!form.Session()->runningSearch());
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 3"));
+    Append(log, "plain ten error\nplain eleven\nplain twelve ");
+    form.Session()->follower().CheckSoon();
+    QTRY_COMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 4"));
+    Append(log, "error\n");
+    form.Session()->follower().CheckSoon();
+    QTRY_COMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 5"));
+    QCOMPARE(Rows(form).mid(2), (QStringList{"plain eight error", "plain ten error",
+                                             "plain twelve error"}));
+    QCOMPARE(form.ListView1->lineNumber(3), 9);
+    QCOMPARE(form.ListView1->lineNumber(4), 11);
+    form.ListView1->showRowCentred(4);
+    form.ListView1Activated(4);
+    QCOMPARE(form.ListView1->currentRow(), 10);
+    QCOMPARE(Rows(form)[10], QStringLiteral("plain twelve error"));
+  }
+
+  // A current file with no line break yet goes on the last line of the file
+  // before it: the results stay as they were found.
+  void resultsOfASetWhoseLastLineBeganEarlierStay() {
+    const QString log = WriteLog(dir_, QStringLiteral("joined.log"), "still error");
+    WriteLog(dir_, QStringLiteral("joined.log.1"), "old error\nold");
+    TAppForm form;
+    OpenSet(form, log);
+    QCOMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 2"));
+    form.Edit1->setText(QStringLiteral("error"));
+    form.BitBtn2->click();
+    QTRY_VERIFY(!form.Session()->runningSearch());
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 2"));
+    Append(log, "\nnew error\n");
+    form.Session()->follower().CheckSoon();
+    QTRY_COMPARE(form.StatusPanel[1]->text(), QStringLiteral("Lines: 4"));
+    QTest::qWait(200);
+    QCOMPARE(form.StatusPanel[0]->text(), QStringLiteral("Found: 2"));
+  }
+
   // logrotate renames each file to the next number and starts the log
   // anew: the set is found again, with the file it gained.
   void aSetThatRotatesIsFoundAgain() {
