@@ -12,15 +12,22 @@
 namespace marvetta {
 namespace {
 
-std::string CompressWindow(std::string_view window) {
-  std::string packed(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(window.size()))),
+std::string Pack(std::string_view text) {
+  std::string packed(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(text.size()))),
                      '\0');
-  const int size = LZ4_compress_default(window.data(), packed.data(),
-                                        static_cast<int>(window.size()),
+  const int size = LZ4_compress_default(text.data(), packed.data(), static_cast<int>(text.size()),
                                         static_cast<int>(packed.size()));
   packed.resize(static_cast<std::size_t>(size));
   packed.shrink_to_fit();
   return packed;
+}
+
+std::string Unpack(const std::string& packed, std::size_t size) {
+  std::string text(size, '\0');
+  const int made = LZ4_decompress_safe(packed.data(), text.data(), static_cast<int>(packed.size()),
+                                       static_cast<int>(text.size()));
+  if (made != static_cast<int>(size)) throw std::runtime_error("A checkpoint is damaged");
+  return text;
 }
 
 // The last kDeflateWindow bytes of `before` followed by `now`.
@@ -37,13 +44,9 @@ struct ScanStopped {};
 
 }  // namespace
 
-std::string ArchiveCheckpoint::Window() const {
-  std::string text(window_size, '\0');
-  const int size = LZ4_decompress_safe(window.data(), text.data(), static_cast<int>(window.size()),
-                                       static_cast<int>(text.size()));
-  if (size != static_cast<int>(window_size)) throw std::runtime_error("A checkpoint is damaged");
-  return text;
-}
+std::string ArchiveCheckpoint::Window() const { return Unpack(window, window_size); }
+
+std::string ArchiveTextPiece::Text() const { return Unpack(packed, size); }
 
 const ArchiveCheckpoint& ArchiveIndex::CheckpointBefore(std::uint64_t output) const {
   auto after = std::upper_bound(
@@ -52,9 +55,20 @@ const ArchiveCheckpoint& ArchiveIndex::CheckpointBefore(std::uint64_t output) co
   return after == checkpoints_.begin() ? checkpoints_.front() : *(after - 1);
 }
 
+const ArchiveTextPiece* ArchiveIndex::TailPieceAt(std::uint64_t output) const {
+  auto after = std::upper_bound(
+      tail_.begin(), tail_.end(), output,
+      [](std::uint64_t o, const ArchiveTextPiece& p) { return o < p.start; });
+  if (after == tail_.begin()) return nullptr;
+  const ArchiveTextPiece& piece = *(after - 1);
+  return output < piece.start + piece.size ? &piece : nullptr;
+}
+
 std::uint64_t ArchiveIndex::MemoryBytes() const {
-  std::uint64_t bytes = checkpoints_.capacity() * sizeof(ArchiveCheckpoint);
+  std::uint64_t bytes = checkpoints_.capacity() * sizeof(ArchiveCheckpoint) +
+                        tail_.capacity() * sizeof(ArchiveTextPiece);
   for (const ArchiveCheckpoint& c : checkpoints_) bytes += c.window.capacity();
+  for (const ArchiveTextPiece& p : tail_) bytes += p.packed.capacity();
   return bytes;
 }
 
@@ -64,7 +78,9 @@ ArchiveScan::ArchiveScan(ReadAtFunction read, Compression compression,
     : options_(options),
       until_(until),
       index_(std::make_shared<ArchiveIndex>(compression,
-                                            from ? from->resumable() : options.resumable)) {
+                                            from ? from->resumable() : options.resumable)),
+      // Only a pass whose rows are read later keeps a tail.
+      keeps_tail_(index_->resumable()) {
   ArchiveCheckpoint start;
   if (from) {
     start = from->CheckpointBefore(text_from);
@@ -76,6 +92,7 @@ ArchiveScan::ArchiveScan(ReadAtFunction read, Compression compression,
     if (start.output > 0) index_->checkpoints_.push_back(start);
   }
   current_.start = start.output;
+  made_checkpoints_.push_back(start.output);
   thread_ = std::thread([this, read = std::move(read), start] { Run(read, start); });
 }
 
@@ -114,6 +131,50 @@ std::vector<char> ArchiveScan::NewBytes() {
 void ArchiveScan::GiveBack(std::vector<char> bytes) {
   std::lock_guard lock(mutex_);
   if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1)) spare_.push_back(std::move(bytes));
+}
+
+void ArchiveScan::Retire(Piece&& piece) {
+  if (piece.bytes.empty()) return;
+  while (made_checkpoints_.size() > 1 && made_checkpoints_[1] <= piece.start)
+    made_checkpoints_.pop_front();
+  const bool far = keeps_tail_ && piece.start >= made_checkpoints_.front() + 2 * options_.spacing;
+  // The stretch kept goes on without a gap, or starts again.
+  if (!far || (!kept_.empty() && kept_.back().start + kept_.back().bytes.size() != piece.start)) {
+    if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1))
+      spare_.push_back(std::move(piece.bytes));
+    if (far) {
+      kept_.clear();
+      kept_bytes_ = 0;
+    } else {
+      return;
+    }
+  }
+  kept_bytes_ += piece.bytes.size();
+  kept_.push_back(std::move(piece));
+  while (kept_bytes_ - kept_.front().bytes.size() >= options_.tail) {
+    kept_bytes_ -= kept_.front().bytes.size();
+    if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1))
+      spare_.push_back(std::move(kept_.front().bytes));
+    kept_.pop_front();
+  }
+}
+
+void ArchiveScan::KeepTail() {
+  ArchiveIndex& index = *index_;
+  // A 32nd of the text at most, so that the tail, about four times smaller
+  // packed, stays under 1% of it.
+  const std::uint64_t room = std::min(options_.tail, index.output_ / 32);
+  std::uint64_t taken = 0;
+  auto first = kept_.end();
+  while (first != kept_.begin() && taken + (first - 1)->bytes.size() <= room) {
+    --first;
+    taken += first->bytes.size();
+  }
+  for (auto it = first; it != kept_.end(); ++it)
+    index.tail_.push_back({it->start, static_cast<std::uint32_t>(it->bytes.size()),
+                           Pack({it->bytes.data(), it->bytes.size()})});
+  kept_.clear();
+  kept_bytes_ = 0;
 }
 
 void ArchiveScan::Run(ReadAtFunction read, ArchiveCheckpoint from) {
@@ -158,10 +219,12 @@ void ArchiveScan::Run(ReadAtFunction read, ArchiveCheckpoint from) {
         checkpoint.bits = static_cast<std::uint8_t>(*bits);
         checkpoint.last_byte = cursor.last_byte();
         checkpoint.window_size = static_cast<std::uint32_t>(window.size());
-        checkpoint.window = CompressWindow(window);
+        checkpoint.window = Pack(window);
       }
       index.checkpoints_.push_back(std::move(checkpoint));
       last = out;
+      std::lock_guard lock(mutex_);
+      made_checkpoints_.push_back(out);
     }
     index.input_ = cursor.input();
     index.output_ = out;
@@ -201,6 +264,7 @@ std::size_t ArchiveScan::ReadText(std::uint64_t offset, void* buffer, std::size_
       if (error_) std::rethrow_exception(error_);
       return 0;
     }
+    Retire(std::move(current_));
     current_ = std::move(ready_.front());
     ready_.pop_front();
     changed_.notify_all();
@@ -227,6 +291,9 @@ std::shared_ptr<const ArchiveIndex> ArchiveScan::Finish() {
   while (ReadText(current_.start + current_.bytes.size(), &byte, 1) > 0) {
   }
   thread_.join();
+  std::lock_guard lock(mutex_);
+  Retire(std::move(current_));
+  KeepTail();
   return index_;
 }
 

@@ -74,6 +74,15 @@ struct ArchiveCheckpoint {
   std::string Window() const;
 };
 
+// A stretch of the text itself, kept LZ4-compressed (ArchiveIndex::tail).
+struct ArchiveTextPiece {
+  std::uint64_t start = 0;  // its text offset
+  std::uint32_t size = 0;   // its text's size
+  std::string packed;
+
+  std::string Text() const;
+};
+
 enum class ArchiveEnd {
   kWhole,    // every member begun has ended
   kCut,      // the compressed bytes read ended inside a member
@@ -103,7 +112,13 @@ class ArchiveIndex {
   std::uint64_t input() const { return input_; }
   std::uint64_t output() const { return output_; }
   ArchiveEnd end() const { return end_; }
-  // Bytes the checkpoints take, their windows included.
+  // The text's last stretch, kept by the pass where the last checkpoint
+  // lies far before the text's end (ArchiveScanOptions::tail), in order;
+  // empty where it does not.
+  const std::vector<ArchiveTextPiece>& tail() const { return tail_; }
+  // The piece of the tail that holds text offset `output`; null if none.
+  const ArchiveTextPiece* TailPieceAt(std::uint64_t output) const;
+  // Bytes the checkpoints take, their windows and the tail included.
   std::uint64_t MemoryBytes() const;
 
  private:
@@ -111,6 +126,7 @@ class ArchiveIndex {
   Compression compression_;
   bool resumable_;
   std::vector<ArchiveCheckpoint> checkpoints_;
+  std::vector<ArchiveTextPiece> tail_;
   std::uint64_t input_ = 0;
   std::uint64_t output_ = 0;
   ArchiveEnd end_ = ArchiveEnd::kCut;
@@ -123,6 +139,12 @@ struct ArchiveScanOptions {
   std::size_t read_size = std::size_t{1} << 20;    // compressed bytes asked of each read
   std::size_t piece_size = std::size_t{1} << 20;   // text handed over at once
   std::size_t pieces_ahead = 4;  // pieces made before the reader takes them, at the most
+  // The text before the end that a pass read through ReadText keeps (at
+  // most a 32nd of the text), where the last checkpoint is more than twice
+  // the spacing before the end: a long member (a zstd frame, an xz file of
+  // one block) is read from its start to reach a place inside it, and its
+  // end, where a log is looked at most, is then at hand at once.
+  std::uint64_t tail = std::uint64_t{32} << 20;
   // A pass from the file's start: whether it keeps checkpoints inside
   // members (ArchiveIndex::resumable); one going on keeps its index's way.
   bool resumable = true;
@@ -176,6 +198,11 @@ class ArchiveScan {
   void Run(ReadAtFunction read, ArchiveCheckpoint from);
   void Hand(Piece&& piece);    // on the pass's thread; false once stopped
   std::vector<char> NewBytes();  // for a piece: bytes given back, or new ones
+  // A piece the reader is done with: kept for the tail, or its bytes made
+  // spare. Under mutex_.
+  void Retire(Piece&& piece);
+  // The tail of the text from the pieces kept, once the pass has ended.
+  void KeepTail();
 
   ArchiveScanOptions options_;
   std::uint64_t until_;
@@ -184,6 +211,14 @@ class ArchiveScan {
   std::condition_variable changed_;
   std::deque<Piece> ready_;
   std::vector<std::vector<char>> spare_;  // bytes given back
+  // Pieces read that may end the text: the last stretch, in order, of
+  // those that begin twice the spacing or more after the checkpoint before
+  // them; of the checkpoints made, the one before the next piece to retire
+  // and those after it.
+  const bool keeps_tail_;
+  std::deque<Piece> kept_;
+  std::uint64_t kept_bytes_ = 0;
+  std::deque<std::uint64_t> made_checkpoints_;
   bool done_ = false;     // the pass has ended
   bool stopped_ = false;  // the reader wants no more
   std::exception_ptr error_;

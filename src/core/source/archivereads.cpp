@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/source/archivecursor.h"
@@ -50,6 +51,8 @@ class TextReads {
       : file_reads_(std::move(file_reads)), index_(std::move(index)) {}
 
   std::size_t Read(std::uint64_t offset, void* buffer, std::size_t size) {
+    if (const ArchiveTextPiece* piece = index_->TailPieceAt(offset))
+      return ReadTail(piece, offset, buffer, size);
     std::unique_ptr<Place> place = Take(offset);
     if (!place)
       place = std::make_unique<Place>(file_reads_, *index_, index_->CheckpointBefore(offset));
@@ -91,10 +94,33 @@ class TextReads {
     if (places_.size() > kPlacesKept) places_.erase(places_.begin());
   }
 
+  // From the text the pass kept, as far as it goes on: each piece unpacked
+  // once for the reads that follow in it.
+  std::size_t ReadTail(const ArchiveTextPiece* piece, std::uint64_t offset, void* buffer,
+                       std::size_t size) {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (; piece != nullptr && n < size; piece = index_->TailPieceAt(offset + n)) {
+      if (unpacked_ != piece) {
+        unpacked_ = nullptr;
+        tail_text_ = piece->Text();
+        unpacked_ = piece;
+      }
+      const std::uint64_t at = offset + n;
+      const auto part =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size - n, piece->start + piece->size - at));
+      std::memcpy(static_cast<char*>(buffer) + n, tail_text_.data() + (at - piece->start), part);
+      n += part;
+    }
+    return n;
+  }
+
   const ReadAtFunction file_reads_;
   const std::shared_ptr<const ArchiveIndex> index_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Place>> places_;  // the most recently used last
+  const ArchiveTextPiece* unpacked_ = nullptr;  // the tail's piece in tail_text_
+  std::string tail_text_;
 };
 
 }  // namespace

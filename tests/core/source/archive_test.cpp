@@ -5,6 +5,7 @@
 // stop at the damage and say so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -162,6 +163,67 @@ TEST(CompressedLog, KeepsItsCheckpointsSmallBesideItsText) {
   EXPECT_GT(checkpoints, 4u);
   // At the pass's own spacing, under 1% of the text.
   EXPECT_LT(index.archive()->MemoryBytes() / checkpoints, ArchiveScanOptions{}.spacing / 100);
+}
+
+// A member with no checkpoint inside it (a zstd frame, an xz stream of one
+// block) keeps the end of its text, which is then read with no
+// decompression; a gzip member, with checkpoints all through, keeps none.
+TEST(CompressedLog, TheEndOfALongMemberIsKeptAndReadWithoutDecompressing) {
+  const std::string text = Lines(130000, "\n") + "\n";
+  for (const Compression format : kFormats) {
+    for (const bool cut : {false, true}) {
+      SCOPED_TRACE(std::string(CompressionName(format)) + (cut ? ", cut" : ""));
+      std::string archive = test::Compress(format, text);
+      if (cut) archive.resize(archive.size() * 3 / 4);
+      const std::string made = test::LibraryText(archive, format);
+      int file_reads = 0;
+      const ReadAtFunction read = [&, bytes = test::ReadsOfBytes(archive)](
+                                      std::uint64_t offset, void* buffer, std::size_t size) {
+        ++file_reads;
+        return bytes(offset, buffer, size);
+      };
+      ArchiveScanOptions options;
+      options.spacing = 512u << 10;
+      options.piece_size = 4096;
+      options.tail = 64u << 10;
+      ArchiveScan scan(read, format, nullptr, 0, UINT64_MAX, options);
+      const std::shared_ptr<const ArchiveIndex> index = scan.Finish();
+      ASSERT_EQ(index->output(), made.size());
+      const std::vector<ArchiveTextPiece>& tail = index->tail();
+      // A gzip member's checkpoints lie all through it, at most a deflate
+      // block after the spacing: no tail then; nor for a member whose
+      // blocks are checkpoints (xz, bzip2) when they are close enough.
+      const auto& checkpoints = index->checkpoints();
+      if (format == Compression::kGzip) {
+        EXPECT_TRUE(tail.empty());
+        continue;
+      }
+      if (tail.empty() && std::any_of(checkpoints.begin(), checkpoints.end(),
+                                      [](const ArchiveCheckpoint& c) { return c.inside; }))
+        continue;
+      ASSERT_FALSE(tail.empty());
+      const std::uint64_t from = tail.front().start;
+      EXPECT_EQ(tail.back().start + tail.back().size, made.size());
+      // As much as the tail's room and a 32nd of the text allow, in whole pieces.
+      const std::uint64_t room = std::min<std::uint64_t>(options.tail, made.size() / 32);
+      EXPECT_LE(made.size() - from, room);
+      EXPECT_GT(made.size() - from, room - 2 * options.piece_size);
+
+      const ReadAtFunction reads = ArchiveTextReads(read, index);
+      file_reads = 0;
+      std::string back(1000, '\0');
+      for (std::uint64_t at = from; at < made.size(); at += 999) {
+        const std::size_t got = reads(at, back.data(), back.size());
+        ASSERT_GT(got, 0u);
+        ASSERT_EQ(back.substr(0, got), made.substr(at, got)) << at;
+      }
+      EXPECT_EQ(file_reads, 0);
+      // Before the tail, decompressed as ever.
+      const std::size_t got = reads(from - 500, back.data(), back.size());
+      EXPECT_EQ(back.substr(0, got), made.substr(from - 500, got));
+      EXPECT_GT(file_reads, 0);
+    }
+  }
 }
 
 // How an archive is damaged, where.
