@@ -3,10 +3,11 @@
 // a text that is compressed here in members and then mutated at fuzzed
 // places. Properties: an unharmed archive gives its text back whole, in
 // any members; whatever the archive, the text read back from the pass's
-// checkpoints at places spread over it is the pass's text; and the pass's
-// text is what the format's own library makes of the archive in one go,
-// up to the damage (the shorter of the two begins the longer; for gzip,
-// all of zlib's), and all of it when the pass found the archive whole.
+// checkpoints (or the tail it kept) at places spread over it is the pass's
+// text; and the pass's text is what the format's own library makes of the
+// archive in one go, up to the damage (the shorter of the two begins the
+// longer; for gzip, all of zlib's), and all of it when the pass found the
+// archive whole.
 // Each pass runs both ways a decoder is made (MakeArchiveDecoder): the one
 // that keeps checkpoints inside members, and the fastest (gzip: ISA-L's,
 // which may go on past zlib's damage, see Check).
@@ -39,7 +40,8 @@ std::string Pass(const std::string& archive, Compression format, std::uint64_t s
   ArchiveScanOptions options;
   options.resumable = resumable;
   options.spacing = spacing;
-  options.piece_size = 4096;
+  // Small pieces, so that a long member keeps a tail of them (ArchiveIndex::tail).
+  options.piece_size = 64;
   options.read_size = 1000;
   ArchiveScan scan(ReadsOfBytes(archive), format, nullptr, 0, UINT64_MAX, options);
   std::string text;

@@ -90,6 +90,9 @@ ArchiveScan::ArchiveScan(ReadAtFunction read, Compression compression,
     }
     index_->checkpoints_.front() = from->checkpoints().front();
     if (start.output > 0) index_->checkpoints_.push_back(start);
+    // The text kept before the place goes on being the text there.
+    for (const ArchiveTextPiece& p : from->tail())
+      if (p.start + p.size <= start.output) index_->tail_.push_back(p);
   }
   current_.start = start.output;
   made_checkpoints_.push_back(start.output);

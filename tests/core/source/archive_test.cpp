@@ -222,6 +222,22 @@ TEST(CompressedLog, TheEndOfALongMemberIsKeptAndReadWithoutDecompressing) {
       const std::size_t got = reads(from - 500, back.data(), back.size());
       EXPECT_EQ(back.substr(0, got), made.substr(from - 500, got));
       EXPECT_GT(file_reads, 0);
+      if (cut) continue;
+
+      // A member appended later is counted from the text's end: the tail
+      // before it stays.
+      const std::string grown = archive + test::Member(format, "appended\n");
+      ArchiveScan on(test::ReadsOfBytes(grown), format, index, index->output(), UINT64_MAX,
+                     options);
+      const std::shared_ptr<const ArchiveIndex> longer = on.Finish();
+      ASSERT_EQ(longer->output(), made.size() + 9);
+      ASSERT_EQ(longer->tail().size(), tail.size());
+      EXPECT_EQ(longer->tail().front().start, from);
+      file_reads = 0;
+      const ReadAtFunction longer_reads = ArchiveTextReads(read, longer);
+      ASSERT_EQ(longer_reads(from, back.data(), back.size()), back.size());
+      EXPECT_EQ(back, made.substr(from, back.size()));
+      EXPECT_EQ(file_reads, 0);
     }
   }
 }
