@@ -146,8 +146,8 @@ class XzDecoder final : public ArchiveDecoder {
 
   // Runs `stream` over `rest` into out[0, out_size), counting what it
   // used and made into `step`.
-  static lzma_ret Code(lzma_stream& stream, std::string_view rest, char* out,
-                       std::size_t out_size, Step& step) {
+  static lzma_ret Code(lzma_stream& stream, std::string_view rest, char* out, std::size_t out_size,
+                       Step& step) {
     stream.next_in = reinterpret_cast<const std::uint8_t*>(rest.data());
     stream.avail_in = rest.size();
     stream.next_out = reinterpret_cast<std::uint8_t*>(out);
@@ -218,8 +218,8 @@ class XzDecoder final : public ArchiveDecoder {
       right = !lzma_index_iter_next(&iter, LZMA_INDEX_ITER_BLOCK);
       if (right && i >= first_seen) {
         const auto& [unpadded, uncompressed] = blocks_[i - first_seen];
-        right = iter.block.unpadded_size == unpadded &&
-                iter.block.uncompressed_size == uncompressed;
+        right =
+            iter.block.unpadded_size == unpadded && iter.block.uncompressed_size == uncompressed;
       }
     }
     index_size_ = lzma_index_size(index_);

@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/source/archiveindex.h"
 #include "core/source/compression.h"
 #include "core/source/readat.h"
 
@@ -118,10 +120,9 @@ inline XzBlocks XzStreamInBlocks(std::string_view text, std::size_t block_bytes,
     block.filters = filters;
     std::string encoded(lzma_block_buffer_bound(piece.size()), '\0');
     std::size_t size = 0;
-    if (lzma_block_buffer_encode(&block, nullptr,
-                                 reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(),
-                                 reinterpret_cast<std::uint8_t*>(encoded.data()), &size,
-                                 encoded.size()) != LZMA_OK ||
+    if (lzma_block_buffer_encode(
+            &block, nullptr, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(),
+            reinterpret_cast<std::uint8_t*>(encoded.data()), &size, encoded.size()) != LZMA_OK ||
         lzma_index_append(index, nullptr, lzma_block_unpadded_size(&block),
                           block.uncompressed_size) != LZMA_OK)
       throw std::runtime_error("lzma_block_buffer_encode");
@@ -185,6 +186,19 @@ inline ReadAtFunction ReadsOfBytes(const std::string& bytes) {
     std::copy_n(bytes.data() + offset, n, static_cast<char*>(buffer));
     return n;
   };
+}
+
+// One pass over `archive` with `options`: its text, and its index in `index`.
+inline std::string PassText(const std::string& archive, Compression format,
+                            const ArchiveScanOptions& options,
+                            std::shared_ptr<const ArchiveIndex>& index) {
+  ArchiveScan scan(ReadsOfBytes(archive), format, nullptr, 0, UINT64_MAX, options);
+  std::string text;
+  char buffer[3000];
+  for (std::size_t n; (n = scan.ReadText(text.size(), buffer, sizeof buffer)) > 0;)
+    text.append(buffer, n);
+  index = scan.Finish();
+  return text;
 }
 
 // What the format's own library makes of `archive` in one go, member after

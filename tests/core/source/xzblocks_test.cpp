@@ -117,18 +117,6 @@ ArchiveScanOptions SmallSteps(std::size_t read_size = 1000) {
   return options;
 }
 
-// One pass over `bytes`: its text, and its index in `index`.
-std::string Pass(const std::string& bytes, const ArchiveScanOptions& options,
-                 std::shared_ptr<const ArchiveIndex>& index) {
-  ArchiveScan scan(test::ReadsOfBytes(bytes), Compression::kXz, nullptr, 0, UINT64_MAX, options);
-  std::string text;
-  char buffer[3000];
-  for (std::size_t n; (n = scan.ReadText(text.size(), buffer, sizeof buffer)) > 0;)
-    text.append(buffer, n);
-  index = scan.Finish();
-  return text;
-}
-
 // The text from checkpoint `from` on, and how it ends there.
 std::pair<std::string, ArchiveEnd> TextFrom(const std::string& bytes,
                                             const ArchiveCheckpoint& from) {
@@ -149,14 +137,14 @@ TEST(XzBlocks, APassTakesUpAtEveryBlocksStartAndTheTextFromEachIsThePlainText) {
     for (std::size_t read_size : {std::size_t{7}, std::size_t{1000}, std::size_t{1} << 20}) {
       SCOPED_TRACE(std::string(c.name) + ", reads of " + std::to_string(read_size));
       std::shared_ptr<const ArchiveIndex> index;
-      const std::string text = Pass(c.file.bytes, SmallSteps(read_size), index);
+      const std::string text =
+          test::PassText(c.file.bytes, Compression::kXz, SmallSteps(read_size), index);
       EXPECT_TRUE(text == c.file.text);
       EXPECT_EQ(index->end(), ArchiveEnd::kWhole);
       const std::vector<ArchiveCheckpoint>& checkpoints = index->checkpoints();
       const auto at_text = [&](std::uint64_t output) {
-        return std::find_if(checkpoints.begin(), checkpoints.end(), [&](const auto& checkpoint) {
-          return checkpoint.output == output;
-        });
+        return std::find_if(checkpoints.begin(), checkpoints.end(),
+                            [&](const auto& checkpoint) { return checkpoint.output == output; });
       };
       for (std::size_t i = 0; i < c.file.block_texts.size(); ++i) {
         const auto checkpoint = at_text(c.file.block_texts[i]);
@@ -211,8 +199,8 @@ std::string IndexListingALongerBlock(const XzFile& file, std::size_t block) {
       throw std::runtime_error("lzma_index_append");
   std::string bytes = file.bytes;
   std::size_t out = start;
-  const lzma_ret result = lzma_index_buffer_encode(
-      lying, reinterpret_cast<std::uint8_t*>(bytes.data()), &out, at);
+  const lzma_ret result =
+      lzma_index_buffer_encode(lying, reinterpret_cast<std::uint8_t*>(bytes.data()), &out, at);
   lzma_index_end(listed, nullptr);
   lzma_index_end(lying, nullptr);
   if (result != LZMA_OK || out != at) throw std::runtime_error("lzma_index_buffer_encode");
@@ -241,13 +229,11 @@ std::vector<DamageCase> DamageCases(const XzFile& file) {
   std::string short_padding = file.bytes;
   short_padding.erase(padding, 1);
   return {
-      {"a flipped byte in a block's data", flipped(block + 40, 0x20), ArchiveEnd::kDamaged,
-       block},
+      {"a flipped byte in a block's data", flipped(block + 40, 0x20), ArchiveEnd::kDamaged, block},
       {"a wrong check", flipped(next - 1, 0x01), ArchiveEnd::kDamaged, block},
-      {"a flipped byte in a block's header", flipped(block + 2, 0x04), ArchiveEnd::kDamaged,
-       block},
-      {"a flipped byte in the index", flipped(file.index_starts[1] + 2, 0x01),
-       ArchiveEnd::kDamaged, file.index_starts[1]},
+      {"a flipped byte in a block's header", flipped(block + 2, 0x04), ArchiveEnd::kDamaged, block},
+      {"a flipped byte in the index", flipped(file.index_starts[1] + 2, 0x01), ArchiveEnd::kDamaged,
+       file.index_starts[1]},
       {"a flipped byte in the footer's flags", flipped(footer + 9, 0x04), ArchiveEnd::kDamaged,
        footer},
       {"an index listing a block longer than it is", IndexListingALongerBlock(file, 4),
@@ -275,7 +261,7 @@ TEST(XzBlocks, DamageInALaterBlockEndsTheTextFromACheckpointBeforeItWhereThePass
     ASSERT_TRUE(std::string_view(library).substr(0, first_stream) ==
                 std::string_view(file.text).substr(0, first_stream));
     std::shared_ptr<const ArchiveIndex> index;
-    const std::string text = Pass(damage.bytes, SmallSteps(), index);
+    const std::string text = test::PassText(damage.bytes, Compression::kXz, SmallSteps(), index);
     EXPECT_EQ(text.size(), library.size());
     EXPECT_TRUE(text == library);
     EXPECT_EQ(index->end(), damage.end);
@@ -299,7 +285,8 @@ TEST(XzBlocks, AReaderTakenUpInAStreamChecksItsIndexAgainstTheBlocksItDecoded) {
   const XzFile file = ThreeStreams();
   const std::string bytes = IndexListingALongerBlock(file, 4);
   std::shared_ptr<const ArchiveIndex> index;
-  Pass(file.bytes, SmallSteps(), index);  // the checkpoints of the file as it was made
+  test::PassText(file.bytes, Compression::kXz, SmallSteps(),
+                 index);  // the checkpoints of the file as it was made
   int after = 0;
   for (const ArchiveCheckpoint& checkpoint : index->checkpoints()) {
     if (checkpoint.input < file.block_starts[10] || checkpoint.input > file.index_starts[1])
@@ -324,10 +311,10 @@ TEST(XzBlocks, TheLineIndexOfAFileOfManyBlocksGivesThePlainFilesCountAndRows) {
   const LineIndex expected = BuildLineIndex(plain_file, options);
   const LineIndex index = BuildLineIndex(packed_file, options);
   ASSERT_TRUE(index.archive());
-  EXPECT_GT(std::count_if(index.archive()->checkpoints().begin(),
-                          index.archive()->checkpoints().end(),
-                          [](const auto& checkpoint) { return checkpoint.inside; }),
-            20);
+  EXPECT_GT(
+      std::count_if(index.archive()->checkpoints().begin(), index.archive()->checkpoints().end(),
+                    [](const auto& checkpoint) { return checkpoint.inside; }),
+      20);
   const std::int64_t lines = expected.line_count();
   ASSERT_EQ(index.line_count(), lines);
   EXPECT_EQ(index.byte_count(), expected.byte_count());
