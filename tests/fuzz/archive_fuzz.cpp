@@ -7,7 +7,6 @@
 // text is what the format's own library makes of the archive in one go,
 // up to the damage (the shorter of the two begins the longer; for gzip,
 // all of zlib's), and all of it when the pass found the archive whole.
-// Half the xz archives made here have streams of several blocks.
 // Each pass runs both ways a decoder is made (MakeArchiveDecoder): the one
 // that keeps checkpoints inside members, and the fastest (gzip: ISA-L's,
 // which may go on past zlib's damage, see Check).
