@@ -3,17 +3,20 @@
 
 usage: bench/compare_compressed.py BUILD_DIR [--size 200M] [--runs 5] [--text TEXT] [--keep]
                                      [--browse-size 2G] [--places 10] [--plain-baseline TOOL]
+                                     [--xz-block-size 8MiB]
 
 BUILD_DIR is a build configured with -DMARVETTA_BUILD_BENCH=ON whose bin/
 holds marvetta-tool, make_log and archive_browse. A log of --size is made
-by make_log in /tmp, compressed with gzip -6 and zstd -3 (removed at the
-end unless --keep), and each is timed warm, medians of --runs, the tools
-alternating:
+by make_log in /tmp, compressed with gzip -6, zstd -3 and xz -T2 in
+blocks of --xz-block-size of text (removed at the end unless --keep), and
+each is timed warm, medians of --runs, the tools alternating:
 
   - gzip count against `zcat FILE | wc -l`;
   - gzip search --count against `zcat FILE | rg -c -F -i TEXT`;
   - zstd count against `zstdcat FILE | wc -l`;
-  - `marvetta-tool rows` of the last 60 rows against `zcat FILE | tail -n 60`;
+  - xz count against `xzcat FILE | wc -l`;
+  - `marvetta-tool rows` of the last 60 rows against `zcat FILE | tail -n 60`,
+    and of the xz log against `xzcat FILE | tail -n 60`;
   - the plain log's count and search against the same tool's on the same
     log in the previous build, when --plain-baseline names its marvetta-tool.
 
@@ -25,7 +28,8 @@ with checkpoints, the index and checkpoints as a share of the text, 60 rows
 at --places places from the start to the end right after the count, and
 the peak resident memory of that and of `marvetta-tool count`; and
 `marvetta-tool rows` of its last 60 rows against one such count, which it
-is to cost no more than.
+is to cost no more than. The xz log of --size is browsed the same way: its
+checkpoints are at its blocks' starts.
 """
 import argparse
 import json
@@ -87,13 +91,23 @@ def made_logs(bin_dir, size):
     return plain, gz, zst, made
 
 
-def browse(bin_dir, tool, gz, places, runs):
-    """Browsing `gz` as the window does, and the tool's count and last rows of it."""
-    result = subprocess.run([os.path.join(bin_dir, "archive_browse"), gz, str(places)],
+def made_xz(plain, block_size):
+    """`plain` compressed by xz -T2 in blocks of `block_size`, and whether it was made here."""
+    xz = f"{plain}.{block_size}.xz"
+    if os.path.exists(xz):
+        return xz, False
+    subprocess.run(f"xz -T2 --block-size={block_size} -c '{plain}' > '{xz}'", shell=True,
+                   check=True)
+    return xz, True
+
+
+def browse(bin_dir, tool, archive, places, runs):
+    """Browsing `archive` as the window does, and the tool's count and last rows of it."""
+    result = subprocess.run([os.path.join(bin_dir, "archive_browse"), archive, str(places)],
                             stdout=subprocess.PIPE, check=True, text=True)
     browsed = json.loads(result.stdout)
     text = browsed["text_bytes"]
-    print(f"browsing {gz}: {text / 2**30:.2f} GiB of text, {browsed['lines']:,} lines")
+    print(f"browsing {archive}: {text / 2**30:.2f} GiB of text, {browsed['lines']:,} lines")
 
     def line(label, value, goal=""):
         print(f"  {label:<38} {value:>12}   {goal}".rstrip())
@@ -109,11 +123,11 @@ def browse(bin_dir, tool, gz, places, runs):
          f"(row {slowest['row']:,}; goal <= 50 ms)")
     line(f"peak RSS, count and {len(rows)} places", f"{browsed['peak_resident_kib'] / 1024:.1f} MiB",
          "(goal < 64)")
-    line("peak RSS, marvetta-tool count", f"{peak_rss_mib([tool, 'count', gz]):.1f} MiB",
+    line("peak RSS, marvetta-tool count", f"{peak_rss_mib([tool, 'count', archive]):.1f} MiB",
          "(goal < 64)")
     lines = browsed["lines"]
     last_rows = statistics.median(
-        timed_shell(f"'{tool}' rows '{gz}' {lines - 60} {lines}")[0] for _ in range(runs))
+        timed_shell(f"'{tool}' rows '{archive}' {lines - 60} {lines}")[0] for _ in range(runs))
     line("marvetta-tool rows, last 60", f"{last_rows:.3f} s",
          f"ratio {last_rows / browsed['count_seconds']:.2f} against the count (goal <= 1)")
 
@@ -128,16 +142,21 @@ def main():
     parser.add_argument("--plain-baseline")
     parser.add_argument("--browse-size", default="2G")
     parser.add_argument("--places", type=int, default=10)
+    parser.add_argument("--xz-block-size", default="8MiB")
     args = parser.parse_args()
 
     bin_dir = os.path.join(args.build_dir, "bin")
     tool = os.path.join(bin_dir, "marvetta-tool")
     plain, gz, zst, made = made_logs(bin_dir, args.size)
+    xz, xz_made = made_xz(plain, args.xz_block_size)
+    if xz_made:
+        made.append(xz)
     try:
         lines = int(subprocess.run([tool, "count", plain], stdout=subprocess.PIPE,
                                    check=True).stdout)
         print(f"log {os.path.getsize(plain) >> 20} MiB, {lines} lines; "
-              f"gzip {os.path.getsize(gz) >> 20} MiB, zstd {os.path.getsize(zst) >> 20} MiB")
+              f"gzip {os.path.getsize(gz) >> 20} MiB, zstd {os.path.getsize(zst) >> 20} MiB, "
+              f"xz {os.path.getsize(xz) >> 20} MiB")
         print(f"{'':<40} {'marvetta':>10}  {'reference':>10}")
         text = args.text
         compare("gzip count vs zcat | wc -l", f"'{tool}' count '{gz}'",
@@ -147,8 +166,13 @@ def main():
                 f"zcat '{gz}' | rg -c -F -i '{text}'", args.runs)
         compare("zstd count vs zstdcat | wc -l", f"'{tool}' count '{zst}'",
                 f"zstdcat '{zst}' | wc -l", args.runs)
+        compare("xz count vs xzcat | wc -l", f"'{tool}' count '{xz}'",
+                f"xzcat '{xz}' | wc -l", args.runs)
         compare("gzip last 60 rows vs zcat | tail -n 60",
                 f"'{tool}' rows '{gz}' {lines - 60} {lines}", f"zcat '{gz}' | tail -n 60",
+                args.runs)
+        compare("xz last 60 rows vs xzcat | tail -n 60",
+                f"'{tool}' rows '{xz}' {lines - 60} {lines}", f"xzcat '{xz}' | tail -n 60",
                 args.runs)
         if args.plain_baseline:
             compare("plain count vs the baseline build", f"'{tool}' count '{plain}'",
@@ -159,6 +183,7 @@ def main():
         _, browse_gz, _, browse_made = made_logs(bin_dir, args.browse_size)
         made += [path for path in browse_made if path not in made]
         browse(bin_dir, tool, browse_gz, args.places, args.runs)
+        browse(bin_dir, tool, xz, args.places, args.runs)
     finally:
         if not args.keep:
             for path in made:

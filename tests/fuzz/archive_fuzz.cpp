@@ -43,13 +43,7 @@ std::string Pass(const std::string& archive, Compression format, std::uint64_t s
   // Small pieces, so that a long member keeps a tail of them (ArchiveIndex::tail).
   options.piece_size = 64;
   options.read_size = 1000;
-  ArchiveScan scan(ReadsOfBytes(archive), format, nullptr, 0, UINT64_MAX, options);
-  std::string text;
-  char buffer[3000];
-  for (std::size_t n; (n = scan.ReadText(text.size(), buffer, sizeof buffer)) > 0;)
-    text.append(buffer, n);
-  index = scan.Finish();
-  return text;
+  return test::PassText(archive, format, options, index);
 }
 
 bool StartsWith(std::string_view a, std::string_view b) { return a.substr(0, b.size()) == b; }
@@ -124,7 +118,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // it, or one input takes a minute under the sanitizers.
   std::size_t member_bytes = 1 + settings / 8 * 97;
   if (format == Compression::kXz) member_bytes = std::max(member_bytes, text.size() / 64 + 1);
-  std::string archive = test::Compress(format, text, member_bytes);
+  std::string archive;
+  if (format == Compression::kXz && (settings & 8) != 0) {
+    // Streams of several blocks, as xz -T makes them, so that passes take
+    // up inside streams.
+    for (std::size_t at = 0; at < text.size(); at += member_bytes)
+      archive += test::XzStreamInBlocks(std::string_view(text).substr(at, member_bytes),
+                                        member_bytes / 4 + 1)
+                     .bytes;
+  } else {
+    archive = test::Compress(format, text, member_bytes);
+  }
   fuzz::Check(archive, format, spacing, &text);
   for (int i = 0; i < 4; ++i)
     if (values[i] != 0 && !archive.empty()) archive[places[i] * archive.size() / 256] ^= values[i];

@@ -47,7 +47,8 @@ class ArchiveDecoder {
   virtual ~ArchiveDecoder() = default;
 
   // Decodes from `in` into `out`. `input_ended` says that no input follows
-  // `in`, so that a decoder that must be told the end (xz) can finish. A
+  // `in`, so that a decoder that must be told the end can finish (xz: the
+  // zero bytes of padding after its last stream end there). A
   // step that neither uses nor makes anything, with the input ended and no
   // member just ended, means the archive was cut short. After kDamaged the
   // decoder must not be called again; what it made before is good text.

@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/source/archiveindex.h"
 #include "core/source/compression.h"
 #include "core/source/readat.h"
 
@@ -86,6 +88,59 @@ inline std::string XzStream(std::string_view text) {
   return out;
 }
 
+// An xz stream of `text` in blocks of `block_bytes` of text each, as
+// `xz -T` and `xz --block-size` make them (each block's header holds its
+// sizes), checked with `check`; and where its parts begin. An empty text
+// makes a stream of no blocks. The dictionary is small, so that making
+// many blocks costs little.
+struct XzBlocks {
+  std::string bytes;
+  std::vector<std::size_t> block_starts;  // where each block's header begins
+  std::size_t index_start = 0;
+};
+
+inline XzBlocks XzStreamInBlocks(std::string_view text, std::size_t block_bytes,
+                                 lzma_check check = LZMA_CHECK_CRC64) {
+  lzma_options_lzma options;
+  lzma_lzma_preset(&options, 1);
+  options.dict_size = 64 << 10;
+  lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_stream_flags flags{};
+  flags.check = check;
+  XzBlocks stream;
+  stream.bytes.resize(LZMA_STREAM_HEADER_SIZE);
+  if (lzma_stream_header_encode(&flags, reinterpret_cast<std::uint8_t*>(stream.bytes.data())) !=
+      LZMA_OK)
+    throw std::runtime_error("lzma_stream_header_encode");
+  lzma_index* index = lzma_index_init(nullptr);
+  for (std::size_t at = 0; at < text.size(); at += block_bytes) {
+    const std::string_view piece = text.substr(at, block_bytes);
+    lzma_block block{};
+    block.check = check;
+    block.filters = filters;
+    std::string encoded(lzma_block_buffer_bound(piece.size()), '\0');
+    std::size_t size = 0;
+    if (lzma_block_buffer_encode(
+            &block, nullptr, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(),
+            reinterpret_cast<std::uint8_t*>(encoded.data()), &size, encoded.size()) != LZMA_OK ||
+        lzma_index_append(index, nullptr, lzma_block_unpadded_size(&block),
+                          block.uncompressed_size) != LZMA_OK)
+      throw std::runtime_error("lzma_block_buffer_encode");
+    stream.block_starts.push_back(stream.bytes.size());
+    stream.bytes.append(encoded.data(), size);
+  }
+  stream.index_start = stream.bytes.size();
+  flags.backward_size = lzma_index_size(index);
+  stream.bytes.resize(stream.index_start + flags.backward_size + LZMA_STREAM_HEADER_SIZE);
+  auto* out = reinterpret_cast<std::uint8_t*>(stream.bytes.data());
+  std::size_t at = stream.index_start;
+  const lzma_ret index_result = lzma_index_buffer_encode(index, out, &at, stream.bytes.size());
+  lzma_index_end(index, nullptr);
+  if (index_result != LZMA_OK || lzma_stream_footer_encode(&flags, out + at) != LZMA_OK)
+    throw std::runtime_error("lzma_index_buffer_encode");
+  return stream;
+}
+
 inline std::string Bzip2Stream(std::string_view text) {
   std::string out(text.size() + text.size() / 100 + 601, '\0');
   auto size = static_cast<unsigned>(out.size());
@@ -131,6 +186,19 @@ inline ReadAtFunction ReadsOfBytes(const std::string& bytes) {
     std::copy_n(bytes.data() + offset, n, static_cast<char*>(buffer));
     return n;
   };
+}
+
+// One pass over `archive` with `options`: its text, and its index in `index`.
+inline std::string PassText(const std::string& archive, Compression format,
+                            const ArchiveScanOptions& options,
+                            std::shared_ptr<const ArchiveIndex>& index) {
+  ArchiveScan scan(ReadsOfBytes(archive), format, nullptr, 0, UINT64_MAX, options);
+  std::string text;
+  char buffer[3000];
+  for (std::size_t n; (n = scan.ReadText(text.size(), buffer, sizeof buffer)) > 0;)
+    text.append(buffer, n);
+  index = scan.Finish();
+  return text;
 }
 
 // What the format's own library makes of `archive` in one go, member after
