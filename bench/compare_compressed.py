@@ -6,14 +6,16 @@ usage: bench/compare_compressed.py BUILD_DIR [--size 200M] [--runs 5] [--text TE
 
 BUILD_DIR is a build configured with -DMARVETTA_BUILD_BENCH=ON whose bin/
 holds marvetta-tool, make_log and archive_browse. A log of --size is made
-by make_log in /tmp, compressed with gzip -6 and zstd -3 (removed at the
-end unless --keep), and each is timed warm, medians of --runs, the tools
-alternating:
+by make_log in /tmp, compressed with gzip -6, zstd -3 and bzip2 -9 (removed
+at the end unless --keep), and each is timed warm, medians of --runs, the
+tools alternating:
 
   - gzip count against `zcat FILE | wc -l`;
   - gzip search --count against `zcat FILE | rg -c -F -i TEXT`;
   - zstd count against `zstdcat FILE | wc -l`;
-  - `marvetta-tool rows` of the last 60 rows against `zcat FILE | tail -n 60`;
+  - bzip2 count against `bzcat FILE | wc -l`;
+  - `marvetta-tool rows` of the last 60 rows against `zcat FILE | tail -n 60`,
+    and of the bzip2 copy against `bzcat FILE | tail -n 60`;
   - the plain log's count and search against the same tool's on the same
     log in the previous build, when --plain-baseline names its marvetta-tool.
 
@@ -25,7 +27,8 @@ with checkpoints, the index and checkpoints as a share of the text, 60 rows
 at --places places from the start to the end right after the count, and
 the peak resident memory of that and of `marvetta-tool count`; and
 `marvetta-tool rows` of its last 60 rows against one such count, which it
-is to cost no more than.
+is to cost no more than. The bzip2 copy of the --size log is browsed the
+same way.
 """
 import argparse
 import json
@@ -70,8 +73,9 @@ def peak_rss_mib(command):
         return int(report.read().split()[-1]) / 1024
 
 
-def made_logs(bin_dir, size):
-    """The plain log of `size` and its gzip and zstd copies in /tmp, and those made here."""
+def made_logs(bin_dir, size, bzip2=False):
+    """The plain log of `size` and its gzip and zstd copies in /tmp (and a bzip2 one with
+    `bzip2`), and those made here."""
     plain = f"/tmp/marvetta-compressed-{size}.log"
     made = []
     if not os.path.exists(plain):
@@ -84,7 +88,11 @@ def made_logs(bin_dir, size):
     if not os.path.exists(zst):
         subprocess.run(["zstd", "-q", "-3", plain, "-o", zst], check=True)
         made.append(zst)
-    return plain, gz, zst, made
+    bz2 = plain + ".bz2"
+    if bzip2 and not os.path.exists(bz2):
+        subprocess.run(f"bzip2 -9 -c '{plain}' > '{bz2}'", shell=True, check=True)
+        made.append(bz2)
+    return plain, gz, zst, bz2, made
 
 
 def browse(bin_dir, tool, gz, places, runs):
@@ -132,12 +140,13 @@ def main():
 
     bin_dir = os.path.join(args.build_dir, "bin")
     tool = os.path.join(bin_dir, "marvetta-tool")
-    plain, gz, zst, made = made_logs(bin_dir, args.size)
+    plain, gz, zst, bz2, made = made_logs(bin_dir, args.size, bzip2=True)
     try:
         lines = int(subprocess.run([tool, "count", plain], stdout=subprocess.PIPE,
                                    check=True).stdout)
         print(f"log {os.path.getsize(plain) >> 20} MiB, {lines} lines; "
-              f"gzip {os.path.getsize(gz) >> 20} MiB, zstd {os.path.getsize(zst) >> 20} MiB")
+              f"gzip {os.path.getsize(gz) >> 20} MiB, zstd {os.path.getsize(zst) >> 20} MiB, "
+              f"bzip2 {os.path.getsize(bz2) >> 20} MiB")
         print(f"{'':<40} {'marvetta':>10}  {'reference':>10}")
         text = args.text
         compare("gzip count vs zcat | wc -l", f"'{tool}' count '{gz}'",
@@ -147,8 +156,13 @@ def main():
                 f"zcat '{gz}' | rg -c -F -i '{text}'", args.runs)
         compare("zstd count vs zstdcat | wc -l", f"'{tool}' count '{zst}'",
                 f"zstdcat '{zst}' | wc -l", args.runs)
+        compare("bzip2 count vs bzcat | wc -l", f"'{tool}' count '{bz2}'",
+                f"bzcat '{bz2}' | wc -l", args.runs)
         compare("gzip last 60 rows vs zcat | tail -n 60",
                 f"'{tool}' rows '{gz}' {lines - 60} {lines}", f"zcat '{gz}' | tail -n 60",
+                args.runs)
+        compare("bzip2 last 60 rows vs bzcat | tail -n 60",
+                f"'{tool}' rows '{bz2}' {lines - 60} {lines}", f"bzcat '{bz2}' | tail -n 60",
                 args.runs)
         if args.plain_baseline:
             compare("plain count vs the baseline build", f"'{tool}' count '{plain}'",
@@ -156,7 +170,8 @@ def main():
             compare(f"plain search {text} vs the baseline build",
                     f"'{tool}' search '{plain}' '{text}' --count",
                     f"'{args.plain_baseline}' search '{plain}' '{text}' --count", args.runs)
-        _, browse_gz, _, browse_made = made_logs(bin_dir, args.browse_size)
+        browse(bin_dir, tool, bz2, args.places, args.runs)
+        _, browse_gz, _, _, browse_made = made_logs(bin_dir, args.browse_size)
         made += [path for path in browse_made if path not in made]
         browse(bin_dir, tool, browse_gz, args.places, args.runs)
     finally:

@@ -69,11 +69,23 @@ class Bits {
   std::optional<std::uint64_t> FindStop(std::uint64_t from, std::uint64_t until,
                                         bool partial) const {
     std::size_t byte = from / 8;
-    // Eight bytes at a time hold the magics at all eight bit phases of the first.
+    // A magic beginning in a byte fills the next one with one of sixteen
+    // values (two magics, eight phases): only there are eight bytes read
+    // and the phases that byte allows compared.
+    static const std::array<std::uint8_t, 256> kPhases = [] {
+      std::array<std::uint8_t, 256> phases{};
+      for (const std::uint64_t magic : {kBlockMagic, kEndMagic})
+        for (int phase = 0; phase < 8; ++phase)
+          phases[magic >> (kMagicBits - 16 + phase) & 0xFF] |= static_cast<std::uint8_t>(1 << phase);
+      return phases;
+    }();
     for (; byte + 8 <= bytes_.size() && byte * 8 < until; ++byte) {
+      const unsigned phases = kPhases[bytes_[byte + 1]];
+      if (phases == 0) continue;
       std::uint64_t word = 0;
       for (int i = 0; i < 8; ++i) word = word << 8 | bytes_[byte + i];
       for (int phase = 0; phase < 8; ++phase) {
+        if ((phases >> phase & 1) == 0) continue;
         const std::uint64_t at = byte * 8 + phase;
         const std::uint64_t bits = word >> (16 - phase) & kMagicMask;
         if ((bits == kBlockMagic || bits == kEndMagic) && at >= from && at < until) return at;
