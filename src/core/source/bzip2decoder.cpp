@@ -46,6 +46,8 @@ constexpr std::uint64_t kMagicMask = (std::uint64_t{1} << kMagicBits) - 1;
 constexpr std::uint64_t kMarkBits = kMagicBits + kCrcBits;
 // A checkpoint's state: the block-size digit, then the combined CRC.
 constexpr std::size_t kStateBytes = 5;
+// Where the text of a block is cut into libbz2's calls (see Call).
+constexpr std::size_t kTextCut = std::size_t{64} << 10;
 
 std::uint64_t CeilBytes(std::uint64_t bits) { return (bits + 7) / 8; }
 
@@ -165,12 +167,16 @@ class Bzip2Decoder final : public ArchiveDecoder {
 
   Step Decode(std::string_view in, char* out, std::size_t out_size, bool input_ended) override {
     boundary_bits_.reset();
-    if (!in_stream_) {
-      if (in.empty()) return {};
+    Step step;
+    if (Staged()) {
+      HandStaged(out, out_size, step);
+      if (Staged()) return step;
+    } else if (!in_stream_) {
+      if (in.empty()) return step;
       StartStream();
     }
-    return shifted_ ? DecodeShifted(in, out, out_size, input_ended)
-                    : DecodeDirect(in, out, out_size, input_ended);
+    return shifted_ ? DecodeShifted(in, out, out_size, input_ended, step)
+                    : DecodeDirect(in, out, out_size, input_ended, step);
   }
 
   bool BetweenMembers() const override { return !in_stream_; }
@@ -190,6 +196,7 @@ class Bzip2Decoder final : public ArchiveDecoder {
     Init();
     used_ = in_stream_ = shifted_ = true;
     ResetBlocks();
+    ResetText();
     digit_ = static_cast<std::uint8_t>(state[0]);
     combined_before_ = 0;
     for (std::size_t i = 1; i < kStateBytes; ++i)
@@ -218,6 +225,7 @@ class Bzip2Decoder final : public ArchiveDecoder {
     used_ = in_stream_ = true;
     shifted_ = false;
     ResetBlocks();
+    ResetText();
     stream_bytes_ = 0;
     held_.clear();
     held_first_ = 0;
@@ -232,23 +240,57 @@ class Bzip2Decoder final : public ArchiveDecoder {
     stop_.reset();
     search_from_ = 0;
     text_ = false;
+    block_made_ = 0;
   }
 
-  // One call of libbz2 on in[0, size) into out[0, room).
-  int Call(const char* in, std::size_t size, char* out, std::size_t room, Step& step,
+  void ResetText() {
+    staged_at_ = staged_end_ = 0;
+    held_result_.reset();
+  }
+
+  // One call of libbz2 on in[0, size), its text into out after the step's
+  // text, up to out_size. Where
+  // libbz2 finds a block's data bad while making its text, it drops the
+  // text of that call: so that the text before the damage is the same
+  // however the caller's room comes, each call ends at the next cut of the
+  // block's text, made into staged_ where the room is short of it.
+  int Call(const char* in, std::size_t size, char* out, std::size_t out_size, Step& step,
            std::size_t& consumed) {
+    const std::size_t cut = kTextCut - block_made_ % kTextCut;
+    const std::size_t room = out_size - step.made;
+    char* to = out + step.made;
+    if (room < cut) {
+      staged_.resize(kTextCut);
+      to = staged_.data();
+    }
     stream_.next_in = const_cast<char*>(in);
     stream_.avail_in = static_cast<unsigned>(std::min<std::size_t>(size, UINT_MAX));
-    stream_.next_out = out;
-    stream_.avail_out = static_cast<unsigned>(std::min<std::size_t>(room, UINT_MAX));
-    const unsigned in_before = stream_.avail_in, out_before = stream_.avail_out;
+    stream_.next_out = to;
+    stream_.avail_out = static_cast<unsigned>(cut);
+    const unsigned in_before = stream_.avail_in;
     const int result = BZ2_bzDecompress(&stream_);
     consumed = in_before - stream_.avail_in;
-    const std::size_t made = out_before - stream_.avail_out;
-    step.made += made;
+    const std::size_t made = cut - stream_.avail_out;
+    block_made_ += made;
     if (made > 0) text_ = true;
     if (result == BZ_MEM_ERROR) throw std::bad_alloc();
+    if (room >= cut) {
+      step.made += made;
+    } else {
+      staged_at_ = 0;
+      staged_end_ = made;
+      HandStaged(out, out_size, step);
+    }
     return result;
+  }
+
+  bool Staged() const { return staged_at_ < staged_end_; }
+
+  void HandStaged(char* out, std::size_t out_size, Step& step) {
+    const std::size_t n = std::min(out_size - step.made, staged_end_ - staged_at_);
+    std::copy_n(staged_.data() + staged_at_, n, out + step.made);
+    staged_at_ += n;
+    step.made += n;
   }
 
   // Whether libbz2 used all it was given and had room to spare.
@@ -256,24 +298,33 @@ class Bzip2Decoder final : public ArchiveDecoder {
 
   // From a stream's start: the input is fed to libbz2 as it is, up to
   // each stop in turn. A stream position is in bits from its first byte.
-  Step DecodeDirect(std::string_view in, char* out, std::size_t out_size, bool input_ended) {
-    Step step;
+  Step DecodeDirect(std::string_view in, char* out, std::size_t out_size, bool input_ended,
+                    Step step) {
     for (;;) {
-      const std::string_view rest = in.substr(step.used);
-      if (rest.empty() && !input_ended) return step;
-      const JoinedBits bits(held_view(), rest);
-      const std::uint64_t origin = stream_bytes_ * 8 - bits.held_bits();  // stream position of bit 0
-      ReadBlockCrc(bits, origin);
-      if (!stop_ && search_from_ - origin <= bits.size()) {
-        if (auto at = bits.FindStop(search_from_ - origin, !input_ended)) stop_ = origin + *at;
+      int result = BZ_OK;
+      if (held_result_) {  // of the call whose text was staged, all handed out now
+        result = *held_result_;
+        held_result_.reset();
+      } else {
+        const std::string_view rest = in.substr(step.used);
+        if (rest.empty() && !input_ended) return step;
+        const JoinedBits bits(held_view(), rest);
+        const std::uint64_t origin = stream_bytes_ * 8 - bits.held_bits();  // stream position of bit 0
+        ReadBlockCrc(bits, origin);
+        if (!stop_ && search_from_ - origin <= bits.size()) {
+          if (auto at = bits.FindStop(search_from_ - origin, !input_ended)) stop_ = origin + *at;
+        }
+        const std::size_t limit =
+            stop_ ? static_cast<std::size_t>(CeilBytes(*stop_) - stream_bytes_) : rest.size();
+        std::size_t consumed = 0;
+        result = Call(rest.data(), limit, out, out_size, step, consumed);
+        Take(rest.substr(0, consumed));
+        step.used += consumed;
+        if (Staged()) {
+          held_result_ = result;
+          return step;
+        }
       }
-      const std::size_t limit =
-          stop_ ? static_cast<std::size_t>(CeilBytes(*stop_) - stream_bytes_) : rest.size();
-      std::size_t consumed = 0;
-      const int result = Call(rest.data(), limit, out + step.made, out_size - step.made, step,
-                              consumed);
-      Take(rest.substr(0, consumed));
-      step.used += consumed;
       if (result == BZ_STREAM_END) {
         in_stream_ = false;
         step.status = Status::kMemberEnd;
@@ -291,6 +342,7 @@ class Bzip2Decoder final : public ArchiveDecoder {
       // The block ended at this stop: unless another stop lies in the same
       // byte, which could as well be where it ended.
       text_ = false;
+      block_made_ = 0;
       const JoinedBits after(held_view(), in.substr(step.used));
       const std::uint64_t after_origin = stream_bytes_ * 8 - after.held_bits();
       const std::optional<std::uint64_t> next =
@@ -342,42 +394,51 @@ class Bzip2Decoder final : public ArchiveDecoder {
   // bits from the block's start (the body). The input is taken into
   // held_ ahead of what libbz2 is fed, never further than the magic and
   // CRC after the next stop, which the stream always holds.
-  Step DecodeShifted(std::string_view in, char* out, std::size_t out_size, bool input_ended) {
-    Step step;
+  Step DecodeShifted(std::string_view in, char* out, std::size_t out_size, bool input_ended,
+                     Step step) {
     for (;;) {
-      const std::string_view rest = in.substr(step.used);
-      const JoinedBits bits(held_view(), rest);
-      // Body position of bit 0 of held_, which may be negative.
-      const std::int64_t origin = static_cast<std::int64_t>(held_first_ * 8) - skip_;
-      if (!end_at_ && !stop_) {
-        const std::int64_t from =
-            std::max<std::int64_t>(static_cast<std::int64_t>(search_from_) - origin, 0);
-        if (auto at = bits.FindStop(static_cast<std::uint64_t>(from), !input_ended))
-          stop_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(*at) + origin);
-      }
-      // Take the input up to the CRC after the stop (the stream's end after the end magic).
-      const std::uint64_t reach = end_at_ ? *end_at_ + kMarkBits
-                                 : stop_  ? *stop_ + kMarkBits
-                                          : UINT64_MAX;
-      const std::uint64_t reach_bytes =
-          reach == UINT64_MAX ? UINT64_MAX
-                              : CeilBytes(static_cast<std::uint64_t>(reach + skip_)) - held_first_;
-      if (held_.size() < reach_bytes && !rest.empty()) {
-        const auto n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(reach_bytes - held_.size(), rest.size()));
-        held_.insert(held_.end(), rest.begin(), rest.begin() + n);
-        step.used += n;
-        if (stop_ && !end_at_) {
-          stop_.reset();  // a stop cut by the input's end may be none now
-          continue;
+      std::size_t consumed = 0;
+      int result = BZ_OK;
+      if (held_result_) {  // of the call whose text was staged, all handed out now
+        result = *held_result_;
+        held_result_.reset();
+      } else {
+        const std::string_view rest = in.substr(step.used);
+        const JoinedBits bits(held_view(), rest);
+        // Body position of bit 0 of held_, which may be negative.
+        const std::int64_t origin = static_cast<std::int64_t>(held_first_ * 8) - skip_;
+        if (!end_at_ && !stop_) {
+          const std::int64_t from =
+              std::max<std::int64_t>(static_cast<std::int64_t>(search_from_) - origin, 0);
+          if (auto at = bits.FindStop(static_cast<std::uint64_t>(from), !input_ended))
+            stop_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(*at) + origin);
+        }
+        // Take the input up to the CRC after the stop (the stream's end after the end magic).
+        const std::uint64_t reach = end_at_ ? *end_at_ + kMarkBits
+                                   : stop_  ? *stop_ + kMarkBits
+                                            : UINT64_MAX;
+        const std::uint64_t reach_bytes =
+            reach == UINT64_MAX ? UINT64_MAX : CeilBytes(reach + skip_) - held_first_;
+        if (held_.size() < reach_bytes && !rest.empty()) {
+          const auto n = static_cast<std::size_t>(
+              std::min<std::uint64_t>(reach_bytes - held_.size(), rest.size()));
+          held_.insert(held_.end(), rest.begin(), rest.begin() + n);
+          step.used += n;
+          if (stop_ && !end_at_) {
+            stop_.reset();  // a stop cut by the input's end may be none now
+            continue;
+          }
+        }
+        const bool all_in = input_ended && step.used == in.size();
+        FormBody(stop_ && !end_at_ ? CeilBytes(*stop_) : UINT64_MAX, all_in);
+        result = Call(reinterpret_cast<const char*>(feed_.data()), feed_.size(), out, out_size,
+                      step, consumed);
+        feed_.erase(feed_.begin(), feed_.begin() + consumed);
+        if (Staged()) {
+          held_result_ = result;
+          return step;
         }
       }
-      const bool all_in = input_ended && step.used == in.size();
-      FormBody(stop_ && !end_at_ ? CeilBytes(*stop_) : UINT64_MAX, all_in);
-      std::size_t consumed = 0;
-      const int result = Call(reinterpret_cast<const char*>(feed_.data()), feed_.size(),
-                              out + step.made, out_size - step.made, step, consumed);
-      feed_.erase(feed_.begin(), feed_.begin() + consumed);
       if (result == BZ_STREAM_END) {
         // held_ ends where the stream does.
         in_stream_ = false;
@@ -389,7 +450,7 @@ class Bzip2Decoder final : public ArchiveDecoder {
         return step;
       }
       if (!Drained() || !stop_ || end_at_ || body_fed_ < CeilBytes(*stop_)) {
-        if (step.used > 0 || step.made > 0 || consumed > 0 || rest.empty()) return step;
+        if (step.used > 0 || step.made > 0 || consumed > 0 || step.used == in.size()) return step;
         continue;
       }
       const std::uint64_t at = *stop_;
@@ -399,6 +460,7 @@ class Bzip2Decoder final : public ArchiveDecoder {
       if (!text_ && at > 0) continue;
       if (text_) ++blocks_;
       text_ = false;
+      block_made_ = 0;
       // The magic and CRC here are held whole unless the input ended.
       const std::uint64_t held_at = at + skip_ - held_first_ * 8;
       const JoinedBits mark(held_view(), {});
@@ -461,11 +523,16 @@ class Bzip2Decoder final : public ArchiveDecoder {
   bool used_ = false;       // the decoder has read a stream and must be made anew
   bool shifted_ = false;    // taken up inside the stream (DecodeShifted)
   std::optional<int> boundary_bits_;  // the last step ended at a block's start
+  // Text of the last call not yet handed out, and what the call returned.
+  std::vector<char> staged_;
+  std::size_t staged_at_ = 0, staged_end_ = 0;
+  std::optional<int> held_result_;
 
   // Block edges, in the positions of the mode.
   std::optional<std::uint64_t> stop_;  // the stop fed up to, not yet settled
   std::uint64_t search_from_ = 0;      // where the next stop is searched from
   bool text_ = false;                  // text came out since the last block's end
+  std::size_t block_made_ = 0;         // text made of the block being decoded
 
   // From a stream's start.
   std::uint64_t stream_bytes_ = 0;

@@ -1,10 +1,11 @@
 // bzip2 files read from checkpoints at block starts: the pass takes them
 // inside streams at every bit phase, the text read from each is the
-// text, damage after one is met where the pass met it, and the stops the
-// decoder makes where a magic may begin (every read's end) do not move
-// them.
+// text, damage after one is met where the pass met it, and neither the
+// stops the decoder makes where a magic may begin (every read's end) nor
+// a magic planted inside a block's data make one where no block begins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,10 +76,11 @@ std::vector<Bzip2Case> Cases() {
 
 // One pass over `archive` with checkpoints close together: its text and index.
 std::string Pass(const std::string& archive, std::shared_ptr<const ArchiveIndex>& index,
-                 std::size_t read_size = 1 << 20) {
+                 std::size_t read_size = 1 << 20, std::size_t piece_size = 1 << 20) {
   ArchiveScanOptions options;
   options.spacing = 64 << 10;  // one that keeps no text every 4 KiB: every block
   options.read_size = read_size;
+  options.piece_size = piece_size;
   ArchiveScan scan(test::ReadsOfBytes(archive), Compression::kBzip2, nullptr, 0, UINT64_MAX,
                    options);
   std::string text;
@@ -211,8 +213,14 @@ TEST(Bzip2Blocks, DamageAfterACheckpointIsMetWhereThePassMetIt) {
       EXPECT_TRUE(text == library);
       EXPECT_NE(index->end(), ArchiveEnd::kWhole);
       EXPECT_TRUE(c.text.starts_with(text));
-      // From every checkpoint a few blocks before the damage and after it.
+      // Damage (a planted magic too) makes no checkpoint where no block begins.
       const std::vector<ArchiveCheckpoint> before = Inside(*index);
+      for (const ArchiveCheckpoint& checkpoint : before)
+        EXPECT_TRUE(std::any_of(inside.begin(), inside.end(), [&](const ArchiveCheckpoint& w) {
+          return w.input == checkpoint.input && w.bits == checkpoint.bits &&
+                 w.output == checkpoint.output;
+        })) << "a checkpoint at " << checkpoint.input;
+      // From every checkpoint a few blocks before the damage and after it.
       ASSERT_GT(before.size(), 4u);
       for (std::size_t i = before.size() - 4; i < before.size(); ++i) {
         const ReadAtFunction reads = ArchiveTextReads(test::ReadsOfBytes(damaged.archive), index);
@@ -222,6 +230,40 @@ TEST(Bzip2Blocks, DamageAfterACheckpointIsMetWhereThePassMetIt) {
       }
     }
   }
+}
+
+// libbz2 drops the text of the call in which it finds a block's data bad
+// while making its text (the archive fuzz target found the pass and a
+// reader from the file's start ending at different places).
+TEST(Bzip2Blocks, TextCutShortByBadDataIsTheSameHoweverTheRoomComes) {
+  const Bzip2Case c = Cases()[0];
+  std::shared_ptr<const ArchiveIndex> whole;
+  Pass(c.archive, whole);
+  const ArchiveCheckpoint& late = Inside(*whole)[Inside(*whole).size() - 2];
+  std::size_t short_of_the_block = 0;
+  for (std::uint64_t step = 0; step < 24; ++step) {
+    SCOPED_TRACE("a bit flipped " + std::to_string(step));
+    std::string archive = c.archive;
+    FlipBit(archive, BlockCrcBit(late) + 600 + step * 2711);
+    std::shared_ptr<const ArchiveIndex> index;
+    const std::string text = Pass(archive, index, 1000, 4096);
+    if (index->end() == ArchiveEnd::kWhole) {  // in a Huffman table no group uses
+      EXPECT_TRUE(text == c.text);
+      continue;
+    }
+    short_of_the_block += text.size() < late.output + 99000;
+    std::shared_ptr<const ArchiveIndex> other;
+    EXPECT_TRUE(Pass(archive, other, 1 << 20, 1 << 20) == text);
+    // From the file's start, and from the last block's start before the damage.
+    for (const std::uint64_t from : {std::uint64_t{0}, Inside(*index).back().output}) {
+      const std::string read =
+          ReadFrom(ArchiveTextReads(test::ReadsOfBytes(archive), index), from, 3000);
+      EXPECT_EQ(read.size(), text.size() - from);
+      EXPECT_TRUE(read == std::string_view(text).substr(from));
+    }
+  }
+  // Some flips are found while the block's text is made, not at its CRC.
+  EXPECT_GT(short_of_the_block, 0u);
 }
 
 TEST(Bzip2Blocks, ReadsCutAnywhereGiveTheSameCheckpoints) {
