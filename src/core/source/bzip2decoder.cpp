@@ -30,6 +30,7 @@
 #include <bit>
 #include <climits>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "core/source/archivedecoder.h"
@@ -78,7 +79,8 @@ class Bits {
       std::array<std::uint8_t, 256> phases{};
       for (const std::uint64_t magic : {kBlockMagic, kEndMagic})
         for (int phase = 0; phase < 8; ++phase)
-          phases[magic >> (kMagicBits - 16 + phase) & 0xFF] |= static_cast<std::uint8_t>(1 << phase);
+          phases[magic >> (kMagicBits - 16 + phase) & 0xFF] |=
+              static_cast<std::uint8_t>(1 << phase);
       return phases;
     }();
     for (; byte + 8 <= bytes_.size() && byte * 8 < until; ++byte) {
@@ -119,8 +121,7 @@ class Bits {
 class JoinedBits {
  public:
   JoinedBits(std::basic_string_view<std::uint8_t> held, std::string_view in)
-      : held_(held),
-        in_(reinterpret_cast<const std::uint8_t*>(in.data()), in.size()) {
+      : held_(held), in_(reinterpret_cast<const std::uint8_t*>(in.data()), in.size()) {
     seam_.assign(held_.begin(), held_.end());
     seam_.insert(seam_.end(), in_.begin(), in_.begin() + std::min<std::size_t>(in_.size(), 16));
   }
@@ -185,7 +186,8 @@ class Bzip2Decoder final : public ArchiveDecoder {
 
   std::string ResumeState(std::string_view) const override {
     std::string state(1, static_cast<char>(digit_));
-    for (int shift = 24; shift >= 0; shift -= 8) state.push_back(static_cast<char>(combined_ >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      state.push_back(static_cast<char>(combined_ >> shift));
     return state;
   }
   bool ResumeKeepsText() const override { return false; }
@@ -249,11 +251,11 @@ class Bzip2Decoder final : public ArchiveDecoder {
   }
 
   // One call of libbz2 on in[0, size), its text into out after the step's
-  // text, up to out_size. Where
-  // libbz2 finds a block's data bad while making its text, it drops the
-  // text of that call: so that the text before the damage is the same
-  // however the caller's room comes, each call ends at the next cut of the
-  // block's text, made into staged_ where the room is short of it.
+  // text, up to out_size. Where libbz2 finds a block's data bad while
+  // making its text, it drops the text of that call: so that the text
+  // before the damage is the same however the caller's room comes, each
+  // call ends at the next cut of the block's text, made into staged_ where
+  // the room is short of it.
   int Call(const char* in, std::size_t size, char* out, std::size_t out_size, Step& step,
            std::size_t& consumed) {
     const std::size_t cut = kTextCut - block_made_ % kTextCut;
@@ -309,7 +311,8 @@ class Bzip2Decoder final : public ArchiveDecoder {
         const std::string_view rest = in.substr(step.used);
         if (rest.empty() && !input_ended) return step;
         const JoinedBits bits(held_view(), rest);
-        const std::uint64_t origin = stream_bytes_ * 8 - bits.held_bits();  // stream position of bit 0
+        const std::uint64_t origin =
+            stream_bytes_ * 8 - bits.held_bits();  // stream position of bit 0
         ReadBlockCrc(bits, origin);
         if (!stop_ && search_from_ - origin <= bits.size()) {
           if (auto at = bits.FindStop(search_from_ - origin, !input_ended)) stop_ = origin + *at;
@@ -330,7 +333,8 @@ class Bzip2Decoder final : public ArchiveDecoder {
         step.status = Status::kMemberEnd;
         return step;
       }
-      if (result != BZ_OK) {  // BZ_DATA_ERROR, BZ_DATA_ERROR_MAGIC: bad data, a wrong CRC, not bzip2
+      if (result !=
+          BZ_OK) {  // BZ_DATA_ERROR, BZ_DATA_ERROR_MAGIC: bad data, a wrong CRC, not bzip2
         step.status = Status::kDamaged;
         return step;
       }
@@ -345,8 +349,7 @@ class Bzip2Decoder final : public ArchiveDecoder {
       block_made_ = 0;
       const JoinedBits after(held_view(), in.substr(step.used));
       const std::uint64_t after_origin = stream_bytes_ * 8 - after.held_bits();
-      const std::optional<std::uint64_t> next =
-          after.FindStop(at + 1 - after_origin, !input_ended);
+      const std::optional<std::uint64_t> next = after.FindStop(at + 1 - after_origin, !input_ended);
       const bool exact = !next || after_origin + *next >= CeilBytes(at) * 8;
       if (next) stop_ = after_origin + *next;  // the next stop, found already
       if (block_from_) combined_known_ = false;
@@ -415,7 +418,7 @@ class Bzip2Decoder final : public ArchiveDecoder {
         }
         // Take the input up to the CRC after the stop (the stream's end after the end magic).
         const std::uint64_t reach = end_at_ ? *end_at_ + kMarkBits
-                                   : stop_  ? *stop_ + kMarkBits
+                                    : stop_ ? *stop_ + kMarkBits
                                             : UINT64_MAX;
         const std::uint64_t reach_bytes =
             reach == UINT64_MAX ? UINT64_MAX : CeilBytes(reach + skip_) - held_first_;
@@ -476,8 +479,7 @@ class Bzip2Decoder final : public ArchiveDecoder {
   // Writes into held_ the combined CRC libbz2 must find for the blocks it
   // decoded, and zero bits after it to the byte's end.
   void PatchEnd(std::uint64_t held_at, std::uint32_t stored) {
-    const std::uint32_t own =
-        stored ^ std::rotl(combined_before_, static_cast<int>(blocks_ % 32));
+    const std::uint32_t own = stored ^ std::rotl(combined_before_, static_cast<int>(blocks_ % 32));
     const std::uint64_t crc_at = held_at + kMagicBits;
     for (int i = 0; i < kCrcBits; ++i) SetBit(crc_at + i, own >> (kCrcBits - 1 - i) & 1);
     for (std::uint64_t bit = crc_at + kCrcBits; bit < held_.size() * 8; ++bit) SetBit(bit, 0);
@@ -519,9 +521,9 @@ class Bzip2Decoder final : public ArchiveDecoder {
   }
 
   bz_stream stream_{};
-  bool in_stream_ = false;  // a stream has begun and not ended
-  bool used_ = false;       // the decoder has read a stream and must be made anew
-  bool shifted_ = false;    // taken up inside the stream (DecodeShifted)
+  bool in_stream_ = false;            // a stream has begun and not ended
+  bool used_ = false;                 // the decoder has read a stream and must be made anew
+  bool shifted_ = false;              // taken up inside the stream (DecodeShifted)
   std::optional<int> boundary_bits_;  // the last step ended at a block's start
   // Text of the last call not yet handed out, and what the call returned.
   std::vector<char> staged_;
@@ -546,8 +548,8 @@ class Bzip2Decoder final : public ArchiveDecoder {
   std::uint64_t block_until_ = 0;
 
   // Taken up inside a stream.
-  std::uint32_t combined_before_ = 0;  // combined CRC of the blocks before the place
-  std::uint64_t blocks_ = 0;           // blocks ended since the place
+  std::uint32_t combined_before_ = 0;    // combined CRC of the blocks before the place
+  std::uint64_t blocks_ = 0;             // blocks ended since the place
   std::optional<std::uint64_t> end_at_;  // where the stream's end magic is, once found
   int skip_ = 0;                         // bits of held_'s first byte before the body
   std::uint64_t body_fed_ = 0;           // body bytes shifted into feed_

@@ -52,8 +52,8 @@ std::vector<Bzip2Case> Cases() {
   const std::string lines = Lines(60000);
   const std::string noise = Noise(1500000, 7);
   // bzip2's first run-length stage makes a block of 100 kB hold some 20 MB of one byte.
-  const std::string run = lines.substr(0, 300000) + std::string(30 << 20, 'x') + "\n" +
-                          lines.substr(0, 300000);
+  const std::string run =
+      lines.substr(0, 300000) + std::string(30 << 20, 'x') + "\n" + lines.substr(0, 300000);
   const std::string no_break = lines + "the last line, with no break";
   std::vector<Bzip2Case> cases = {
       {"lines in one stream of many blocks", lines, ""},
@@ -146,7 +146,8 @@ TEST(Bzip2Blocks, TextReadFromEveryCheckpointIsTheText) {
            got < want && (n = reads(checkpoint.output + got, buffer + got, want - got)) > 0;)
         got += n;
       ASSERT_EQ(got, want);
-      ASSERT_EQ(std::string_view(buffer, got), std::string_view(c.text).substr(checkpoint.output, want));
+      ASSERT_EQ(std::string_view(buffer, got),
+                std::string_view(c.text).substr(checkpoint.output, want));
     }
     // From the last checkpoint inside a stream to the end, across what follows.
     const std::vector<ArchiveCheckpoint> inside = Inside(*index);
@@ -189,7 +190,8 @@ TEST(Bzip2Blocks, DamageAfterACheckpointIsMetWhereThePassMetIt) {
   };
   add("a flipped bit in a late block's data",
       [&](std::string& a) { FlipBit(a, BlockCrcBit(late) + 32 + 4000); });
-  add("a wrong stored CRC of a late block", [&](std::string& a) { FlipBit(a, BlockCrcBit(late) + 5); });
+  add("a wrong stored CRC of a late block",
+      [&](std::string& a) { FlipBit(a, BlockCrcBit(late) + 5); });
   add("a wrong combined CRC of the last stream",
       [](std::string& a) { a[a.size() - 3] = static_cast<char>(a[a.size() - 3] ^ 0x01); });
   add("a cut inside a late block", [&](std::string& a) { a.resize(late.input + 5000); });
@@ -216,10 +218,12 @@ TEST(Bzip2Blocks, DamageAfterACheckpointIsMetWhereThePassMetIt) {
       // Damage (a planted magic too) makes no checkpoint where no block begins.
       const std::vector<ArchiveCheckpoint> before = Inside(*index);
       for (const ArchiveCheckpoint& checkpoint : before)
-        EXPECT_TRUE(std::any_of(inside.begin(), inside.end(), [&](const ArchiveCheckpoint& w) {
-          return w.input == checkpoint.input && w.bits == checkpoint.bits &&
-                 w.output == checkpoint.output;
-        })) << "a checkpoint at " << checkpoint.input;
+        EXPECT_TRUE(std::any_of(inside.begin(), inside.end(),
+                                [&](const ArchiveCheckpoint& w) {
+                                  return w.input == checkpoint.input && w.bits == checkpoint.bits &&
+                                         w.output == checkpoint.output;
+                                }))
+            << "a checkpoint at " << checkpoint.input;
       // From every checkpoint a few blocks before the damage and after it.
       ASSERT_GT(before.size(), 4u);
       for (std::size_t i = before.size() - 4; i < before.size(); ++i) {
@@ -264,6 +268,78 @@ TEST(Bzip2Blocks, TextCutShortByBadDataIsTheSameHoweverTheRoomComes) {
   }
   // Some flips are found while the block's text is made, not at its CRC.
   EXPECT_GT(short_of_the_block, 0u);
+}
+
+// bzip2's block CRC, as libbz2 computes it (CRC-32, the high bit first).
+std::uint32_t BlockCrc(std::string_view text, std::uint32_t crc = 0xFFFFFFFF) {
+  for (const char c : text) {
+    crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000 ? crc << 1 ^ 0x04C11DB7 : crc << 1;
+  }
+  return crc;
+}
+
+// A stream whose first block holds a block magic in its own header, 22
+// bits into its CRC: the CRC's last 10 bits, the randomised bit (0), the
+// 24 bits of the place of the text among its sorted rotations (706866),
+// and the first 13 bits of the map of the byte ranges the block uses make
+// 0x314159265359. The block is 899981 bytes (a level-9 block, full) with
+// no run of four: '@' first, then 706866 bytes below it, so that exactly
+// those rotations sort before the text's own, then bytes above it; they
+// use the ranges 0x00, 0x30, 0x40, 0x60, 0x80, 0x90 and 0xC0 of the first
+// 13 and no other; its last three bytes make the CRC end as the magic needs.
+// Blocks of plain lines follow.
+std::string TextWithAMagicInItsFirstBlock() {
+  constexpr std::size_t kBlock = 899981, kBelow = 706866;
+  const std::string below = "\n0123456789";
+  const std::string above = "ABCDEFGHIJKLMNO`abcdefghijklmno\x80\x85\x8A\x91\x97\x9C\xC1\xC7\xCD";
+  std::string text = "@";
+  unsigned seed = 1;
+  auto add = [&](const std::string& from) {
+    seed = seed * 1103515245 + 12345;
+    char c = from[(seed >> 16) % from.size()];
+    if (text.size() >= 3 && text[text.size() - 1] == c && text[text.size() - 2] == c &&
+        text[text.size() - 3] == c)
+      c = from[(from.find(c) + 1) % from.size()];
+    text.push_back(c);
+  };
+  while (text.size() < 1 + kBelow) add(below);
+  while (text.size() < kBlock - 3) add(above);
+  const std::uint32_t before = BlockCrc(text);
+  for (const char a : above)
+    for (const char b : above)
+      for (const char c : above) {
+        const std::string last{a, b, c};
+        if ((~BlockCrc(last, before) & 0x3FF) == 0x314159265359 >> 38)
+          return text + last + Lines(40000);
+      }
+  return {};
+}
+
+TEST(Bzip2Blocks, AMagicInsideABlockIsNoBlockStart) {
+  const std::string text = TextWithAMagicInItsFirstBlock();
+  ASSERT_FALSE(text.empty());
+  const std::string archive = test::Bzip2Stream(text, 9);
+  // The fixture holds: the magic begins at bit 102 (the header's 32, the
+  // block's magic 48, 22 of its CRC), inside the first block.
+  std::uint64_t planted = 0;
+  for (int i = 0; i < 48; ++i)
+    planted = planted << 1 |
+              (static_cast<unsigned char>(archive[(102 + i) / 8]) >> (7 - (102 + i) % 8) & 1);
+  ASSERT_EQ(planted, 0x314159265359u);
+  for (std::size_t read_size : {std::size_t{13}, std::size_t{1} << 20}) {
+    std::shared_ptr<const ArchiveIndex> index;
+    const std::string pass = Pass(archive, index, read_size);
+    ASSERT_EQ(pass.size(), text.size());
+    EXPECT_TRUE(pass == text);
+    const std::vector<ArchiveCheckpoint> inside = Inside(*index);
+    ASSERT_FALSE(inside.empty());
+    // The first is where the second block begins, after the first's text.
+    EXPECT_EQ(inside.front().output, 899981u);
+    const std::string rest =
+        ReadFrom(ArchiveTextReads(test::ReadsOfBytes(archive), index), inside.front().output);
+    EXPECT_TRUE(rest == text.substr(inside.front().output));
+  }
 }
 
 TEST(Bzip2Blocks, ReadsCutAnywhereGiveTheSameCheckpoints) {
