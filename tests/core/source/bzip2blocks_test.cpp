@@ -243,12 +243,15 @@ TEST(Bzip2Blocks, TextCutShortByBadDataIsTheSameHoweverTheRoomComes) {
   const Bzip2Case c = Cases()[0];
   std::shared_ptr<const ArchiveIndex> whole;
   Pass(c.archive, whole);
-  const ArchiveCheckpoint& late = Inside(*whole)[Inside(*whole).size() - 2];
+  const std::vector<ArchiveCheckpoint> whole_inside = Inside(*whole);
+  const ArchiveCheckpoint late = whole_inside[whole_inside.size() - 2];
+  // Its data, short of the last bytes (the next block's magic may begin in them).
+  const std::uint64_t block_bits = (whole_inside.back().input - late.input) * 8 - 700;
   std::size_t short_of_the_block = 0;
   for (std::uint64_t step = 0; step < 24; ++step) {
     SCOPED_TRACE("a bit flipped " + std::to_string(step));
     std::string archive = c.archive;
-    FlipBit(archive, BlockCrcBit(late) + 600 + step * 2711);
+    FlipBit(archive, BlockCrcBit(late) + 600 + step * block_bits / 24);
     std::shared_ptr<const ArchiveIndex> index;
     const std::string text = Pass(archive, index, 1000, 4096);
     if (index->end() == ArchiveEnd::kWhole) {  // in a Huffman table no group uses
