@@ -22,7 +22,12 @@
 // place only; the checkpoint keeps the combined CRC of the blocks before it
 // and the stored value fed to libbz2 is changed to what it must be for
 // those blocks alone, so that libbz2 still finds a wrong combined CRC where
-// the pass found one, rather than the reader going on past it.
+// the pass found one, rather than the reader going on past it. (The
+// combined CRC is rotated left by one and the block's CRC added for each
+// block, so the blocks before the place add their CRC rotated by the
+// count of blocks after it.) The pass takes the combined CRC from the CRC
+// stored at each block's start, which libbz2 checks against the block's
+// text.
 #include <bzlib.h>
 
 #include <algorithm>
@@ -31,6 +36,7 @@
 #include <climits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "core/source/archivedecoder.h"
@@ -47,6 +53,8 @@ constexpr std::uint64_t kMagicMask = (std::uint64_t{1} << kMagicBits) - 1;
 constexpr std::uint64_t kMarkBits = kMagicBits + kCrcBits;
 // A checkpoint's state: the block-size digit, then the combined CRC.
 constexpr std::size_t kStateBytes = 5;
+// No result held from libbz2 (its results are small numbers).
+constexpr int kNoResult = INT_MIN;
 // Where the text of a block is cut into libbz2's calls (see Call).
 constexpr std::size_t kTextCut = std::size_t{64} << 10;
 
@@ -286,6 +294,20 @@ class Bzip2Decoder final : public ArchiveDecoder {
     return result;
   }
 
+  // Whether what libbz2 returned ends the step: the stream's end (held_
+  // then ends where the stream does, when taken up inside), or damage
+  // (BZ_DATA_ERROR, BZ_DATA_ERROR_MAGIC: bad data, a wrong CRC, not bzip2).
+  bool EndsStep(int result, Step& step) {
+    if (result == BZ_OK) return false;
+    if (result == BZ_STREAM_END) {
+      in_stream_ = false;
+      step.status = Status::kMemberEnd;
+    } else {
+      step.status = Status::kDamaged;
+    }
+    return true;
+  }
+
   bool Staged() const { return staged_at_ < staged_end_; }
 
   void HandStaged(char* out, std::size_t out_size, Step& step) {
@@ -303,11 +325,9 @@ class Bzip2Decoder final : public ArchiveDecoder {
   Step DecodeDirect(std::string_view in, char* out, std::size_t out_size, bool input_ended,
                     Step step) {
     for (;;) {
-      int result = BZ_OK;
-      if (held_result_) {  // of the call whose text was staged, all handed out now
-        result = *held_result_;
-        held_result_.reset();
-      } else {
+      // The result of the call whose text was staged, all handed out now.
+      int result = std::exchange(held_result_, std::nullopt).value_or(kNoResult);
+      if (result == kNoResult) {
         const std::string_view rest = in.substr(step.used);
         if (rest.empty() && !input_ended) return step;
         const JoinedBits bits(held_view(), rest);
@@ -401,11 +421,9 @@ class Bzip2Decoder final : public ArchiveDecoder {
                      Step step) {
     for (;;) {
       std::size_t consumed = 0;
-      int result = BZ_OK;
-      if (held_result_) {  // of the call whose text was staged, all handed out now
-        result = *held_result_;
-        held_result_.reset();
-      } else {
+      // The result of the call whose text was staged, all handed out now.
+      int result = std::exchange(held_result_, std::nullopt).value_or(kNoResult);
+      if (result == kNoResult) {
         const std::string_view rest = in.substr(step.used);
         const JoinedBits bits(held_view(), rest);
         // Body position of bit 0 of held_, which may be negative.
@@ -442,16 +460,7 @@ class Bzip2Decoder final : public ArchiveDecoder {
           return step;
         }
       }
-      if (result == BZ_STREAM_END) {
-        // held_ ends where the stream does.
-        in_stream_ = false;
-        step.status = Status::kMemberEnd;
-        return step;
-      }
-      if (result != BZ_OK) {
-        step.status = Status::kDamaged;
-        return step;
-      }
+      if (EndsStep(result, step)) return step;
       if (!Drained() || !stop_ || end_at_ || body_fed_ < CeilBytes(*stop_)) {
         if (step.used > 0 || step.made > 0 || consumed > 0 || step.used == in.size()) return step;
         continue;
