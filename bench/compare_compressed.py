@@ -7,16 +7,17 @@ usage: bench/compare_compressed.py BUILD_DIR [--size 200M] [--runs 5] [--text TE
 
 BUILD_DIR is a build configured with -DMARVETTA_BUILD_BENCH=ON whose bin/
 holds marvetta-tool, make_log and archive_browse. A log of --size is made
-by make_log in /tmp, compressed with gzip -6, zstd -3 and xz -T2 in
-blocks of --xz-block-size of text (removed at the end unless --keep), and
-each is timed warm, medians of --runs, the tools alternating:
+by make_log in /tmp, compressed with gzip -6, zstd -3, bzip2 -9 and xz -T2
+in blocks of --xz-block-size of text (removed at the end unless --keep),
+and each is timed warm, medians of --runs, the tools alternating:
 
   - gzip count against `zcat FILE | wc -l`;
   - gzip search --count against `zcat FILE | rg -c -F -i TEXT`;
   - zstd count against `zstdcat FILE | wc -l`;
   - xz count against `xzcat FILE | wc -l`;
+  - bzip2 count against `bzcat FILE | wc -l`;
   - `marvetta-tool rows` of the last 60 rows against `zcat FILE | tail -n 60`,
-    and of the xz log against `xzcat FILE | tail -n 60`;
+    and of the xz and bzip2 logs against `xzcat` and `bzcat FILE | tail -n 60`;
   - the plain log's count and search against the same tool's on the same
     log in the previous build, when --plain-baseline names its marvetta-tool.
 
@@ -28,8 +29,8 @@ with checkpoints, the index and checkpoints as a share of the text, 60 rows
 at --places places from the start to the end right after the count, and
 the peak resident memory of that and of `marvetta-tool count`; and
 `marvetta-tool rows` of its last 60 rows against one such count, which it
-is to cost no more than. The xz log of --size is browsed the same way: its
-checkpoints are at its blocks' starts.
+is to cost no more than. The xz and bzip2 logs of --size are browsed the
+same way: their checkpoints are at their blocks' starts.
 """
 import argparse
 import json
@@ -74,8 +75,9 @@ def peak_rss_mib(command):
         return int(report.read().split()[-1]) / 1024
 
 
-def made_logs(bin_dir, size):
-    """The plain log of `size` and its gzip and zstd copies in /tmp, and those made here."""
+def made_logs(bin_dir, size, bzip2=False):
+    """The plain log of `size` and its gzip and zstd copies in /tmp (and a bzip2 one with
+    `bzip2`), and those made here."""
     plain = f"/tmp/marvetta-compressed-{size}.log"
     made = []
     if not os.path.exists(plain):
@@ -88,7 +90,11 @@ def made_logs(bin_dir, size):
     if not os.path.exists(zst):
         subprocess.run(["zstd", "-q", "-3", plain, "-o", zst], check=True)
         made.append(zst)
-    return plain, gz, zst, made
+    bz2 = plain + ".bz2"
+    if bzip2 and not os.path.exists(bz2):
+        subprocess.run(f"bzip2 -9 -c '{plain}' > '{bz2}'", shell=True, check=True)
+        made.append(bz2)
+    return plain, gz, zst, bz2, made
 
 
 def made_xz(plain, block_size):
@@ -147,7 +153,7 @@ def main():
 
     bin_dir = os.path.join(args.build_dir, "bin")
     tool = os.path.join(bin_dir, "marvetta-tool")
-    plain, gz, zst, made = made_logs(bin_dir, args.size)
+    plain, gz, zst, bz2, made = made_logs(bin_dir, args.size, bzip2=True)
     xz, xz_made = made_xz(plain, args.xz_block_size)
     if xz_made:
         made.append(xz)
@@ -156,7 +162,7 @@ def main():
                                    check=True).stdout)
         print(f"log {os.path.getsize(plain) >> 20} MiB, {lines} lines; "
               f"gzip {os.path.getsize(gz) >> 20} MiB, zstd {os.path.getsize(zst) >> 20} MiB, "
-              f"xz {os.path.getsize(xz) >> 20} MiB")
+              f"xz {os.path.getsize(xz) >> 20} MiB, bzip2 {os.path.getsize(bz2) >> 20} MiB")
         print(f"{'':<40} {'marvetta':>10}  {'reference':>10}")
         text = args.text
         compare("gzip count vs zcat | wc -l", f"'{tool}' count '{gz}'",
@@ -168,11 +174,16 @@ def main():
                 f"zstdcat '{zst}' | wc -l", args.runs)
         compare("xz count vs xzcat | wc -l", f"'{tool}' count '{xz}'",
                 f"xzcat '{xz}' | wc -l", args.runs)
+        compare("bzip2 count vs bzcat | wc -l", f"'{tool}' count '{bz2}'",
+                f"bzcat '{bz2}' | wc -l", args.runs)
         compare("gzip last 60 rows vs zcat | tail -n 60",
                 f"'{tool}' rows '{gz}' {lines - 60} {lines}", f"zcat '{gz}' | tail -n 60",
                 args.runs)
         compare("xz last 60 rows vs xzcat | tail -n 60",
                 f"'{tool}' rows '{xz}' {lines - 60} {lines}", f"xzcat '{xz}' | tail -n 60",
+                args.runs)
+        compare("bzip2 last 60 rows vs bzcat | tail -n 60",
+                f"'{tool}' rows '{bz2}' {lines - 60} {lines}", f"bzcat '{bz2}' | tail -n 60",
                 args.runs)
         if args.plain_baseline:
             compare("plain count vs the baseline build", f"'{tool}' count '{plain}'",
@@ -180,7 +191,8 @@ def main():
             compare(f"plain search {text} vs the baseline build",
                     f"'{tool}' search '{plain}' '{text}' --count",
                     f"'{args.plain_baseline}' search '{plain}' '{text}' --count", args.runs)
-        _, browse_gz, _, browse_made = made_logs(bin_dir, args.browse_size)
+        browse(bin_dir, tool, bz2, args.places, args.runs)
+        _, browse_gz, _, _, browse_made = made_logs(bin_dir, args.browse_size)
         made += [path for path in browse_made if path not in made]
         browse(bin_dir, tool, browse_gz, args.places, args.runs)
         browse(bin_dir, tool, xz, args.places, args.runs)

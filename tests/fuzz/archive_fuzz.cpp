@@ -14,7 +14,9 @@
 //
 // Input: a byte of settings (format, mode), a byte of checkpoint spacing,
 // then (mode 0) the archive, or (mode 1) four mutation places and values
-// and the text.
+// and the text. A bzip2 text with the settings' high bit is repeated, each
+// copy numbered, to some 300 kB in one stream: bzip2 blocks hold 100 kB,
+// so that the stream has several, and checkpoints inside it.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -113,11 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     places[i] = input.Byte();
     values[i] = input.Byte();
   }
-  const std::string text(input.Take(size));
+  std::string text(input.Take(size));
   // An xz encoder takes some 90 MiB to set up: no more than 64 streams of
   // it, or one input takes a minute under the sanitizers.
   std::size_t member_bytes = 1 + settings / 8 * 97;
   if (format == Compression::kXz) member_bytes = std::max(member_bytes, text.size() / 64 + 1);
+  if (format == Compression::kBzip2 && (settings & 0x80) != 0 && !text.empty()) {
+    // One stream of several blocks, so that passes take up inside it.
+    std::string copies;
+    for (int copy = 0; copies.size() < 300000; ++copy) copies += std::to_string(copy) + text;
+    text = std::move(copies);
+    member_bytes = 0;
+  }
   std::string archive;
   if (format == Compression::kXz && (settings & 8) != 0) {
     // Streams of several blocks, as xz -T makes them, so that passes take

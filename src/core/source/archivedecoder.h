@@ -67,7 +67,8 @@ class ArchiveDecoder {
   // `text_before` is the text decoded before the place, up to
   // kDeflateWindow: kept whole by a decoder whose next part may refer back
   // into it (gzip, the default); one whose parts refer to nothing before
-  // them keeps what it needs of its member's header instead, and says so
+  // them keeps what it needs of its member's header (and, for bzip2, the
+  // combined CRC of the blocks before) instead, and says so
   // with ResumeKeepsText, since such a checkpoint costs a few bytes only.
   virtual std::string ResumeState(std::string_view text_before) const {
     return std::string(text_before);

@@ -24,7 +24,8 @@
 //   - Inside a member made of parts that refer to nothing before them (an
 //     xz block, a bzip2 block), at a part's start: the same `bits` and
 //     `last_byte`, and in `window` only what the decoder needs of the
-//     member's header (ArchiveDecoder::ResumeState).
+//     member's header and of its parts before (bzip2: the block size and
+//     the combined CRC so far; ArchiveDecoder::ResumeState).
 // The window is kept compressed with LZ4 (window_size is its size before
 // that): at one checkpoint per 4 MiB of text (ArchiveScanOptions), the
 // checkpoints of a log take well under 1% of its text (about 0.2% for

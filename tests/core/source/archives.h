@@ -141,11 +141,12 @@ inline XzBlocks XzStreamInBlocks(std::string_view text, std::size_t block_bytes,
   return stream;
 }
 
-inline std::string Bzip2Stream(std::string_view text) {
+// Blocks of `block_size` times 100 kB (1 to 9).
+inline std::string Bzip2Stream(std::string_view text, int block_size = 1) {
   std::string out(text.size() + text.size() / 100 + 601, '\0');
   auto size = static_cast<unsigned>(out.size());
   if (BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(text.data()),
-                               static_cast<unsigned>(text.size()), 1, 0, 0) != BZ_OK)
+                               static_cast<unsigned>(text.size()), block_size, 0, 0) != BZ_OK)
     throw std::runtime_error("BZ2_bzBuffToBuffCompress");
   out.resize(size);
   return out;
