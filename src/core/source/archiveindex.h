@@ -32,8 +32,10 @@
 // ordinary logs, whose windows LZ4 shrinks three to five times).
 // Checkpoints that keep no text (member starts, parts' starts) are taken
 // sixteen times as often. The file's start is always the first
-// checkpoint; a zstd frame gives none inside it, so one long frame is
-// decompressed from its start to reach its end.
+// checkpoint; a zstd frame gives none inside it (nor an xz block), so one
+// long frame is decompressed from its start to reach a place inside it;
+// the pass keeps the last stretch of such a text itself (`tail`), where a
+// log is looked at most.
 //
 // The pass also says how the text ended (`end`): whole, cut short where the
 // compressed bytes ended (a file still being written, a pass stopped, or a
