@@ -53,7 +53,12 @@ def timed_shell(command):
     return seconds, result.stdout
 
 
-def compare(label, ours, reference, runs):
+def rows_of_lines(ours, reference):
+    """A count of rows is one more than wc's count of line feeds: the empty row after the last."""
+    return int(ours) == int(reference) + 1
+
+
+def compare(label, ours, reference, runs, agree=lambda o, r: o.split() == r.split()):
     """Alternates the two commands `runs` times and prints medians and the ratio."""
     ours_times, reference_times = [], []
     ours_out = reference_out = None
@@ -63,7 +68,7 @@ def compare(label, ours, reference, runs):
         seconds, reference_out = timed_shell(reference)
         reference_times.append(seconds)
     a, b = statistics.median(ours_times), statistics.median(reference_times)
-    same = "" if ours_out.split() == reference_out.split() else "  (outputs differ!)"
+    same = "" if agree(ours_out, reference_out) else "  (outputs differ!)"
     print(f"{label:<40} {a:8.3f} s  {b:8.3f} s  ratio {a / b:5.2f}{same}", flush=True)
 
 
@@ -166,24 +171,24 @@ def main():
         print(f"{'':<40} {'marvetta':>10}  {'reference':>10}")
         text = args.text
         compare("gzip count vs zcat | wc -l", f"'{tool}' count '{gz}'",
-                f"zcat '{gz}' | wc -l", args.runs)
+                f"zcat '{gz}' | wc -l", args.runs, rows_of_lines)
         compare(f"gzip search -i {text} vs zcat | rg -c",
                 f"'{tool}' search '{gz}' '{text}' --count",
                 f"zcat '{gz}' | rg -c -F -i '{text}'", args.runs)
         compare("zstd count vs zstdcat | wc -l", f"'{tool}' count '{zst}'",
-                f"zstdcat '{zst}' | wc -l", args.runs)
+                f"zstdcat '{zst}' | wc -l", args.runs, rows_of_lines)
         compare("xz count vs xzcat | wc -l", f"'{tool}' count '{xz}'",
-                f"xzcat '{xz}' | wc -l", args.runs)
+                f"xzcat '{xz}' | wc -l", args.runs, rows_of_lines)
         compare("bzip2 count vs bzcat | wc -l", f"'{tool}' count '{bz2}'",
-                f"bzcat '{bz2}' | wc -l", args.runs)
+                f"bzcat '{bz2}' | wc -l", args.runs, rows_of_lines)
         compare("gzip last 60 rows vs zcat | tail -n 60",
-                f"'{tool}' rows '{gz}' {lines - 60} {lines}", f"zcat '{gz}' | tail -n 60",
+                f"'{tool}' rows '{gz}' {lines - 61} {lines - 2}", f"zcat '{gz}' | tail -n 60",
                 args.runs)
         compare("xz last 60 rows vs xzcat | tail -n 60",
-                f"'{tool}' rows '{xz}' {lines - 60} {lines}", f"xzcat '{xz}' | tail -n 60",
+                f"'{tool}' rows '{xz}' {lines - 61} {lines - 2}", f"xzcat '{xz}' | tail -n 60",
                 args.runs)
         compare("bzip2 last 60 rows vs bzcat | tail -n 60",
-                f"'{tool}' rows '{bz2}' {lines - 60} {lines}", f"bzcat '{bz2}' | tail -n 60",
+                f"'{tool}' rows '{bz2}' {lines - 61} {lines - 2}", f"bzcat '{bz2}' | tail -n 60",
                 args.runs)
         if args.plain_baseline:
             compare("plain count vs the baseline build", f"'{tool}' count '{plain}'",

@@ -140,17 +140,19 @@ void ArchiveScan::Retire(Piece&& piece) {
   if (piece.bytes.empty()) return;
   while (made_checkpoints_.size() > 1 && made_checkpoints_[1] <= piece.start)
     made_checkpoints_.pop_front();
-  const bool far = keeps_tail_ && piece.start >= made_checkpoints_.front() + 2 * options_.spacing;
-  // The stretch kept goes on without a gap, or starts again.
-  if (!far || (!kept_.empty() && kept_.back().start + kept_.back().bytes.size() != piece.start)) {
+  // What lies before a checkpoint is read from it: the stretch kept starts
+  // again after each.
+  if (!keeps_tail_ || (!kept_.empty() && kept_.front().start < made_checkpoints_.front())) {
+    for (Piece& kept : kept_)
+      if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1))
+        spare_.push_back(std::move(kept.bytes));
+    kept_.clear();
+    kept_bytes_ = 0;
+  }
+  if (!keeps_tail_) {
     if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1))
       spare_.push_back(std::move(piece.bytes));
-    if (far) {
-      kept_.clear();
-      kept_bytes_ = 0;
-    } else {
-      return;
-    }
+    return;
   }
   kept_bytes_ += piece.bytes.size();
   kept_.push_back(std::move(piece));

@@ -165,10 +165,11 @@ TEST(CompressedLog, KeepsItsCheckpointsSmallBesideItsText) {
   EXPECT_LT(index.archive()->MemoryBytes() / checkpoints, ArchiveScanOptions{}.spacing / 100);
 }
 
-// A member with no checkpoint inside it (a zstd frame, an xz stream of one
-// block) keeps the end of its text, which is then read with no
-// decompression; a gzip member, with checkpoints all through, keeps none.
-TEST(CompressedLog, TheEndOfALongMemberIsKeptAndReadWithoutDecompressing) {
+// The text after the last checkpoint is kept, as far back as the tail's
+// room goes, and read from there with no decompression: the end of a
+// member with no checkpoint inside it (a zstd frame, an xz stream of one
+// block), and the end of any log.
+TEST(CompressedLog, TheEndOfTheTextIsKeptAndReadWithoutDecompressing) {
   const std::string text = Lines(130000, "\n") + "\n";
   for (const Compression format : kFormats) {
     for (const bool cut : {false, true}) {
@@ -190,24 +191,21 @@ TEST(CompressedLog, TheEndOfALongMemberIsKeptAndReadWithoutDecompressing) {
       const std::shared_ptr<const ArchiveIndex> index = scan.Finish();
       ASSERT_EQ(index->output(), made.size());
       const std::vector<ArchiveTextPiece>& tail = index->tail();
-      // A gzip member's checkpoints lie all through it, at most a deflate
-      // block after the spacing: no tail then; nor for a member whose
-      // blocks are checkpoints (xz, bzip2) when they are close enough.
-      const auto& checkpoints = index->checkpoints();
-      if (format == Compression::kGzip) {
-        EXPECT_TRUE(tail.empty());
-        continue;
-      }
-      if (tail.empty() && std::any_of(checkpoints.begin(), checkpoints.end(),
-                                      [](const ArchiveCheckpoint& c) { return c.inside; }))
-        continue;
       ASSERT_FALSE(tail.empty());
       const std::uint64_t from = tail.front().start;
       EXPECT_EQ(tail.back().start + tail.back().size, made.size());
-      // As much as the tail's room and a 32nd of the text allow, in whole pieces.
+      // From the last checkpoint, or as much as the tail's room and a 32nd
+      // of the text allow, in whole pieces.
+      const std::uint64_t last_checkpoint = index->CheckpointBefore(made.size() - 1).output;
       const std::uint64_t room = std::min<std::uint64_t>(options.tail, made.size() / 32);
+      EXPECT_GE(from, last_checkpoint);
       EXPECT_LE(made.size() - from, room);
-      EXPECT_GT(made.size() - from, room - 2 * options.piece_size);
+      EXPECT_TRUE(made.size() - from > room - 2 * options.piece_size ||
+                  from < last_checkpoint + options.piece_size);
+      // A single zstd frame or xz block has no checkpoint but its start.
+      if (format == Compression::kZstd || format == Compression::kXz) {
+        EXPECT_EQ(last_checkpoint, 0u);
+      }
 
       const ReadAtFunction reads = ArchiveTextReads(read, index);
       file_reads = 0;
@@ -225,14 +223,15 @@ TEST(CompressedLog, TheEndOfALongMemberIsKeptAndReadWithoutDecompressing) {
       if (cut) continue;
 
       // A member appended later is counted from the text's end: the tail
-      // before it stays.
+      // before it stays, and the new member's text joins it.
       const std::string grown = archive + test::Member(format, "appended\n");
       ArchiveScan on(test::ReadsOfBytes(grown), format, index, index->output(), UINT64_MAX,
                      options);
       const std::shared_ptr<const ArchiveIndex> longer = on.Finish();
       ASSERT_EQ(longer->output(), made.size() + 9);
-      ASSERT_EQ(longer->tail().size(), tail.size());
+      ASSERT_EQ(longer->tail().size(), tail.size() + 1);
       EXPECT_EQ(longer->tail().front().start, from);
+      EXPECT_EQ(longer->tail().back().Text(), "appended\n");
       file_reads = 0;
       const ReadAtFunction longer_reads = ArchiveTextReads(read, longer);
       ASSERT_EQ(longer_reads(from, back.data(), back.size()), back.size());
