@@ -138,26 +138,24 @@ void ArchiveScan::GiveBack(std::vector<char> bytes) {
 
 void ArchiveScan::Retire(Piece&& piece) {
   if (piece.bytes.empty()) return;
-  while (made_checkpoints_.size() > 1 && made_checkpoints_[1] <= piece.start)
-    made_checkpoints_.pop_front();
-  // What lies before a checkpoint is read from it: the stretch kept starts
-  // again after each.
-  if (!keeps_tail_ || (!kept_.empty() && kept_.front().start < made_checkpoints_.front())) {
-    for (Piece& kept : kept_)
-      if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1))
-        spare_.push_back(std::move(kept.bytes));
-    kept_.clear();
-    kept_bytes_ = 0;
-  }
   if (!keeps_tail_) {
     if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1))
       spare_.push_back(std::move(piece.bytes));
     return;
   }
+  while (made_checkpoints_.size() > 1 && made_checkpoints_[1] <= piece.start)
+    made_checkpoints_.pop_front();
+  const std::uint64_t checkpoint = made_checkpoints_.front();
   kept_bytes_ += piece.bytes.size();
   kept_.push_back(std::move(piece));
-  while (kept_bytes_ - kept_.front().bytes.size() >= options_.tail) {
-    kept_bytes_ -= kept_.front().bytes.size();
+  // The text since the last checkpoint, up to the tail's room, and at least
+  // the spacing's worth before the end: what lies further before a
+  // checkpoint is read from it.
+  while (kept_.size() > 1) {
+    const Piece& first = kept_.front();
+    const std::uint64_t room = first.start < checkpoint ? options_.spacing : options_.tail;
+    if (kept_bytes_ - first.bytes.size() < room) break;
+    kept_bytes_ -= first.bytes.size();
     if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1))
       spare_.push_back(std::move(kept_.front().bytes));
     kept_.pop_front();

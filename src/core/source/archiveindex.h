@@ -34,8 +34,8 @@
 // sixteen times as often. The file's start is always the first
 // checkpoint; a zstd frame gives none inside it (nor an xz block), so one
 // long frame is decompressed from its start to reach a place inside it;
-// the pass keeps the last stretch of a text after its last checkpoint
-// itself (`tail`), where a log is looked at most.
+// the pass keeps the last stretch of every text itself (`tail`), where a
+// log is looked at most.
 //
 // The pass also says how the text ended (`end`): whole, cut short where the
 // compressed bytes ended (a file still being written, a pass stopped, or a
@@ -115,8 +115,8 @@ class ArchiveIndex {
   std::uint64_t input() const { return input_; }
   std::uint64_t output() const { return output_; }
   ArchiveEnd end() const { return end_; }
-  // The text's last stretch after its last checkpoint, kept by the pass
-  // (ArchiveScanOptions::tail), in order; empty where it kept none.
+  // The text's last stretch, kept by the pass (ArchiveScanOptions::tail),
+  // in order; empty where it kept none.
   const std::vector<ArchiveTextPiece>& tail() const { return tail_; }
   // The piece of the tail that holds text offset `output`; null if none.
   const ArchiveTextPiece* TailPieceAt(std::uint64_t output) const;
@@ -141,11 +141,11 @@ struct ArchiveScanOptions {
   std::size_t read_size = std::size_t{1} << 20;    // compressed bytes asked of each read
   std::size_t piece_size = std::size_t{1} << 20;   // text handed over at once
   std::size_t pieces_ahead = 4;  // pieces made before the reader takes them, at the most
-  // The text after the last checkpoint that a pass read through ReadText
-  // keeps, up to its end (at most this, and a 32nd of the text): a long
-  // member (a zstd frame, an xz file of one block) is read from its start
-  // to reach a place inside it, and the end of any log, where it is looked
-  // at most, is then at hand at once.
+  // The end of the text that a pass read through ReadText keeps: what
+  // follows the last checkpoint, and at least `spacing` of it, at most
+  // this and a 32nd of the text. A long member (a zstd frame, an xz file
+  // of one block) is read from its start to reach a place inside it; the
+  // end of any log, where it is looked at most, is then at hand at once.
   std::uint64_t tail = std::uint64_t{32} << 20;
   // A pass from the file's start: whether it keeps checkpoints inside
   // members (ArchiveIndex::resumable); one going on keeps its index's way.
@@ -213,9 +213,9 @@ class ArchiveScan {
   std::condition_variable changed_;
   std::deque<Piece> ready_;
   std::vector<std::vector<char>> spare_;  // bytes given back
-  // Pieces read that may end the text: in order, those read since the
-  // last checkpoint, up to options_.tail bytes; of the checkpoints made,
-  // the one before the next piece to retire and those after it.
+  // Pieces read that may end the text, in order (see
+  // ArchiveScanOptions::tail); of the checkpoints made, the one before the
+  // next piece to retire and those after it.
   const bool keeps_tail_;
   std::deque<Piece> kept_;
   std::uint64_t kept_bytes_ = 0;

@@ -165,10 +165,10 @@ TEST(CompressedLog, KeepsItsCheckpointsSmallBesideItsText) {
   EXPECT_LT(index.archive()->MemoryBytes() / checkpoints, ArchiveScanOptions{}.spacing / 100);
 }
 
-// The text after the last checkpoint is kept, as far back as the tail's
-// room goes, and read from there with no decompression: the end of a
-// member with no checkpoint inside it (a zstd frame, an xz stream of one
-// block), and the end of any log.
+// The end of the text is kept, back to the last checkpoint and at least
+// the spacing, as far as the tail's room goes, and read from there with no
+// decompression: the end of a member with no checkpoint inside it (a zstd
+// frame, an xz stream of one block), and the end of any log.
 TEST(CompressedLog, TheEndOfTheTextIsKeptAndReadWithoutDecompressing) {
   const std::string text = Lines(130000, "\n") + "\n";
   for (const Compression format : kFormats) {
@@ -184,9 +184,9 @@ TEST(CompressedLog, TheEndOfTheTextIsKeptAndReadWithoutDecompressing) {
         return bytes(offset, buffer, size);
       };
       ArchiveScanOptions options;
-      options.spacing = 512u << 10;
+      options.spacing = 32u << 10;
       options.piece_size = 4096;
-      options.tail = 64u << 10;
+      options.tail = 256u << 10;
       ArchiveScan scan(read, format, nullptr, 0, UINT64_MAX, options);
       const std::shared_ptr<const ArchiveIndex> index = scan.Finish();
       ASSERT_EQ(index->output(), made.size());
@@ -194,14 +194,14 @@ TEST(CompressedLog, TheEndOfTheTextIsKeptAndReadWithoutDecompressing) {
       ASSERT_FALSE(tail.empty());
       const std::uint64_t from = tail.front().start;
       EXPECT_EQ(tail.back().start + tail.back().size, made.size());
-      // From the last checkpoint, or as much as the tail's room and a 32nd
-      // of the text allow, in whole pieces.
+      // Back to the last checkpoint and the spacing at least, as far as the
+      // tail's room and a 32nd of the text allow, in whole pieces.
       const std::uint64_t last_checkpoint = index->CheckpointBefore(made.size() - 1).output;
       const std::uint64_t room = std::min<std::uint64_t>(options.tail, made.size() / 32);
-      EXPECT_GE(from, last_checkpoint);
+      const std::uint64_t wanted =
+          std::min(room, std::max<std::uint64_t>(made.size() - last_checkpoint, options.spacing));
       EXPECT_LE(made.size() - from, room);
-      EXPECT_TRUE(made.size() - from > room - 2 * options.piece_size ||
-                  from < last_checkpoint + options.piece_size);
+      EXPECT_GT(made.size() - from + 2 * options.piece_size, wanted);
       // A single zstd frame or xz block has no checkpoint but its start.
       if (format == Compression::kZstd || format == Compression::kXz) {
         EXPECT_EQ(last_checkpoint, 0u);
