@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
@@ -164,18 +165,20 @@ void ArchiveScan::Retire(Piece&& piece) {
 
 void ArchiveScan::KeepTail() {
   ArchiveIndex& index = *index_;
-  // A 32nd of the text at most, so that the tail, about four times smaller
-  // packed, stays under 1% of it.
-  const std::uint64_t room = std::min(options_.tail, index.output_ / 32);
+  // Packed, it takes at most a 200th of the text, so that with the
+  // checkpoints it stays well under 1% of it.
+  const std::uint64_t room = index.output_ / 200;
   std::uint64_t taken = 0;
-  auto first = kept_.end();
-  while (first != kept_.begin() && taken + (first - 1)->bytes.size() <= room) {
-    --first;
-    taken += first->bytes.size();
+  std::vector<ArchiveTextPiece> tail;
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+    ArchiveTextPiece piece{it->start, static_cast<std::uint32_t>(it->bytes.size()),
+                           Pack({it->bytes.data(), it->bytes.size()})};
+    if (taken + piece.packed.size() > room) break;
+    taken += piece.packed.size();
+    tail.push_back(std::move(piece));
   }
-  for (auto it = first; it != kept_.end(); ++it)
-    index.tail_.push_back({it->start, static_cast<std::uint32_t>(it->bytes.size()),
-                           Pack({it->bytes.data(), it->bytes.size()})});
+  index.tail_.insert(index.tail_.end(), std::make_move_iterator(tail.rbegin()),
+                     std::make_move_iterator(tail.rend()));
   kept_.clear();
   kept_bytes_ = 0;
 }

@@ -143,7 +143,7 @@ struct ArchiveScanOptions {
   std::size_t pieces_ahead = 4;  // pieces made before the reader takes them, at the most
   // The end of the text that a pass read through ReadText keeps: what
   // follows the last checkpoint, and at least `spacing` of it, at most
-  // this and a 32nd of the text. A long member (a zstd frame, an xz file
+  // this, and packed in a 200th of the text's size. A long member (a zstd frame, an xz file
   // of one block) is read from its start to reach a place inside it; the
   // end of any log, where it is looked at most, is then at hand at once.
   std::uint64_t tail = std::uint64_t{32} << 20;

@@ -195,13 +195,17 @@ TEST(CompressedLog, TheEndOfTheTextIsKeptAndReadWithoutDecompressing) {
       const std::uint64_t from = tail.front().start;
       EXPECT_EQ(tail.back().start + tail.back().size, made.size());
       // Back to the last checkpoint and the spacing at least, as far as the
-      // tail's room and a 32nd of the text allow, in whole pieces.
+      // tail's room allows and its packed pieces fit in a 200th of the
+      // text, in whole pieces.
       const std::uint64_t last_checkpoint = index->CheckpointBefore(made.size() - 1).output;
-      const std::uint64_t room = std::min<std::uint64_t>(options.tail, made.size() / 32);
-      const std::uint64_t wanted =
-          std::min(room, std::max<std::uint64_t>(made.size() - last_checkpoint, options.spacing));
-      EXPECT_LE(made.size() - from, room);
-      EXPECT_GT(made.size() - from + 2 * options.piece_size, wanted);
+      const std::uint64_t wanted = std::min<std::uint64_t>(
+          options.tail, std::max<std::uint64_t>(made.size() - last_checkpoint, options.spacing));
+      std::uint64_t packed = 0;
+      for (const ArchiveTextPiece& piece : tail) packed += piece.packed.size();
+      EXPECT_LE(packed, made.size() / 200);
+      EXPECT_LE(made.size() - from, options.tail + options.piece_size);
+      EXPECT_TRUE(made.size() - from + 2 * options.piece_size > wanted ||
+                  packed + options.piece_size > made.size() / 200);
       // A single zstd frame or xz block has no checkpoint but its start.
       if (format == Compression::kZstd || format == Compression::kXz) {
         EXPECT_EQ(last_checkpoint, 0u);
