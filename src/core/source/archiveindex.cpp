@@ -112,7 +112,7 @@ ArchiveScan::~ArchiveScan() {
 void ArchiveScan::Hand(Piece&& piece) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] {
-    return stopped_ || ready_.size() < std::max<std::size_t>(options_.pieces_ahead, 1);
+    return stopped_ || ready_.size() < PiecesAhead();
   });
   if (stopped_) throw ScanStopped{};
   ready_.push_back(std::move(piece));
@@ -134,16 +134,16 @@ std::vector<char> ArchiveScan::NewBytes() {
 
 void ArchiveScan::GiveBack(std::vector<char> bytes) {
   std::lock_guard lock(mutex_);
-  if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1)) spare_.push_back(std::move(bytes));
+  Spare(std::move(bytes));
+}
+
+void ArchiveScan::Spare(std::vector<char>&& bytes) {
+  if (spare_.size() < PiecesAhead()) spare_.push_back(std::move(bytes));
 }
 
 void ArchiveScan::Retire(Piece&& piece) {
   if (piece.bytes.empty()) return;
-  if (!keeps_tail_) {
-    if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1))
-      spare_.push_back(std::move(piece.bytes));
-    return;
-  }
+  if (!keeps_tail_) return Spare(std::move(piece.bytes));
   while (made_checkpoints_.size() > 1 && made_checkpoints_[1] <= piece.start)
     made_checkpoints_.pop_front();
   const std::uint64_t checkpoint = made_checkpoints_.front();
@@ -157,8 +157,7 @@ void ArchiveScan::Retire(Piece&& piece) {
     const std::uint64_t room = first.start < checkpoint ? options_.spacing : options_.tail;
     if (kept_bytes_ - first.bytes.size() < room) break;
     kept_bytes_ -= first.bytes.size();
-    if (spare_.size() < std::max<std::size_t>(options_.pieces_ahead, 1))
-      spare_.push_back(std::move(kept_.front().bytes));
+    Spare(std::move(kept_.front().bytes));
     kept_.pop_front();
   }
 }
@@ -229,8 +228,10 @@ void ArchiveScan::Run(ReadAtFunction read, ArchiveCheckpoint from) {
       }
       index.checkpoints_.push_back(std::move(checkpoint));
       last = out;
-      std::lock_guard lock(mutex_);
-      made_checkpoints_.push_back(out);
+      if (keeps_tail_) {
+        std::lock_guard lock(mutex_);
+        made_checkpoints_.push_back(out);
+      }
     }
     index.input_ = cursor.input();
     index.output_ = out;

@@ -49,6 +49,7 @@
 // const) by the line index and the readers; safe from any thread.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -200,6 +201,9 @@ class ArchiveScan {
   void Run(ReadAtFunction read, ArchiveCheckpoint from);
   void Hand(Piece&& piece);    // on the pass's thread; false once stopped
   std::vector<char> NewBytes();  // for a piece: bytes given back, or new ones
+  // Keeps a piece's bytes for NewBytes, as many as may be ahead. Under mutex_.
+  void Spare(std::vector<char>&& bytes);
+  std::size_t PiecesAhead() const { return std::max<std::size_t>(options_.pieces_ahead, 1); }
   // A piece the reader is done with: kept for the tail, or its bytes made
   // spare. Under mutex_.
   void Retire(Piece&& piece);
